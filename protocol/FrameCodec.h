@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// Modbus RTU frame shape: the CRC-16/MODBUS and the command text form
+// (two hex digits per byte, single blanks between bytes). Stateless.
+
+// CRC of the first Nums bytes of Data. crcL/crcH are written only after every
+// covered byte is read, so they may refer to bytes of Data itself.
+void GetCRC(const uint8_t* Data, int16_t Nums, uint8_t& crcL, uint8_t& crcH);
+void GetCRC(const QByteArray& Data, int16_t Nums, uint8_t& crcL, uint8_t& crcH);
+
+// True when the frame is at least 3 bytes and ends with the CRC (low byte first)
+// of the bytes before it.
+bool CheckCRC(const QByteArray& Data, int32_t Nums);
+
+// "01 03 00 1E": two upper-case digits per byte; empty for no bytes.
+QString GetHEXString(const QByteArray& bData);
+
+// One byte per piece of the text, digits in either case. Text that this system
+// never produces (empty, an empty piece, a piece that is not hex or above FF)
+// gives no bytes at all, so no frame can be sent from it.
+std::optional<QByteArray> GetByteArrForHexString(const QString& inHexString,
+                                                 const QString& Delimiter = QStringLiteral(" "));

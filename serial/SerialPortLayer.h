@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+// The operations the serial channel needs from a serial-port library. Every
+// call takes the port number first (the N of "COMN"). Results: 0 is success
+// wherever a result is looked at; failures are the negative codes below.
+class SerialPortLayer {
+public:
+    enum Result : int32_t {
+        SioOk = 0,
+        SioBadPort = -1,  // no such port, or the port is not open here
+        SioOpenFail = -2, // the device exists but refused to open
+        SioBadParam = -3, // a speed code, mode word or flow word we cannot express
+        SioIoError = -4,  // the device refused a setting or an I/O operation
+    };
+
+    // Framing mode word: data bits in bits 0-1, stop bits in bit 2, parity in bits 3-5.
+    static constexpr int32_t kData5 = 0, kData6 = 1, kData7 = 2, kData8 = 3;
+    static constexpr int32_t kStop1 = 0, kStop2 = 4;
+    static constexpr int32_t kParityNone = 0, kParityOdd = 8, kParityEven = 24;
+    // Flow-control word.
+    static constexpr int32_t kFlowHardware = 3, kFlowSoftware = 12;
+
+    virtual ~SerialPortLayer() = default;
+
+    virtual int32_t sio_open(int32_t port) = 0;
+    virtual int32_t sio_close(int32_t port) = 0;
+    // speedCode is a row of the line-speed table (Global).
+    virtual int32_t sio_ioctl(int32_t port, int32_t speedCode, int32_t mode) = 0;
+    virtual int32_t sio_flowctrl(int32_t port, int32_t flow) = 0;
+    virtual int32_t sio_DTR(int32_t port, int32_t state) = 0;
+    virtual int32_t sio_RTS(int32_t port, int32_t state) = 0;
+    // Current speed in bits per second (0 when unknown).
+    virtual int32_t sio_getbaud(int32_t port) = 0;
+    // Never blocks: copies up to len bytes that have already arrived; the count, or <= 0 for none.
+    virtual int32_t sio_read(int32_t port, char* buf, int32_t len) = 0;
+    // Writes len bytes; how long it may take is bounded by the write time-out in force.
+    virtual int32_t sio_write(int32_t port, const char* buf, int32_t len) = 0;
+    virtual int32_t sio_SetWriteTimeouts(int32_t port, int32_t timeoutMs) = 0;
+    virtual int32_t sio_GetWriteTimeouts(int32_t port, int32_t& timeoutMs) = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <cstdint>
+
+// A 32-bit millisecond tick counter; the channel measures the reply gap with it.
+class TickSource {
+public:
+    virtual ~TickSource() = default;
+    virtual uint32_t GetTickCount() = 0;
+};
+
+// Monotonic milliseconds since the source was created, wrapping at 2^32.
+class SystemTickSource : public TickSource {
+public:
+    SystemTickSource() { clock_.start(); }
+    uint32_t GetTickCount() override { return static_cast<uint32_t>(clock_.elapsed()); }
+
+private:
+    QElapsedTimer clock_;
+};
+
+// A tick counter that tests set by hand.
+class ManualTickSource : public TickSource {
+public:
+    explicit ManualTickSource(uint32_t start = 0) : now_(start) {}
+    uint32_t GetTickCount() override { return now_; }
+    void set(uint32_t now) { now_ = now; }
+    void advance(uint32_t ms) { now_ += ms; }
+
+private:
+    uint32_t now_;
+};

@@ -1,0 +1,159 @@
+#include "cComm.h"
+
+#include "Global.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+cComm::cComm(SerialPortLayer& layer, TickSource& ticks, QObject* parent)
+    : QObject(parent), Layer_(layer), Ticks_(ticks) {
+    Global::InitTables();
+    GapTimeoutMs_ = 100;
+    ReadChunk_ = QByteArray(kReadChunkSize, '\0');
+    RecvBuf_ = QByteArray(kRecvBufSize, '\0');
+    Port_ = PortRecord{};
+    GapIdle_ = true;
+}
+
+cComm::~cComm() {
+    SetTimerEnabled(false);
+    CloseComm();
+}
+
+void cComm::InitObject(QTimer* oFrmTimer) {
+    if (oTimer_)
+        disconnect(oTimer_, nullptr, this, nullptr);
+    oTimer_ = oFrmTimer;
+    if (!oTimer_)
+        return;
+    oTimer_->stop();
+    oTimer_->setInterval(kPollIntervalMs);
+    connect(oTimer_, &QTimer::timeout, this, &cComm::Poll);
+}
+
+void cComm::SetTimerEnabled(bool enabled) {
+    if (!oTimer_)
+        return;
+    if (enabled)
+        oTimer_->start();
+    else
+        oTimer_->stop();
+}
+
+int32_t cComm::GetComPortList(QVector<int32_t>& outComPortList) {
+    outComPortList = QVector<int32_t>(kPortScanCount, 0);
+    int32_t count = 0;
+    for (int32_t number = 1; number <= kPortScanCount; ++number) {
+        if (Layer_.sio_open(number) == SerialPortLayer::SioOk)
+            outComPortList[count++] = number;
+        Layer_.sio_close(number);
+    }
+    return count;
+}
+
+int32_t cComm::OpenComm(int32_t ComPort, int32_t Baudrate, int32_t StopBit, int32_t Parity) {
+    if (Port_.PortOpen)
+        return AlreadyOpen;
+    Port_.PortNo = ComPort;
+    Port_.BaudCode = static_cast<int16_t>(Global::BaudToCode(Baudrate));
+    if (StopBit == 0)
+        Port_.StopBitsCode = 0;
+    else if (StopBit == 1)
+        Port_.StopBitsCode = 4;
+    if (Parity == 0)
+        Port_.ParityCode = 0;
+    else if (Parity == 1)
+        Port_.ParityCode = 8;
+    else if (Parity == 2)
+        Port_.ParityCode = 24;
+    if (Port_.BaudCode == -1)
+        return BadSpeed;
+
+    SetTimerEnabled(false);
+    if (Layer_.sio_open(Port_.PortNo) != SerialPortLayer::SioOk) {
+        Layer_.sio_close(Port_.PortNo);
+        return OpenFailed;
+    }
+    if (!ApplyLineSettings()) {
+        Layer_.sio_close(Port_.PortNo);
+        return OpenFailed;
+    }
+    Port_.PortOpen = true;
+    SetTimerEnabled(true);
+    return OpenOk;
+}
+
+double cComm::MsPerBit() {
+    const int32_t baud = Layer_.sio_getbaud(Port_.PortNo);
+    if (baud <= 0)
+        return 0.0; // unknown or nonsense speed: treat it as the fastest line
+    return 1000.0 / baud;
+}
+
+bool cComm::ApplyLineSettings() {
+    const int32_t mode = Port_.ParityCode | Port_.DataBitsCode | Port_.StopBitsCode;
+    if (Layer_.sio_ioctl(Port_.PortNo, Port_.BaudCode, mode) != SerialPortLayer::SioOk)
+        return false;
+    const int32_t flow = (Port_.HwFlow == 1 ? SerialPortLayer::kFlowHardware : 0) |
+                         (Port_.SwFlow == 1 ? SerialPortLayer::kFlowSoftware : 0);
+    if (Layer_.sio_flowctrl(Port_.PortNo, flow) != SerialPortLayer::SioOk)
+        return false;
+    if (Layer_.sio_DTR(Port_.PortNo, Port_.DtrState) != SerialPortLayer::SioOk)
+        return false;
+    if (Port_.HwFlow == 0 && Layer_.sio_RTS(Port_.PortNo, Port_.RtsState) != SerialPortLayer::SioOk)
+        return false;
+    // std::nearbyint rounds halves to even under the default rounding mode.
+    double msPerBit = std::nearbyint(MsPerBit());
+    if (msPerBit < 1)
+        msPerBit = 1;
+    int32_t timeout = static_cast<int32_t>(msPerBit) * 3;
+    if (timeout < 100)
+        timeout = 100;
+    Layer_.sio_SetWriteTimeouts(Port_.PortNo, timeout);
+    return true;
+}
+
+void cComm::SendData(const QByteArray& arrData) {
+    int32_t saved = 0;
+    Layer_.sio_GetWriteTimeouts(Port_.PortNo, saved);
+    double msPerBit = MsPerBit();
+    if (msPerBit < 1)
+        msPerBit = 1;
+    Layer_.sio_SetWriteTimeouts(Port_.PortNo, static_cast<int32_t>(std::nearbyint(msPerBit * 256 * 2)));
+    Layer_.sio_write(Port_.PortNo, arrData.constData(), static_cast<int32_t>(arrData.size()));
+    Layer_.sio_SetWriteTimeouts(Port_.PortNo, saved);
+    emit OnSend(arrData);
+}
+
+void cComm::Poll() {
+    const int32_t count = Layer_.sio_read(Port_.PortNo, ReadChunk_.data(), kReadChunkSize);
+    if (count > 0) {
+        const int32_t got = std::min(count, static_cast<int32_t>(kReadChunkSize));
+        const int32_t room = kRecvBufSize - DataLen_;
+        const int32_t kept = std::min(got, room);
+        std::memcpy(RecvBuf_.data() + DataLen_, ReadChunk_.constData(), static_cast<size_t>(kept));
+        DataLen_ += kept;
+        DroppedBytes_ += static_cast<quint64>(got - kept);
+        GapIdle_ = false;
+        LastRecvTick_ = Ticks_.GetTickCount();
+    }
+    if (!GapIdle_) {
+        const uint32_t elapsed = Ticks_.GetTickCount() - LastRecvTick_;
+        if (elapsed > static_cast<uint32_t>(GapTimeoutMs_)) {
+            GapIdle_ = true;
+            emit OnComm();
+        }
+    }
+}
+
+QByteArray cComm::GetData() {
+    QByteArray copy = DataLen_ > 0 ? RecvBuf_.left(DataLen_) : RecvBuf_.left(1);
+    DataLen_ = 0;
+    return copy;
+}
+
+void cComm::CloseComm() {
+    Layer_.sio_close(Port_.PortNo);
+    Port_.PortOpen = false;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "SerialPortLayer.h"
+#include "TickSource.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVector>
+#include <cstdint>
+
+// The one way to the serial line: opens and configures a port through the port
+// layer, writes frames, and gathers received bytes on a timer lent by the host.
+// A reply counts as ended once more than GapTimeoutMs pass without a new byte.
+class cComm : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kReadChunkSize = 1024;
+    static constexpr int kRecvBufSize = 20480;
+    static constexpr int kPollIntervalMs = 50;
+    static constexpr int kPortScanCount = 100;
+
+    // Result codes of OpenComm.
+    enum OpenResult : int32_t { OpenOk = 0, OpenFailed = 1, AlreadyOpen = 2, BadSpeed = 3 };
+
+    // The port record handed to the port layer.
+    struct PortRecord {
+        bool PortOpen = false;
+        int32_t PortNo = 1;
+        int16_t BaudCode = 12;
+        int16_t ParityCode = 0;
+        int16_t DataBitsCode = 3;
+        int16_t StopBitsCode = 0;
+        int16_t HwFlow = 0;
+        int16_t SwFlow = 0;
+        int16_t DtrState = 1;
+        int16_t RtsState = 1;
+    };
+
+    cComm(SerialPortLayer& layer, TickSource& ticks, QObject* parent = nullptr);
+    ~cComm() override;
+
+    void InitObject(QTimer* oFrmTimer);
+    int32_t GetComPortList(QVector<int32_t>& outComPortList);
+    int32_t OpenComm(int32_t ComPort, int32_t Baudrate, int32_t StopBit, int32_t Parity);
+    void CloseComm();
+    void SendData(const QByteArray& arrData);
+    QByteArray GetData();
+
+    int32_t DataLen() const { return DataLen_; }
+    bool PortOpen() const { return Port_.PortOpen; }
+    const PortRecord& Port() const { return Port_; }
+    // Bytes the poll had to drop because RecvBuf was full.
+    quint64 DroppedBytes() const { return DroppedBytes_; }
+
+signals:
+    void OnComm();
+    void OnSend(const QByteArray& SendBytes);
+
+private:
+    bool ApplyLineSettings();
+    void Poll();
+    void SetTimerEnabled(bool enabled);
+    // Milliseconds per bit for the reported speed; a speed of 0 counts as the fastest.
+    double MsPerBit();
+
+    SerialPortLayer& Layer_;
+    TickSource& Ticks_;
+
+    QByteArray ReadChunk_;
+    uint32_t LastRecvTick_ = 0;
+    bool GapIdle_ = true;
+    int32_t GapTimeoutMs_ = 100;
+    QByteArray RecvBuf_;
+    int32_t DataLen_ = 0;
+    PortRecord Port_;
+    QPointer<QTimer> oTimer_;
+    quint64 DroppedBytes_ = 0;
+};
