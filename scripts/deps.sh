@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
-    socat xvfb xauth x11-apps imagemagick
+    socat xvfb xauth x11-apps x11-utils imagemagick
     libmodbus-dev mbpoll
     fonts-wqy-microhei
     clang libfuzzer-14-dev libclang-rt-14-dev
