@@ -1,0 +1,233 @@
+#include "ReplyDecoder.h"
+
+#include "FrameCodec.h"
+#include "Registers.h"
+#include "Requests.h"
+
+#include <array>
+#include <optional>
+
+namespace {
+
+constexpr int kFirstValue = 3; // address, function code and byte count come first
+constexpr int kBaudEntries = 12;
+constexpr int kStopBitEntries = 3;
+constexpr int kParityEntries = 3;
+
+constexpr std::array<Target, kChannelCount> kChannelTargets{
+    Target::PT_T1, Target::PT_T2, Target::PT_T3, Target::PT_T4, Target::PT_T5, Target::PT_T6};
+
+// Sign and magnitude of v split at a power of ten; 64 bits so INT32_MIN is safe.
+QString fixedPoint(int32_t v, int decimals) {
+    const int64_t scale = decimals == 1 ? 10 : 100;
+    const int64_t magnitude = v < 0 ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    QString text = QString::number(magnitude / scale);
+    text += QLatin1Char('.');
+    text += QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QLatin1Char('0'));
+    return v < 0 ? QLatin1Char('-') + text : text;
+}
+
+// One reply being decoded: every read is guarded, so an action whose byte is
+// missing simply does nothing.
+class Reply {
+public:
+    explicit Reply(const QByteArray& bytes) : m_bytes(bytes) {}
+
+    std::optional<uint8_t> at(int position) const {
+        if (position < 0 || position >= m_bytes.size())
+            return std::nullopt;
+        return static_cast<uint8_t>(m_bytes.at(position));
+    }
+
+private:
+    const QByteArray& m_bytes;
+};
+
+} // namespace
+
+QString TenthsText(int32_t v) {
+    return fixedPoint(v, 1);
+}
+
+QString HundredthsText(int32_t v) {
+    return fixedPoint(v, 2);
+}
+
+QString PlainTenthsText(int32_t v) {
+    if (v % 10 == 0)
+        return QString::number(v / 10);
+    return TenthsText(v);
+}
+
+QString TargetObjectName(Target target) {
+    switch (target) {
+    case Target::FhGPRSaddr:
+        return QStringLiteral("fhGPRSaddr");
+    case Target::RandomId:
+        return QStringLiteral("random_ID");
+    case Target::TmUserRevise:
+        return QStringLiteral("TM_User_revise");
+    case Target::DeviceTemp:
+        return QStringLiteral("device_Temp");
+    case Target::PT_T1:
+        return QStringLiteral("PT_T1");
+    case Target::PT_T2:
+        return QStringLiteral("PT_T2");
+    case Target::PT_T3:
+        return QStringLiteral("PT_T3");
+    case Target::PT_T4:
+        return QStringLiteral("PT_T4");
+    case Target::PT_T5:
+        return QStringLiteral("PT_T5");
+    case Target::PT_T6:
+        return QStringLiteral("PT_T6");
+    case Target::Bt:
+        return QStringLiteral("bt");
+    case Target::UsartStop:
+        return QStringLiteral("usart_stop");
+    case Target::UsartPS:
+        return QStringLiteral("usart_PS");
+    case Target::InType:
+        return QStringLiteral("IN_Type");
+    }
+    return {};
+}
+
+namespace {
+
+// The decoding proper, writing into the decoder's scratch values.
+class Decoding {
+public:
+    Decoding(const Reply& reply, int16_t& rawInt, int32_t& rawLong, QVector<DecodeAction>& actions)
+        : m_reply(reply), m_rawInt(rawInt), m_rawLong(rawLong), m_actions(actions) {}
+
+    // Low byte first, then high; a missing byte keeps what the scratch held.
+    void assemble16(int p) {
+        auto word = static_cast<uint16_t>(m_rawInt);
+        if (auto b = m_reply.at(p + 1))
+            word = static_cast<uint16_t>((word & 0xFF00u) | *b);
+        if (auto b = m_reply.at(p))
+            word = static_cast<uint16_t>((word & 0x00FFu) | (*b << 8));
+        m_rawInt = static_cast<int16_t>(word);
+    }
+
+    // Least significant byte first, from the highest position down.
+    void assemble32(int p) {
+        auto dword = static_cast<uint32_t>(m_rawLong);
+        for (int i = 3; i >= 0; --i) {
+            if (auto b = m_reply.at(p + i)) {
+                const int shift = 8 * (3 - i);
+                dword = (dword & ~(0xFFu << shift)) | (static_cast<uint32_t>(*b) << shift);
+            }
+        }
+        m_rawLong = static_cast<int32_t>(dword);
+    }
+
+    void showTenths(int p, Target target) {
+        assemble16(p);
+        setText(target, m_rawInt == TEMP_0_1_ERROR ? errorText() : TenthsText(m_rawInt));
+    }
+
+    void showHundredths(int p, Target target) {
+        assemble32(p);
+        setText(target, m_rawLong == TEMP_0_01_ERROR ? errorText() : HundredthsText(m_rawLong));
+    }
+
+    void selectFromByte(int p, Target target, int listSize) {
+        if (auto b = m_reply.at(p); b && *b < listSize)
+            m_actions.append(SelectPosition{target, *b});
+    }
+
+    void setRawLongFromByte(int p) {
+        if (auto b = m_reply.at(p))
+            m_rawLong = *b;
+    }
+
+    void setText(Target target, const QString& text) { m_actions.append(SetText{target, text}); }
+
+    int16_t rawInt() const { return m_rawInt; }
+    int32_t rawLong() const { return m_rawLong; }
+
+private:
+    static QString errorText() { return QStringLiteral("错误"); }
+
+    const Reply& m_reply;
+    int16_t& m_rawInt;
+    int32_t& m_rawLong;
+    QVector<DecodeAction>& m_actions;
+};
+
+} // namespace
+
+DecodeResult ReplyDecoder::process(const QByteArray& ReplyBytes, int32_t replyKind,
+                                   bool tempHighTicked) {
+    DecodeResult result;
+    if (ReplyBytes.size() < 2)
+        return result;
+    if (!CheckCRC(ReplyBytes, static_cast<int32_t>(ReplyBytes.size())))
+        return result;
+    result.accepted = true;
+
+    const Reply reply(ReplyBytes);
+    Decoding d(reply, m_rawInt, m_rawLong, result.actions);
+    const int p = kFirstValue;
+
+    switch (replyKind) {
+    case rkStationAddr:
+        if (auto b = reply.at(p + 1))
+            d.setText(Target::FhGPRSaddr, QString::number(*b));
+        break;
+    case rkDeviceBaud:
+        d.setRawLongFromByte(p);
+        d.selectFromByte(p + 1, Target::Bt, kBaudEntries);
+        break;
+    case rkStopBits:
+        d.selectFromByte(p + 1, Target::UsartStop, kStopBitEntries);
+        break;
+    case rkParity:
+        d.selectFromByte(p + 1, Target::UsartPS, kParityEntries);
+        break;
+    case rkInputType: {
+        // Codes outside the table (and a missing byte) leave the run's position at 0.
+        uint8_t position = 0;
+        if (auto b = reply.at(p + 1))
+            type_to_ListIndex(*b, position);
+        result.actions.append(SelectPosition{Target::InType, position});
+        break;
+    }
+    case rkDeviceId:
+        d.setRawLongFromByte(p);
+        if (auto b = reply.at(p + 1))
+            d.setText(Target::RandomId, QString::number(d.rawLong() * 256 + *b));
+        break;
+    case rkOffset:
+        d.assemble16(p);
+        d.setText(Target::TmUserRevise, PlainTenthsText(d.rawInt()));
+        break;
+    case rkDeviceTemp:
+        d.showTenths(p, Target::DeviceTemp);
+        break;
+    case rkAllChannels:
+        for (int ch = 0; ch < kChannelCount; ++ch) {
+            const Target target = kChannelTargets[static_cast<size_t>(ch)];
+            if (tempHighTicked)
+                d.showHundredths(p + 4 * ch, target);
+            else
+                d.showTenths(p + 2 * ch, target);
+        }
+        break;
+    default:
+        if (const int ch = ChannelOfReplyKind(replyKind); ch >= 0) {
+            const Target target = kChannelTargets[static_cast<size_t>(ch)];
+            if (tempHighTicked)
+                d.showHundredths(p, target);
+            else
+                d.showTenths(p, target);
+        }
+        // rkNone and unknown kinds: echo only
+        break;
+    }
+
+    result.echo = ReceivedEcho(ReplyBytes);
+    return result;
+}
