@@ -1,0 +1,177 @@
+// The channel's gathering, driven through the fake port layer and a hand-set
+// tick counter: random chunk sizes, random time between polls, tick counts
+// near the 32-bit wrap, takes at any moment, opens, closes and sends between.
+// A reference model of the poll runs alongside and must agree at every step:
+//  - DataLen never exceeds the 20480-byte gathering buffer;
+//  - GetData gives exactly the bytes read, in order, as far as they fitted;
+//  - OnComm fires on exactly the polls that find more than 100 ms (by the
+//    unsigned 32-bit difference) since the last chunk of a pending reply,
+//    never when that gap is 100 ms or less.
+
+#include "FakePortLayer.h"
+#include "FuzzCheck.h"
+#include "TickSource.h"
+#include "cComm.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+namespace {
+
+class InputReader {
+public:
+    InputReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool empty() const { return pos_ >= size_; }
+    uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    uint16_t u16() { return static_cast<uint16_t>(byte() | (byte() << 8)); }
+    uint32_t u32() { return static_cast<uint32_t>(u16()) | (static_cast<uint32_t>(u16()) << 16); }
+    QByteArray bytes(size_t n) {
+        QByteArray out;
+        while (n-- > 0 && !empty())
+            out.append(static_cast<char>(byte()));
+        return out;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+// What the poll should do, written from the channel's rules.
+struct ChannelModel {
+    std::deque<QByteArray> pending; // chunks queued in the fake, not read yet
+    QByteArray gathered;            // bytes gathered and not taken
+    bool gapIdle = true;
+    uint32_t lastRecvTick = 0;
+
+    // One poll at tick `now`; gives whether OnComm must fire.
+    bool poll(uint32_t now) {
+        if (!pending.empty()) {
+            QByteArray& front = pending.front();
+            const qsizetype n = std::min<qsizetype>(front.size(), cComm::kReadChunkSize);
+            const qsizetype room = cComm::kRecvBufSize - gathered.size();
+            gathered.append(front.left(std::min(n, room)));
+            front.remove(0, n);
+            if (front.isEmpty())
+                pending.pop_front();
+            gapIdle = false;
+            lastRecvTick = now;
+        }
+        if (!gapIdle && now - lastRecvTick > 100u) {
+            gapIdle = true;
+            return true;
+        }
+        return false;
+    }
+};
+
+// A chunk whose bytes tell where they came from, so a lost or doubled byte shows.
+QByteArray patternChunk(uint32_t& counter, int size) {
+    QByteArray out(size, '\0');
+    for (int i = 0; i < size; ++i)
+        out[i] = static_cast<char>((counter++ * 7u + 3u) % 251u);
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    InputReader in(data, size);
+    FakePortLayer layer;
+    layer.openablePorts = {1, 2};
+    ManualTickSource ticks(in.u32());
+    QTimer pollTimer;
+    cComm channel(layer, ticks);
+    channel.InitObject(&pollTimer);
+    FUZZ_CHECK(channel.OpenComm(1, 9600, 0, 0) == cComm::OpenOk);
+
+    ChannelModel model;
+    int onCommFired = 0;
+    QObject::connect(&channel, &cComm::OnComm, [&] {
+        ++onCommFired;
+        // Raised inside the poll: the gap since the last chunk must be past 100 ms.
+        FUZZ_CHECK(ticks.GetTickCount() - model.lastRecvTick > 100u);
+    });
+
+    uint32_t patternCounter = 0;
+    int ops = 0;
+    while (!in.empty() && ops++ < 4000) {
+        const uint8_t op = in.byte();
+        switch (op % 8) {
+        case 0: { // a chunk from the input, 0..63 bytes
+            const QByteArray chunk = in.bytes(static_cast<size_t>(op >> 3) * 2);
+            if (!chunk.isEmpty()) {
+                layer.queueRead(chunk);
+                model.pending.push_back(chunk);
+            }
+            break;
+        }
+        case 1: { // a large patterned chunk, up to 4095 bytes (several reads)
+            const int n = in.u16() % 4096;
+            if (n > 0) {
+                const QByteArray chunk = patternChunk(patternCounter, n);
+                layer.queueRead(chunk);
+                model.pending.push_back(chunk);
+            }
+            break;
+        }
+        case 2:   // time passes, then a poll (when the timer runs)
+        case 3: { // a short step near the gap: 0..127 ms
+            const uint32_t step = (op % 8 == 2) ? in.byte() : (in.byte() & 0x7F);
+            ticks.advance(step);
+            if (!pollTimer.isActive())
+                break;
+            const uint32_t now = ticks.GetTickCount();
+            const bool mustFire = model.poll(now);
+            const int before = onCommFired;
+            // The timer's tick, as the event loop would deliver it.
+            FUZZ_CHECK(QMetaObject::invokeMethod(&pollTimer, "timeout", Qt::DirectConnection));
+            FUZZ_CHECK(onCommFired - before == (mustFire ? 1 : 0));
+            FUZZ_CHECK(channel.DataLen() >= 0 && channel.DataLen() <= cComm::kRecvBufSize);
+            FUZZ_CHECK(channel.DataLen() == model.gathered.size());
+            break;
+        }
+        case 4: { // jump the tick counter, often right below the wrap
+            const uint32_t to = (op & 0x80) ? 0xFFFFFF00u + in.byte() : in.u32();
+            ticks.set(to);
+            break;
+        }
+        case 5: { // the host takes the gathered bytes
+            const QByteArray before = model.gathered;
+            const QByteArray got = channel.GetData();
+            if (before.isEmpty())
+                FUZZ_CHECK(got.size() == 1);
+            else
+                FUZZ_CHECK(got == before);
+            model.gathered.clear();
+            FUZZ_CHECK(channel.DataLen() == 0);
+            break;
+        }
+        case 6: // close, or open again (an open stops and restarts the poll)
+            if (channel.PortOpen())
+                channel.CloseComm();
+            else
+                FUZZ_CHECK(channel.OpenComm(1 + (op >> 7), 9600, 0, 0) == cComm::OpenOk);
+            break;
+        case 7: // a frame goes out; the gathered bytes stay as they are
+            channel.SendData(in.bytes(8));
+            FUZZ_CHECK(channel.DataLen() == model.gathered.size());
+            break;
+        }
+    }
+    const QByteArray rest = channel.GetData();
+    if (!model.gathered.isEmpty())
+        FUZZ_CHECK(rest == model.gathered);
+    return 0;
+}

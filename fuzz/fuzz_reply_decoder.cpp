@@ -1,0 +1,245 @@
+// Reply decoding over every reply kind and both states of the 0.01-degree
+// check box, one decoder for the whole input so the scratch values carry from
+// run to run. A reference decoder written from the decoding table runs beside
+// it and must give the same actions, the same echo and the same scratch values.
+//
+// Input: a series of runs, each
+//   kind selector (< 240: one of the 16 kinds; else a 32-bit kind follows),
+//   flags (bit 0: box ticked; bit 1: append the right CRC; bits 2..7: length),
+//   that many reply bytes.
+
+#include "FrameCodec.h"
+#include "FuzzCheck.h"
+#include "Registers.h"
+#include "ReplyDecoder.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <variant>
+
+namespace {
+
+constexpr std::array<int32_t, 16> kKinds{rkNone,       rkInputType,   rkDeviceId,   rkOffset,
+                                         rkDeviceBaud, rkStationAddr, rkDeviceTemp, rkCh1,
+                                         rkCh2,        rkCh3,         rkCh4,        rkAllChannels,
+                                         rkCh5,        rkCh6,         rkStopBits,   rkParity};
+
+constexpr std::array<Target, 6> kChannelTargets{Target::PT_T1, Target::PT_T2, Target::PT_T3,
+                                                Target::PT_T4, Target::PT_T5, Target::PT_T6};
+
+uint16_t modbusCrc(const QByteArray& bytes) {
+    uint16_t crc = 0xFFFF;
+    for (char c : bytes) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = static_cast<uint16_t>((crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    return crc;
+}
+
+std::string fixed(int64_t v, int64_t scale, int decimals) {
+    const int64_t m = v < 0 ? -v : v;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s%lld.%0*lld", v < 0 ? "-" : "",
+                  static_cast<long long>(m / scale), decimals, static_cast<long long>(m % scale));
+    return buf;
+}
+
+std::string plainTenths(int64_t v) {
+    const int64_t m = v < 0 ? -v : v;
+    char buf[48];
+    if (m % 10 == 0)
+        std::snprintf(buf, sizeof buf, "%s%lld", v < 0 ? "-" : "", static_cast<long long>(m / 10));
+    else
+        std::snprintf(buf, sizeof buf, "%s%lld.%lld", v < 0 ? "-" : "",
+                      static_cast<long long>(m / 10), static_cast<long long>(m % 10));
+    return buf;
+}
+
+// Input-type code -> position in IN_Type, or -1 outside the table.
+int typePosition(uint8_t code) {
+    if (code <= 0x0A)
+        return code;
+    if (code >= 0x10 && code <= 0x17)
+        return 11 + (code - 0x10);
+    return -1;
+}
+
+// The decoding table, action by action, with byte-wise scratch values.
+class ReferenceDecoder {
+public:
+    uint16_t rawInt = 0;
+    uint32_t rawLong = 0;
+
+    QVector<DecodeAction> decode(const QByteArray& r, int32_t kind, bool ticked) {
+        bytes_ = &r;
+        actions_.clear();
+        switch (kind) {
+        case rkStationAddr:
+            if (has(4))
+                text(Target::FhGPRSaddr, std::to_string(at(4)));
+            break;
+        case rkDeviceBaud:
+            if (has(3))
+                rawLong = at(3);
+            if (has(4) && at(4) <= 11)
+                select(Target::Bt, at(4));
+            break;
+        case rkStopBits:
+            if (has(4) && at(4) <= 2)
+                select(Target::UsartStop, at(4));
+            break;
+        case rkParity:
+            if (has(4) && at(4) <= 2)
+                select(Target::UsartPS, at(4));
+            break;
+        case rkInputType: {
+            int position = 0;
+            if (has(4) && typePosition(at(4)) >= 0)
+                position = typePosition(at(4));
+            select(Target::InType, position);
+            break;
+        }
+        case rkDeviceId:
+            if (has(3))
+                rawLong = at(3);
+            if (has(4))
+                text(Target::RandomId, std::to_string(rawLong * 256u + at(4)));
+            break;
+        case rkOffset:
+            word(3);
+            text(Target::TmUserRevise, plainTenths(static_cast<int16_t>(rawInt)));
+            break;
+        case rkDeviceTemp:
+            tenths(3, Target::DeviceTemp);
+            break;
+        case rkAllChannels:
+            for (int ch = 0; ch < 6; ++ch) {
+                if (ticked)
+                    hundredths(3 + 4 * ch, kChannelTargets[static_cast<size_t>(ch)]);
+                else
+                    tenths(3 + 2 * ch, kChannelTargets[static_cast<size_t>(ch)]);
+            }
+            break;
+        case rkCh1:
+        case rkCh2:
+        case rkCh3:
+        case rkCh4:
+        case rkCh5:
+        case rkCh6: {
+            const int ch = kind <= rkCh4 ? kind - rkCh1 : 4 + (kind - rkCh5);
+            if (ticked)
+                hundredths(3, kChannelTargets[static_cast<size_t>(ch)]);
+            else
+                tenths(3, kChannelTargets[static_cast<size_t>(ch)]);
+            break;
+        }
+        default:
+            break;
+        }
+        return actions_;
+    }
+
+private:
+    bool has(int p) const { return p < bytes_->size(); }
+    unsigned at(int p) const { return static_cast<uint8_t>(bytes_->at(p)); }
+    void text(Target t, const std::string& s) {
+        actions_.append(SetText{t, QString::fromUtf8(s.c_str())});
+    }
+    void select(Target t, int position) { actions_.append(SelectPosition{t, position}); }
+
+    void word(int p) {
+        if (has(p + 1))
+            rawInt = static_cast<uint16_t>((rawInt & 0xFF00u) | at(p + 1));
+        if (has(p))
+            rawInt = static_cast<uint16_t>((rawInt & 0x00FFu) | (at(p) << 8));
+    }
+    void dword(int p) {
+        const unsigned shifts[4] = {24, 16, 8, 0};
+        for (int i = 3; i >= 0; --i)
+            if (has(p + i))
+                rawLong = (rawLong & ~(0xFFu << shifts[i])) | (at(p + i) << shifts[i]);
+    }
+    void tenths(int p, Target t) {
+        word(p);
+        const int16_t v = static_cast<int16_t>(rawInt);
+        text(t, v == -2048 ? std::string("错误") : fixed(v, 10, 1));
+    }
+    void hundredths(int p, Target t) {
+        dword(p);
+        const int32_t v = static_cast<int32_t>(rawLong);
+        text(t, v == -20480 ? std::string("错误") : fixed(v, 100, 2));
+    }
+
+    const QByteArray* bytes_ = nullptr;
+    QVector<DecodeAction> actions_;
+};
+
+bool sameAction(const DecodeAction& a, const DecodeAction& b) {
+    if (a.index() != b.index())
+        return false;
+    if (const auto* t = std::get_if<SetText>(&a))
+        return *t == std::get<SetText>(b);
+    return std::get<SelectPosition>(a) == std::get<SelectPosition>(b);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ReplyDecoder decoder;
+    ReferenceDecoder reference;
+    size_t pos = 0;
+    auto next = [&]() -> uint8_t { return pos < size ? data[pos++] : 0; };
+
+    while (pos < size) {
+        const uint8_t selector = next();
+        int32_t kind = kKinds[selector % kKinds.size()];
+        if (selector >= 240) {
+            uint32_t raw = 0;
+            for (int i = 0; i < 4; ++i)
+                raw = raw << 8 | next();
+            kind = static_cast<int32_t>(raw);
+        }
+        const uint8_t flags = next();
+        const bool ticked = flags & 1;
+        const bool fixCrc = flags & 2;
+        QByteArray reply;
+        for (int n = flags >> 2; n > 0 && pos < size; --n)
+            reply.append(static_cast<char>(next()));
+        if (fixCrc) {
+            const uint16_t crc = modbusCrc(reply);
+            reply.append(static_cast<char>(crc & 0xFF));
+            reply.append(static_cast<char>(crc >> 8));
+        }
+
+        const uint16_t rawIntBefore = reference.rawInt;
+        const uint32_t rawLongBefore = reference.rawLong;
+        const DecodeResult got = decoder.process(reply, kind, ticked);
+
+        const bool crcOk =
+            reply.size() >= 3 && modbusCrc(reply.left(reply.size() - 2)) ==
+                                     (static_cast<uint8_t>(reply.at(reply.size() - 2)) |
+                                      static_cast<uint8_t>(reply.at(reply.size() - 1)) << 8);
+        FUZZ_CHECK(got.accepted == crcOk);
+        if (!crcOk) {
+            // A dropped reply shows nothing and leaves the scratch values alone.
+            FUZZ_CHECK(got.actions.isEmpty());
+            FUZZ_CHECK(static_cast<uint16_t>(decoder.RawInt()) == rawIntBefore);
+            FUZZ_CHECK(static_cast<uint32_t>(decoder.RawLong()) == rawLongBefore);
+            continue;
+        }
+        const QVector<DecodeAction> want = reference.decode(reply, kind, ticked);
+        FUZZ_CHECK(got.actions.size() == want.size());
+        for (qsizetype i = 0; i < want.size(); ++i)
+            FUZZ_CHECK(sameAction(got.actions[i], want[i]));
+        FUZZ_CHECK(got.echo == QStringLiteral("接收: \r\n") + GetHEXString(reply));
+        FUZZ_CHECK(static_cast<uint16_t>(decoder.RawInt()) == reference.rawInt);
+        FUZZ_CHECK(static_cast<uint32_t>(decoder.RawLong()) == reference.rawLong);
+    }
+    return 0;
+}
