@@ -26,13 +26,13 @@ QString commandText(uint8_t addr, uint8_t function, uint8_t regHi, uint8_t regLo
     return GetHEXString(QByteArray(bytes, sizeof bytes));
 }
 
-Request read(uint8_t addr, uint16_t reg, uint16_t count, int32_t kind) {
+Request readRequest(uint8_t addr, uint16_t reg, uint16_t count, int32_t kind) {
     return {commandText(addr, kReadHolding, highByte(reg), lowByte(reg), highByte(count),
                         lowByte(count)),
             kind};
 }
 
-Request write(uint8_t addr, uint16_t reg, uint16_t value) {
+Request writeRequest(uint8_t addr, uint16_t reg, uint16_t value) {
     return {commandText(addr, kWriteSingle, highByte(reg), lowByte(reg), highByte(value),
                         lowByte(value)),
             rkNone};
@@ -62,31 +62,31 @@ uint16_t positionValue(int32_t position) {
 namespace Requests {
 
 Request readStationAddr(uint8_t addr) {
-    return read(addr, REG_STATION_ADDR, 1, rkStationAddr);
+    return readRequest(addr, REG_STATION_ADDR, 1, rkStationAddr);
 }
 Request writeStationAddr(uint8_t addr, uint16_t value) {
-    return write(addr, REG_STATION_ADDR, value);
+    return writeRequest(addr, REG_STATION_ADDR, value);
 }
 
 Request readBaud(uint8_t addr) {
-    return read(addr, REG_BAUD, 1, rkDeviceBaud);
+    return readRequest(addr, REG_BAUD, 1, rkDeviceBaud);
 }
 Request writeBaud(uint8_t addr, int32_t position) {
-    return write(addr, REG_BAUD, positionValue(position));
+    return writeRequest(addr, REG_BAUD, positionValue(position));
 }
 
 Request readStopBits(uint8_t addr) {
-    return read(addr, REG_STOP_BITS, 1, rkStopBits);
+    return readRequest(addr, REG_STOP_BITS, 1, rkStopBits);
 }
 Request writeStopBits(uint8_t addr, int32_t position) {
-    return write(addr, REG_STOP_BITS, positionValue(position));
+    return writeRequest(addr, REG_STOP_BITS, positionValue(position));
 }
 
 Request readParity(uint8_t addr) {
-    return read(addr, REG_PARITY, 1, rkParity);
+    return readRequest(addr, REG_PARITY, 1, rkParity);
 }
 Request writeParity(uint8_t addr, int32_t position) {
-    return write(addr, REG_PARITY, positionValue(position));
+    return writeRequest(addr, REG_PARITY, positionValue(position));
 }
 
 Request readInputType(uint8_t addr, int32_t ch) {
@@ -106,10 +106,10 @@ Request writeOffset(int32_t ch, int16_t value) {
 }
 
 Request readDeviceId(uint8_t addr) {
-    return read(addr, REG_DEVICE_ID, 1, rkDeviceId);
+    return readRequest(addr, REG_DEVICE_ID, 1, rkDeviceId);
 }
 Request readDeviceTemp(uint8_t addr) {
-    return read(addr, REG_DEVICE_TEMP, 1, rkDeviceTemp);
+    return readRequest(addr, REG_DEVICE_TEMP, 1, rkDeviceTemp);
 }
 
 Request readChannel(uint8_t addr, int32_t ch, bool high) {
@@ -121,12 +121,12 @@ Request readChannel(uint8_t addr, int32_t ch, bool high) {
 
 Request readAllChannels(uint8_t addr, bool high) {
     if (high)
-        return read(addr, REG_TEMP_0_01, 2 * kChannelCount, rkAllChannels);
-    return read(addr, REG_TEMP_0_1, kChannelCount, rkAllChannels);
+        return readRequest(addr, REG_TEMP_0_01, 2 * kChannelCount, rkAllChannels);
+    return readRequest(addr, REG_TEMP_0_1, kChannelCount, rkAllChannels);
 }
 
 Request restart(uint8_t addr) {
-    return write(addr, REG_RESTART, RESTART_CODE);
+    return writeRequest(addr, REG_RESTART, RESTART_CODE);
 }
 
 } // namespace Requests
