@@ -1,0 +1,239 @@
+#include "SimulatedModule.h"
+
+#include "FrameCodec.h"
+#include "Registers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint8_t kReadHolding = 0x03;
+constexpr uint8_t kWriteSingle = 0x06;
+constexpr int kRequestLength = 8;
+constexpr int kMaxReadCount = 125; // what one reply frame can carry
+
+uint16_t word(const QByteArray& frame, int at) {
+    return static_cast<uint16_t>((static_cast<uint8_t>(frame[at]) << 8) |
+                                 static_cast<uint8_t>(frame[at + 1]));
+}
+
+void appendWord(QByteArray& out, uint16_t value) {
+    out.append(static_cast<char>(value >> 8));
+    out.append(static_cast<char>(value & 0xFF));
+}
+
+bool isInputTypeCode(uint16_t code) {
+    return code <= 0x0A || (code >= 0x10 && code <= 0x17);
+}
+
+QByteArray exceptionReply(uint8_t addr, uint8_t function, uint8_t code) {
+    QByteArray body;
+    body.append(static_cast<char>(addr));
+    body.append(static_cast<char>(function | 0x80));
+    body.append(static_cast<char>(code));
+    return WithCrc(body);
+}
+
+} // namespace
+
+QByteArray WithCrc(QByteArray body) {
+    uint8_t lo = 0;
+    uint8_t hi = 0;
+    GetCRC(body, static_cast<int16_t>(body.size()), lo, hi);
+    body.append(static_cast<char>(lo));
+    body.append(static_cast<char>(hi));
+    return body;
+}
+
+SimulatedModule::SimulatedModule(TickSource& ticks, const ModuleSettings& settings)
+    : ticks_(ticks), startTick_(ticks.GetTickCount()), stationAddress_(settings.stationAddress),
+      baudCode_(settings.baudCode), stopBitsCode_(settings.stopBitsCode),
+      parityCode_(settings.parityCode), deviceId_(settings.deviceId),
+      // PT100 on most channels, a PT1000 on the water loop and a K couple in the oven.
+      inputTypes_{0x00, 0x00, 0x00, 0x01, 0x10, 0x00},
+      restartSilenceMs_(settings.restartSilenceMs) {}
+
+uint32_t SimulatedModule::now() const {
+    return frameTick_ ? *frameTick_ : ticks_.GetTickCount();
+}
+
+uint32_t SimulatedModule::elapsedMs() const {
+    return now() - startTick_;
+}
+
+bool SimulatedModule::isRestarting() const {
+    return restartTick_ && now() - *restartTick_ < restartSilenceMs_;
+}
+
+int32_t SimulatedModule::readingHundredths(int ch) const {
+    if (broken_[ch]) {
+        return TEMP_0_01_ERROR;
+    }
+    return sensors_.channelHundredths(ch, elapsedMs()) + 10 * offsets_[ch];
+}
+
+int16_t SimulatedModule::readingTenths(int ch) const {
+    if (broken_[ch]) {
+        return TEMP_0_1_ERROR;
+    }
+    // Rounded to nearest, halves away from zero, then held within 16 bits.
+    const long tenths = std::lround(readingHundredths(ch) / 10.0);
+    return static_cast<int16_t>(std::max(-32768L, std::min(32767L, tenths)));
+}
+
+int16_t SimulatedModule::deviceTemperatureTenths() const {
+    return sensors_.deviceTenths(elapsedMs());
+}
+
+std::optional<uint16_t> SimulatedModule::readRegister(uint16_t reg) const {
+    switch (reg) {
+    case REG_STOP_BITS:
+        return stopBitsCode_;
+    case REG_PARITY:
+        return parityCode_;
+    case REG_STATION_ADDR:
+        return stationAddress_;
+    case REG_BAUD:
+        return baudCode_;
+    case REG_DEVICE_TEMP:
+        return static_cast<uint16_t>(deviceTemperatureTenths());
+    case REG_DEVICE_ID:
+        return deviceId_;
+    default:
+        break;
+    }
+    if (reg >= REG_TEMP_0_1 && reg < REG_TEMP_0_1 + kChannels) {
+        return static_cast<uint16_t>(readingTenths(reg - REG_TEMP_0_1));
+    }
+    if (reg >= REG_INPUT_TYPE && reg < REG_INPUT_TYPE + kChannels) {
+        return inputTypes_[reg - REG_INPUT_TYPE];
+    }
+    if (reg >= REG_TEMP_0_01 && reg < REG_TEMP_0_01 + 2 * kChannels) {
+        const int index = reg - REG_TEMP_0_01;
+        const auto value = static_cast<uint32_t>(readingHundredths(index / 2));
+        // The first register of a pair holds the high half.
+        return static_cast<uint16_t>(index % 2 == 0 ? value >> 16 : value & 0xFFFF);
+    }
+    if (reg >= REG_OFFSET && reg < REG_OFFSET + kChannels) {
+        return static_cast<uint16_t>(offsets_[reg - REG_OFFSET]);
+    }
+    return std::nullopt; // REG_RESTART is write-only; the rest does not exist
+}
+
+uint8_t SimulatedModule::storeRegister(uint16_t reg, uint16_t value) {
+    switch (reg) {
+    case REG_STOP_BITS:
+        if (value > 2) {
+            return IllegalDataValue;
+        }
+        stopBitsCode_ = static_cast<uint8_t>(value);
+        return 0;
+    case REG_PARITY:
+        if (value > 2) {
+            return IllegalDataValue;
+        }
+        parityCode_ = static_cast<uint8_t>(value);
+        return 0;
+    case REG_STATION_ADDR:
+        // 0 is the address everyone hears; the panel offers 1 to 254.
+        if (value < 1 || value > 254) {
+            return IllegalDataValue;
+        }
+        stationAddress_ = static_cast<uint8_t>(value);
+        return 0;
+    case REG_BAUD:
+        if (value > 11) {
+            return IllegalDataValue;
+        }
+        baudCode_ = static_cast<uint8_t>(value);
+        return 0;
+    case REG_RESTART:
+        if (value != RESTART_CODE) {
+            return IllegalDataValue;
+        }
+        restartTick_ = now();
+        ++restartCount_;
+        return 0;
+    default:
+        break;
+    }
+    if (reg >= REG_INPUT_TYPE && reg < REG_INPUT_TYPE + kChannels) {
+        if (!isInputTypeCode(value)) {
+            return IllegalDataValue;
+        }
+        inputTypes_[reg - REG_INPUT_TYPE] = static_cast<uint8_t>(value);
+        return 0;
+    }
+    if (reg >= REG_OFFSET && reg < REG_OFFSET + kChannels) {
+        const auto tenths = static_cast<int16_t>(value);
+        if (tenths < -128 || tenths > 127) { // -12.8 to 12.7 degrees
+            return IllegalDataValue;
+        }
+        offsets_[reg - REG_OFFSET] = tenths;
+        return 0;
+    }
+    return IllegalDataAddress; // read-only or not there
+}
+
+std::optional<QByteArray> SimulatedModule::handleFrame(const QByteArray& frame) {
+    // One instant for the whole frame: both halves of a 32-bit reading and
+    // all registers of one reply come from the same moment.
+    frameTick_ = ticks_.GetTickCount();
+    auto reply = answer(frame);
+    frameTick_.reset();
+    return reply;
+}
+
+std::optional<QByteArray> SimulatedModule::answer(const QByteArray& frame) {
+    if (frame.size() < 4 || !CheckCRC(frame, static_cast<int32_t>(frame.size()))) {
+        return std::nullopt;
+    }
+    const auto addr = static_cast<uint8_t>(frame[0]);
+    if (addr != stationAddress_ && addr != 0) {
+        return std::nullopt;
+    }
+    if (isRestarting()) {
+        return std::nullopt;
+    }
+    const auto function = static_cast<uint8_t>(frame[1]);
+    if (function != kReadHolding && function != kWriteSingle) {
+        return exceptionReply(addr, function, IllegalFunction);
+    }
+    if (frame.size() != kRequestLength) {
+        return exceptionReply(addr, function, IllegalDataValue);
+    }
+    return function == kReadHolding ? readHoldingRegisters(frame) : writeSingleRegister(frame);
+}
+
+std::optional<QByteArray> SimulatedModule::readHoldingRegisters(const QByteArray& frame) {
+    const auto addr = static_cast<uint8_t>(frame[0]);
+    const uint16_t first = word(frame, 2);
+    const uint16_t count = word(frame, 4);
+    if (count < 1 || count > kMaxReadCount) {
+        return exceptionReply(addr, kReadHolding, IllegalDataValue);
+    }
+    QByteArray body;
+    body.append(static_cast<char>(addr));
+    body.append(static_cast<char>(kReadHolding));
+    body.append(static_cast<char>(2 * count));
+    for (uint32_t reg = first; reg < uint32_t{first} + count; ++reg) {
+        const auto value = reg <= 0xFFFF ? readRegister(static_cast<uint16_t>(reg)) : std::nullopt;
+        if (!value) {
+            return exceptionReply(addr, kReadHolding, IllegalDataAddress);
+        }
+        appendWord(body, *value);
+    }
+    return WithCrc(body);
+}
+
+std::optional<QByteArray> SimulatedModule::writeSingleRegister(const QByteArray& frame) {
+    const auto addr = static_cast<uint8_t>(frame[0]);
+    // The echo is composed before the value takes effect, so a new station
+    // address answers from the next frame on.
+    const uint8_t code = storeRegister(word(frame, 2), word(frame, 4));
+    if (code != 0) {
+        return exceptionReply(addr, kWriteSingle, code);
+    }
+    return frame;
+}

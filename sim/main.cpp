@@ -1,0 +1,117 @@
+// tqm6c250-sim: a simulated TQM6C250 on a virtual serial port (or a real one),
+// for trying the tool without hardware and for tests.
+
+#include "ComPortLink.h"
+#include "FaultInjector.h"
+#include "FrameCodec.h"
+#include "LineEndpoint.h"
+#include "RegisterDump.h"
+#include "ShutdownSignals.h"
+#include "SimOptions.h"
+#include "SimServer.h"
+#include "SimulatedModule.h"
+#include "TickSource.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void say(FILE* stream, const QString& text) {
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tqm6c250-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+
+    SimOptions options;
+    QString error;
+    if (!ParseSimOptions(QCoreApplication::arguments(), options, error)) {
+        say(stderr, QStringLiteral("tqm6c250-sim: %1 (see --help)").arg(error));
+        return 2;
+    }
+
+    std::unique_ptr<LineEndpoint> line;
+    if (options.device.isEmpty()) {
+        auto pty = std::make_unique<PtyEndpoint>();
+        if (!pty->open(&error)) {
+            say(stderr, QStringLiteral("tqm6c250-sim: no virtual port: %1").arg(error));
+            return 1;
+        }
+        line = std::move(pty);
+    } else {
+        auto port = std::make_unique<DeviceEndpoint>();
+        if (!port->open(options.device, options.line, &error)) {
+            say(stderr, QStringLiteral("tqm6c250-sim: %1: %2").arg(options.device, error));
+            return 1;
+        }
+        line = std::move(port);
+    }
+
+    SystemTickSource ticks;
+    SimulatedModule module(ticks, options.module);
+    for (int ch : options.brokenChannels) {
+        module.setBroken(ch, true);
+    }
+    for (const auto& pin : options.pinnedTemperatures) {
+        module.sensors().pinChannel(pin.first, pin.second);
+    }
+    FaultInjector faults(options.faults);
+    SimServer server(*line, module, faults);
+
+    ComPortLink link;
+    QString portName = QStringLiteral("-");
+    if (options.link) {
+        const auto number =
+            options.comNumber ? options.comNumber : link.firstFreeNumber(kFirstComNumber);
+        if (!number || !link.create(*number, line->devicePath(), &error)) {
+            say(stderr, QStringLiteral("tqm6c250-sim: cannot link the port: %1")
+                            .arg(number ? error : QStringLiteral("no free COM number")));
+            return 1;
+        }
+        portName = QStringLiteral("COM%1").arg(*number);
+    }
+
+    ShutdownSignals shutdown;
+    QObject::connect(&shutdown, &ShutdownSignals::shutdownRequested, &app,
+                     [] { QCoreApplication::exit(0); });
+    QObject::connect(&server, &SimServer::lineLost, &app, [](const QString& reason) {
+        say(stderr, QStringLiteral("tqm6c250-sim: the line is gone (%1)").arg(reason));
+        QCoreApplication::exit(1);
+    });
+    if (options.verbose) {
+        QObject::connect(&server, &SimServer::frameReceived, [](const QByteArray& frame) {
+            say(stderr, QStringLiteral("rx %1").arg(GetHEXString(frame)));
+        });
+        QObject::connect(&server, &SimServer::bytesWritten, [](const QByteArray& bytes) {
+            say(stderr, QStringLiteral("tx %1").arg(GetHEXString(bytes)));
+        });
+        QObject::connect(&server, &SimServer::replyDropped, [](const QByteArray& reply) {
+            say(stderr, QStringLiteral("dropped %1").arg(GetHEXString(reply)));
+        });
+    }
+    server.start(options.line.baud);
+
+    // The first line on stdout is for scripts: the port to pick and the device.
+    say(stdout, QStringLiteral("%1 %2").arg(portName, line->devicePath()));
+    say(stderr, QStringLiteral("TQM6C250 simulator, station address %1, %2 bit/s; %3. "
+                               "Ctrl-C ends it.")
+                    .arg(module.stationAddress())
+                    .arg(options.line.baud)
+                    .arg(options.link ? QStringLiteral("pick %1 in the tool").arg(portName)
+                                      : QStringLiteral("serving %1").arg(line->devicePath())));
+
+    const int code = QCoreApplication::exec();
+    link.remove();
+    if (options.dumpOnExit) {
+        std::fputs(qPrintable(RegisterDump(module)), stdout);
+        std::fflush(stdout);
+    }
+    return code;
+}
