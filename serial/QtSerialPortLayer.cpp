@@ -1,0 +1,347 @@
+#include "QtSerialPortLayer.h"
+
+#include "Global.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include "unix/DeviceProbe.h"
+#include "unix/PseudoTerminal.h"
+#endif
+
+namespace {
+
+struct Framing {
+    QSerialPort::DataBits dataBits;
+    QSerialPort::StopBits stopBits;
+    QSerialPort::Parity parity;
+};
+
+constexpr int32_t kDataBitsMask = 0x03;
+constexpr int32_t kStopBitsMask = 0x04;
+constexpr int32_t kParityMask = 0x38;
+
+std::optional<Framing> decodeMode(int32_t mode) {
+    if (mode & ~(kDataBitsMask | kStopBitsMask | kParityMask))
+        return std::nullopt;
+    Framing framing{};
+    switch (mode & kDataBitsMask) {
+    case SerialPortLayer::kData5:
+        framing.dataBits = QSerialPort::Data5;
+        break;
+    case SerialPortLayer::kData6:
+        framing.dataBits = QSerialPort::Data6;
+        break;
+    case SerialPortLayer::kData7:
+        framing.dataBits = QSerialPort::Data7;
+        break;
+    default:
+        framing.dataBits = QSerialPort::Data8;
+        break;
+    }
+    framing.stopBits = (mode & kStopBitsMask) == SerialPortLayer::kStop2 ? QSerialPort::TwoStop
+                                                                         : QSerialPort::OneStop;
+    switch (mode & kParityMask) {
+    case SerialPortLayer::kParityNone:
+        framing.parity = QSerialPort::NoParity;
+        break;
+    case SerialPortLayer::kParityOdd:
+        framing.parity = QSerialPort::OddParity;
+        break;
+    case SerialPortLayer::kParityEven:
+        framing.parity = QSerialPort::EvenParity;
+        break;
+    default:
+        return std::nullopt; // mark and space have no place in the mode word here
+    }
+    return framing;
+}
+
+std::optional<QSerialPort::FlowControl> decodeFlow(int32_t flow) {
+    switch (flow) {
+    case 0:
+        return QSerialPort::NoFlowControl;
+    case SerialPortLayer::kFlowHardware:
+        return QSerialPort::HardwareControl;
+    case SerialPortLayer::kFlowSoftware:
+        return QSerialPort::SoftwareControl;
+    default:
+        return std::nullopt; // half of a pair, or both kinds at once
+    }
+}
+
+bool isPseudoTerminal(const QSerialPort& serial, const QString& devicePath) {
+#ifdef Q_OS_UNIX
+    return PseudoTerminal::isSlave(static_cast<int>(serial.handle()), devicePath);
+#else
+    Q_UNUSED(serial);
+    Q_UNUSED(devicePath);
+    return false;
+#endif
+}
+
+// Whether an error of the port means its device has gone away.
+bool deviceWentAway(const QSerialPort& serial, QSerialPort::SerialPortError error) {
+    if (error == QSerialPort::ReadError)
+        return true; // the line said it was readable, then could not be read
+    if (error != QSerialPort::ResourceError)
+        return false;
+#ifdef Q_OS_UNIX
+    // Qt also reports a full output queue (EAGAIN) as a resource error; that
+    // line is still there, and its pending output is left to the write deadline.
+    return DeviceProbe::hasHungUp(static_cast<int>(serial.handle()));
+#else
+    Q_UNUSED(serial);
+    return true;
+#endif
+}
+
+} // namespace
+
+// One open port. A QObject so that closing can defer its deletion: sio_close
+// may be reached from a handler that the port's own signal is running.
+struct QtSerialPortLayer::OpenPort : QObject {
+    QSerialPort* serial = new QSerialPort(this);
+    QTimer* writeDeadline = new QTimer(this);
+    bool pseudoTerminal = false;
+    bool lost = false;
+    int32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
+    int32_t baud = 0;
+    QByteArray salvaged; // bytes received before the device went away
+};
+
+QtSerialPortLayer::QtSerialPortLayer(QObject* parent)
+    : QtSerialPortLayer(PortNameMap::forThisProgram(), parent) {}
+
+QtSerialPortLayer::QtSerialPortLayer(const PortNameMap& names, QObject* parent)
+    : QObject(parent), names_(names) {
+    Global::InitTables();
+}
+
+QtSerialPortLayer::~QtSerialPortLayer() {
+    for (auto& entry : ports_) {
+        OpenPort& open = *entry.second;
+        QObject::disconnect(open.serial, nullptr, this, nullptr);
+        QObject::disconnect(open.writeDeadline, nullptr, this, nullptr);
+        open.writeDeadline->stop();
+        open.serial->close();
+    }
+    ports_.clear();
+}
+
+QtSerialPortLayer::OpenPort* QtSerialPortLayer::find(int32_t port) const {
+    const auto it = ports_.find(port);
+    return it == ports_.end() ? nullptr : it->second.get();
+}
+
+QtSerialPortLayer::OpenPort* QtSerialPortLayer::usable(int32_t port, int32_t& result) const {
+    OpenPort* open = find(port);
+    if (!open) {
+        result = SioBadPort;
+        return nullptr;
+    }
+    if (open->lost || !open->serial->isOpen()) {
+        result = SioIoError;
+        return nullptr;
+    }
+    result = SioOk;
+    return open;
+}
+
+bool QtSerialPortLayer::isPortLost(int32_t port) const {
+    const OpenPort* open = find(port);
+    return open && open->lost;
+}
+
+int32_t QtSerialPortLayer::sio_open(int32_t port) {
+    if (find(port))
+        return SioOpenFail; // already open here; the device allows one user
+    const QString device = names_.devicePath(port);
+    // exists() follows links, so a link that points nowhere counts as missing.
+    if (device.isEmpty() || !QFileInfo::exists(device))
+        return SioBadPort;
+
+    auto open = std::make_unique<OpenPort>();
+    open->serial->setPortName(device);
+    if (!open->serial->open(QIODevice::ReadWrite))
+        return SioOpenFail;
+    open->pseudoTerminal = isPseudoTerminal(*open->serial, device);
+    open->baud = open->serial->baudRate();
+    open->writeDeadline->setSingleShot(true);
+
+    connect(open->serial, &QSerialPort::errorOccurred, this,
+            [this, port](QSerialPort::SerialPortError error) { onPortError(port, error); });
+    connect(open->writeDeadline, &QTimer::timeout, this, [this, port] { onWriteDeadline(port); });
+    ports_.emplace(port, std::move(open));
+    return SioOk;
+}
+
+void QtSerialPortLayer::release(std::unique_ptr<OpenPort> open) {
+    open->writeDeadline->stop();
+    open->serial->close();
+    open.release()->deleteLater();
+}
+
+int32_t QtSerialPortLayer::sio_close(int32_t port) {
+    const auto it = ports_.find(port);
+    if (it == ports_.end())
+        return SioBadPort;
+    std::unique_ptr<OpenPort> open = std::move(it->second);
+    ports_.erase(it);
+    QObject::disconnect(open->serial, nullptr, this, nullptr);
+    QObject::disconnect(open->writeDeadline, nullptr, this, nullptr);
+    release(std::move(open));
+    return SioOk;
+}
+
+int32_t QtSerialPortLayer::settingResult(OpenPort& open, bool applied) {
+    if (applied)
+        return SioOk;
+    if (open.pseudoTerminal) {
+        open.serial->clearError();
+        return SioOk;
+    }
+    return SioIoError;
+}
+
+int32_t QtSerialPortLayer::sio_ioctl(int32_t port, int32_t speedCode, int32_t mode) {
+    int32_t result = SioOk;
+    OpenPort* open = usable(port, result);
+    if (!open)
+        return result;
+    const int32_t baud = Global::CodeToBaud(speedCode);
+    const std::optional<Framing> framing = decodeMode(mode);
+    if (baud <= 0 || !framing)
+        return SioBadParam;
+
+    // Every device, virtual or not, must take the speed: it is what sio_getbaud
+    // reports and what the write time-outs are worked out from.
+    if (!open->serial->setBaudRate(baud))
+        return SioIoError;
+    open->baud = baud;
+    if ((result = settingResult(*open, open->serial->setDataBits(framing->dataBits))) != SioOk)
+        return result;
+    if ((result = settingResult(*open, open->serial->setStopBits(framing->stopBits))) != SioOk)
+        return result;
+    return settingResult(*open, open->serial->setParity(framing->parity));
+}
+
+int32_t QtSerialPortLayer::sio_flowctrl(int32_t port, int32_t flow) {
+    int32_t result = SioOk;
+    OpenPort* open = usable(port, result);
+    if (!open)
+        return result;
+    const std::optional<QSerialPort::FlowControl> control = decodeFlow(flow);
+    if (!control)
+        return SioBadParam;
+    return settingResult(*open, open->serial->setFlowControl(*control));
+}
+
+int32_t QtSerialPortLayer::sio_DTR(int32_t port, int32_t state) {
+    int32_t result = SioOk;
+    OpenPort* open = usable(port, result);
+    if (!open)
+        return result;
+    return settingResult(*open, open->serial->setDataTerminalReady(state != 0));
+}
+
+int32_t QtSerialPortLayer::sio_RTS(int32_t port, int32_t state) {
+    int32_t result = SioOk;
+    OpenPort* open = usable(port, result);
+    if (!open)
+        return result;
+    return settingResult(*open, open->serial->setRequestToSend(state != 0));
+}
+
+int32_t QtSerialPortLayer::sio_getbaud(int32_t port) {
+    const OpenPort* open = find(port);
+    return open ? open->baud : 0;
+}
+
+int32_t QtSerialPortLayer::sio_read(int32_t port, char* buf, int32_t len) {
+    OpenPort* open = find(port);
+    if (!open)
+        return SioBadPort;
+    if (!buf || len <= 0)
+        return 0;
+    if (!open->salvaged.isEmpty()) {
+        const int32_t n = std::min(len, static_cast<int32_t>(open->salvaged.size()));
+        std::memcpy(buf, open->salvaged.constData(), static_cast<size_t>(n));
+        open->salvaged.remove(0, n);
+        return n;
+    }
+    if (open->lost || !open->serial->isOpen())
+        return 0;
+    // Only the buffer the event loop has filled: this never waits.
+    const qint64 n = open->serial->read(buf, len);
+    return n > 0 ? static_cast<int32_t>(n) : 0;
+}
+
+int32_t QtSerialPortLayer::sio_write(int32_t port, const char* buf, int32_t len) {
+    int32_t result = SioOk;
+    OpenPort* open = usable(port, result);
+    if (!open)
+        return result;
+    if (len < 0 || (!buf && len > 0))
+        return SioBadParam;
+    if (len == 0)
+        return 0;
+    const qint64 queued = open->serial->write(buf, len);
+    if (queued != len)
+        return SioIoError;
+    // Hand over what the driver takes now, without waiting for the event loop.
+    open->serial->flush();
+    if (open->serial->bytesToWrite() > 0)
+        open->writeDeadline->start(std::max(open->writeTimeoutMs, 0));
+    return len;
+}
+
+void QtSerialPortLayer::onWriteDeadline(int32_t port) {
+    OpenPort* open = find(port);
+    if (!open || open->lost || !open->serial->isOpen())
+        return;
+    open->serial->flush();
+    // Output that could not be handed over in time is dropped, so a stalled
+    // line cannot hold frames back without bound.
+    if (open->serial->bytesToWrite() > 0)
+        open->serial->clear(QSerialPort::Output);
+}
+
+int32_t QtSerialPortLayer::sio_SetWriteTimeouts(int32_t port, int32_t timeoutMs) {
+    OpenPort* open = find(port);
+    if (!open)
+        return SioBadPort;
+    if (timeoutMs < 0)
+        return SioBadParam;
+    // Writes already made keep the deadline they were given.
+    open->writeTimeoutMs = timeoutMs;
+    return SioOk;
+}
+
+int32_t QtSerialPortLayer::sio_GetWriteTimeouts(int32_t port, int32_t& timeoutMs) {
+    const OpenPort* open = find(port);
+    if (!open)
+        return SioBadPort;
+    timeoutMs = open->writeTimeoutMs;
+    return SioOk;
+}
+
+void QtSerialPortLayer::onPortError(int32_t port, QSerialPort::SerialPortError error) {
+    OpenPort* open = find(port);
+    if (!open || open->lost || !open->serial->isOpen())
+        return;
+    if (!deviceWentAway(*open->serial, error))
+        return;
+    // Qt keeps reporting a vanished device in a tight loop while the port
+    // stays open; closing it is the only way to stop that.
+    open->lost = true;
+    open->salvaged += open->serial->readAll();
+    open->writeDeadline->stop();
+    open->serial->close();
+    QMetaObject::invokeMethod(
+        this, [this, port] { emit portLost(port); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "PortNameMap.h"
+#include "SerialPortLayer.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <map>
+#include <memory>
+
+class QTimer;
+
+// The port layer on QSerialPort. Port numbers become devices through a
+// PortNameMap; speed codes are rows of the line table (Global).
+//
+// Nothing here blocks: reads hand out what the event loop has already
+// received, and writes are queued with a deadline (the write time-out in force
+// when they were made) after which output still pending is dropped.
+//
+// A pseudo-terminal cannot carry parity, data bits, stop bits, flow control or
+// modem lines; settings of that kind that it refuses are accepted, so a virtual
+// port opens with every line setting. A real port that refuses one fails.
+//
+// When the device goes away under an open port (adapter unplugged, far end of
+// a pty closed) the port is closed at once and marked lost: reads give no
+// data, writes and settings give SioIoError, until sio_close and a new sio_open.
+class QtSerialPortLayer : public QObject, public SerialPortLayer {
+    Q_OBJECT
+public:
+    static constexpr int32_t kDefaultWriteTimeoutMs = 1000;
+
+    explicit QtSerialPortLayer(QObject* parent = nullptr);
+    explicit QtSerialPortLayer(const PortNameMap& names, QObject* parent = nullptr);
+    ~QtSerialPortLayer() override;
+
+    const PortNameMap& portNames() const { return names_; }
+    // True once the open port's device has gone away; false after sio_close.
+    bool isPortLost(int32_t port) const;
+
+    int32_t sio_open(int32_t port) override;
+    int32_t sio_close(int32_t port) override;
+    int32_t sio_ioctl(int32_t port, int32_t speedCode, int32_t mode) override;
+    int32_t sio_flowctrl(int32_t port, int32_t flow) override;
+    int32_t sio_DTR(int32_t port, int32_t state) override;
+    int32_t sio_RTS(int32_t port, int32_t state) override;
+    int32_t sio_getbaud(int32_t port) override;
+    int32_t sio_read(int32_t port, char* buf, int32_t len) override;
+    int32_t sio_write(int32_t port, const char* buf, int32_t len) override;
+    int32_t sio_SetWriteTimeouts(int32_t port, int32_t timeoutMs) override;
+    int32_t sio_GetWriteTimeouts(int32_t port, int32_t& timeoutMs) override;
+
+signals:
+    // The device of an open port went away. Delivered from the event loop,
+    // never from inside a layer call.
+    void portLost(int32_t port);
+
+private:
+    struct OpenPort;
+
+    OpenPort* find(int32_t port) const;
+    // The open, usable port, or nullptr with the result to give in `result`.
+    OpenPort* usable(int32_t port, int32_t& result) const;
+    // A refused setting counts as done on a pty; clears the port's error then.
+    static int32_t settingResult(OpenPort& open, bool applied);
+    void onPortError(int32_t port, QSerialPort::SerialPortError error);
+    void onWriteDeadline(int32_t port);
+    static void release(std::unique_ptr<OpenPort> open);
+
+    PortNameMap names_;
+    std::map<int32_t, std::unique_ptr<OpenPort>> ports_;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// Sets an environment variable (or unsets it, for a null value) and puts the
+// old value back when it goes out of scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    bool hadValue_;
+    QByteArray oldValue_;
+};
+
+// A throw-away per-user config folder: XDG_CONFIG_HOME points into it.
+class TempConfigHome {
+public:
+    TempConfigHome();
+    bool isValid() const { return dir_.isValid(); }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    ScopedEnv env_;
+};
+
+// A pseudo-terminal whose master side the test holds, standing in for the
+// device at the far end of the line. The master is non-blocking.
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    bool isOpen() const { return master_ >= 0; }
+    QString slavePath() const { return slave_; }
+    // The far end goes away, as when an adapter is pulled out.
+    void closeMaster();
+
+    bool write(const QByteArray& bytes);
+    // What has arrived at the master by now.
+    QByteArray readAvailable();
+    // Reads until count bytes arrived or the time is up, running the event loop.
+    QByteArray readExactly(int count, int timeoutMs = 3000);
+    // Reads until the received bytes end with marker or the time is up.
+    QByteArray readUntil(const QByteArray& marker, int timeoutMs = 5000);
+
+private:
+    int master_ = -1;
+    QString slave_;
+};
