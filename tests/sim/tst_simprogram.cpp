@@ -1,0 +1,153 @@
+// The tqm6c250-sim program as a user or script starts it: the comN link in the
+// tool's ports folder, the machine-readable first line, serving through the
+// link, and cleaning up when it is told to end.
+
+#include "SimTestSupport.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+namespace {
+
+struct RunningSim {
+    QProcess process;
+    QString port;   // "COM90" or "-"
+    QString device; // "/dev/pts/N"
+};
+
+// Starts the program with its config folder in `config` and waits for its first line.
+bool StartSim(RunningSim& sim, const QString& config, const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    sim.process.setProcessEnvironment(env);
+    sim.process.start(QStringLiteral(TQM_SIM_PROGRAM), args);
+    if (!sim.process.waitForStarted(5000)) {
+        return false;
+    }
+    QSignalSpy output(&sim.process, &QProcess::readyReadStandardOutput);
+    while (!sim.process.canReadLine()) {
+        if (sim.process.state() == QProcess::NotRunning || !output.wait(5000)) {
+            return false;
+        }
+    }
+    const QStringList fields =
+        QString::fromLocal8Bit(sim.process.readLine()).trimmed().split(QLatin1Char(' '));
+    if (fields.size() != 2) {
+        return false;
+    }
+    sim.port = fields[0];
+    sim.device = fields[1];
+    return true;
+}
+
+bool EndSim(RunningSim& sim, int signalNumber) {
+    ::kill(static_cast<pid_t>(sim.process.processId()), signalNumber);
+    return sim.process.waitForFinished(5000) && sim.process.exitStatus() == QProcess::NormalExit;
+}
+
+} // namespace
+
+class TestSimProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void linksItsPortAndRemovesItWhenEnded_data();
+    void linksItsPortAndRemovesItWhenEnded();
+    void defaultNumberSkipsPortsInUse();
+    void dumpsRegistersOnExit();
+    void refusesBadOptionsWithoutLinking();
+};
+
+void TestSimProgram::linksItsPortAndRemovesItWhenEnded_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("Ctrl-C") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("terminal closed") << SIGHUP;
+}
+
+void TestSimProgram::linksItsPortAndRemovesItWhenEnded() {
+    QFETCH(int, signalNumber);
+    QTemporaryDir config;
+    RunningSim sim;
+    QVERIFY(StartSim(sim, config.path(), {"--com", "93", "--id", "9029"}));
+    QCOMPARE(sim.port, QStringLiteral("COM93"));
+    QVERIFY2(sim.device.startsWith(QLatin1String("/dev/pts/")), qPrintable(sim.device));
+
+    const QString link = config.path() + QStringLiteral("/tqm6c250/ports/com93");
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), sim.device);
+
+    if (HaveProgram("mbpoll")) {
+        // Through the link, as the tool finds the port.
+        const MbpollResult r = RunMbpoll(link, {"-t", "4", "-r", "34"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+        QCOMPARE(r.values.value(34), qint64(9029));
+    }
+
+    QVERIFY(EndSim(sim, signalNumber));
+    QCOMPARE(sim.process.exitCode(), 0);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(!QFileInfo::exists(link));
+}
+
+void TestSimProgram::defaultNumberSkipsPortsInUse() {
+    QTemporaryDir config;
+    const QString ports = config.path() + QStringLiteral("/tqm6c250/ports");
+    QVERIFY(QDir().mkpath(ports));
+    // COM90 names a device that exists; COM91 one that is gone (a killed simulator's).
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports + QStringLiteral("/com90")));
+    QVERIFY(QFile::link(QStringLiteral("/dev/pts/no-such-pty"), ports + QStringLiteral("/com91")));
+    RunningSim sim;
+    QVERIFY(StartSim(sim, config.path(), {}));
+    QCOMPARE(sim.port, QStringLiteral("COM91"));
+    QCOMPARE(QFileInfo(ports + QStringLiteral("/com91")).symLinkTarget(), sim.device);
+    QVERIFY(EndSim(sim, SIGTERM));
+    // Only its own link goes; the other one is left alone.
+    QCOMPARE(QFileInfo(ports + QStringLiteral("/com90")).symLinkTarget(),
+             QStringLiteral("/dev/null"));
+    QVERIFY(!QFileInfo(ports + QStringLiteral("/com91")).isSymLink());
+}
+
+void TestSimProgram::dumpsRegistersOnExit() {
+    QTemporaryDir config;
+    RunningSim sim;
+    QVERIFY(StartSim(sim, config.path(),
+                     {"--no-link", "--address", "7", "--temp", "1=25.34", "--broken", "2", "--baud",
+                      "19200", "--parity", "even"}));
+    QCOMPARE(sim.port, QStringLiteral("-"));
+    QVERIFY(!QFileInfo::exists(config.path() + QStringLiteral("/tqm6c250")));
+    QVERIFY(EndSim(sim, SIGTERM));
+    const QString dump = QString::fromLocal8Bit(sim.process.readAllStandardOutput());
+    QVERIFY(dump.isEmpty()); // asked for no dump
+
+    RunningSim dumping;
+    QVERIFY(StartSim(dumping, config.path(),
+                     {"--no-link", "--dump-on-exit", "--address", "7", "--temp", "1=25.34",
+                      "--broken", "2", "--baud", "19200", "--parity", "even"}));
+    QVERIFY(EndSim(dumping, SIGTERM));
+    const QStringList lines =
+        QString::fromLocal8Bit(dumping.process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const char* expected :
+         {"0x0009 0x0002", "0x001E 0x0007", "0x001F 0x0006", "0x0021 0x1234", "0x0028 0x00FD",
+          "0x0029 0xF800", "0x02A8 0x0000", "0x02A9 0x09E6", "0x02AA 0xFFFF", "0x02AB 0xB000"}) {
+        QVERIFY2(lines.contains(QLatin1String(expected)), expected);
+    }
+    QVERIFY(!lines.contains(QLatin1String("0x0025 0x0000"))); // write-only: not readable
+}
+
+void TestSimProgram::refusesBadOptionsWithoutLinking() {
+    QTemporaryDir config;
+    QProcess sim;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    sim.setProcessEnvironment(env);
+    sim.start(QStringLiteral(TQM_SIM_PROGRAM), {"--address", "300"});
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 2);
+    QVERIFY(sim.readAllStandardError().contains("--address"));
+    QVERIFY(!QFileInfo::exists(config.path() + QStringLiteral("/tqm6c250")));
+}
+
+QTEST_GUILESS_MAIN(TestSimProgram)
+#include "tst_simprogram.moc"
