@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// The title of every message box that names no title of its own.
+extern const QString kApplicationTitle;
+
+// Shows the user a message with an icon and a title and returns once the user
+// has dismissed it. The windows show messages only through this, so tests can
+// record them instead of blocking on a modal box.
+class MessageBoxService {
+public:
+    enum class Icon { None, Information, Warning, Critical };
+
+    virtual ~MessageBoxService();
+    virtual void showMessage(const QString& text, Icon icon, const QString& title) = 0;
+};
+
+// A modal QMessageBox with an OK button; the caller waits until it is closed.
+class QtMessageBoxService : public MessageBoxService {
+public:
+    explicit QtMessageBoxService(QWidget* parent = nullptr) : parent_(parent) {}
+    void showMessage(const QString& text, Icon icon, const QString& title) override;
+
+private:
+    QWidget* parent_;
+};
+
+// Records every message and returns at once.
+class RecordingMessageBoxService : public MessageBoxService {
+public:
+    struct Message {
+        QString text;
+        Icon icon = Icon::None;
+        QString title;
+    };
+
+    void showMessage(const QString& text, Icon icon, const QString& title) override {
+        messages.append(Message{text, icon, title});
+    }
+
+    QList<Message> messages;
+};

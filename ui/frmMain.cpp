@@ -1,0 +1,180 @@
+#include "frmMain.h"
+
+#include "MonitorBox.h"
+#include "cComm.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVector>
+
+namespace {
+
+constexpr int kClientWidth = 561;
+constexpr int kClientHeight = 646;
+constexpr int kReplyDelayMs = 300;
+
+// Device baud positions the PC side cannot run, and the one shown instead.
+constexpr int kBaud43000 = 8;
+constexpr int kBaud56000 = 9;
+constexpr int kBaud9600 = 5;
+
+} // namespace
+
+frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& messages,
+                 QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      Layer_(layer), Ticks_(ticks), Messages_(messages), timerPCComm_(this), Timer1_(this) {
+    setObjectName(QStringLiteral("frmMain"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("TQM6C250 调试软件 ") + QStringLiteral(TQM_MAKER_HOST).toUpper() +
+                   QStringLiteral(" V1.0"));
+    setFixedSize(kClientWidth, kClientHeight);
+
+    c_ = frmMainControls::build(this);
+
+    timerPCComm_.setObjectName(QStringLiteral("timerPCComm"));
+    Timer1_.setObjectName(QStringLiteral("Timer1"));
+    Timer1_.setInterval(kReplyDelayMs);
+    Timer1_.setSingleShot(true);
+    connect(&Timer1_, &QTimer::timeout, this, &frmMain::OnReplyTimer);
+
+    connect(c_.cmdOpenPort, &QPushButton::clicked, this, &frmMain::OpenPort);
+    connect(c_.cmdClosePort, &QPushButton::clicked, this, &frmMain::ClosePort);
+    connect(c_.Command23, &QPushButton::clicked, this, &frmMain::ClearMonitor);
+    connect(c_.bt, &QComboBox::currentIndexChanged, this, &frmMain::GuardDeviceBaud);
+    c_.bt->installEventFilter(this);
+}
+
+frmMain::~frmMain() {
+    Unload();
+}
+
+void frmMain::setVisible(bool visible) {
+    if (visible && !Shown_) {
+        Shown_ = true;
+        Load();
+        CentreOnScreen();
+    }
+    QWidget::setVisible(visible);
+}
+
+void frmMain::CentreOnScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect area(QPoint(0, 0), size());
+    area.moveCenter(screen->availableGeometry().center());
+    move(area.topLeft());
+}
+
+void frmMain::Load() {
+    // Set first: the message box below runs an event loop that may show us again.
+    if (Loaded_)
+        return;
+    Loaded_ = true;
+
+    AllowMonitor = true;
+    oComm_ = std::make_unique<cComm>(Layer_, Ticks_);
+    connect(oComm_.get(), &cComm::OnComm, this, &frmMain::OnComm);
+    oComm_->InitObject(&timerPCComm_);
+
+    c_.StopBit->setCurrentIndex(0);
+    c_.Parity->setCurrentIndex(0);
+    SetButtonState();
+
+    QVector<int32_t> ports;
+    const int32_t count = oComm_->GetComPortList(ports);
+    if (count == 0) {
+        Messages_.showMessage(QStringLiteral("未发现串口!"), MessageBoxService::Icon::Information,
+                              QStringLiteral("警告"));
+    } else {
+        c_.ComboPort->clear();
+        for (int32_t i = 0; i < count; ++i)
+            c_.ComboPort->addItem(QStringLiteral("COM") + QString::number(ports[i]));
+        c_.ComboPort->setCurrentIndex(
+            Settings_.readPosition(SettingsStore::kComPortKey, c_.ComboPort->count()));
+    }
+    c_.Combt->setCurrentIndex(
+        Settings_.readPosition(SettingsStore::kBaudrateKey, c_.Combt->count()));
+    c_.txtMonitor->setFocus();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    Unload();
+    event->accept();
+}
+
+void frmMain::Unload() {
+    Timer1_.stop();
+    if (!oComm_)
+        return;
+    oComm_->CloseComm();
+    // Releasing the channel stops its poll and closes the port once more.
+    oComm_.reset();
+}
+
+void frmMain::SetButtonState() {
+    const bool open = oComm_ && oComm_->PortOpen();
+    c_.ComboPort->setEnabled(!open);
+    c_.cmdOpenPort->setEnabled(!open);
+    c_.cmdClosePort->setEnabled(open);
+}
+
+void frmMain::OpenPort() {
+    const QString entry = c_.ComboPort->currentText();
+    if (entry.isEmpty() || !oComm_)
+        return;
+    const int32_t port = entry.mid(3).toInt();
+    const int32_t baud = c_.Combt->currentText().toInt();
+    // The result is not examined: SetButtonState shows whether the port opened.
+    oComm_->OpenComm(port, baud, c_.StopBit->currentIndex(), c_.Parity->currentIndex());
+    SetButtonState();
+    // Saved whether or not the port opened, so the same choice comes back next time.
+    Settings_.writePosition(SettingsStore::kComPortKey, c_.ComboPort->currentIndex());
+    Settings_.writePosition(SettingsStore::kBaudrateKey, c_.Combt->currentIndex());
+}
+
+void frmMain::ClosePort() {
+    if (oComm_)
+        oComm_->CloseComm();
+    SetButtonState();
+}
+
+void frmMain::AddMonitorLine(const QString& text) {
+    c_.txtMonitor->AddLine(text);
+}
+
+void frmMain::ClearMonitor() {
+    c_.txtMonitor->Clear();
+}
+
+void frmMain::GuardDeviceBaud() {
+    const int position = c_.bt->currentIndex();
+    if (position == kBaud43000 || position == kBaud56000)
+        c_.bt->setCurrentIndex(kBaud9600);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == c_.bt && event->type() == QEvent::FocusOut)
+        GuardDeviceBaud();
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::OnComm() {
+    // Every end of a burst starts the wait anew, so bursts close together form one reply.
+    Timer1_.stop();
+    Timer1_.start();
+}
+
+void frmMain::OnReplyTimer() {
+    Timer1_.stop();
+    ProcessReply();
+}
+
+void frmMain::ProcessReply() {}

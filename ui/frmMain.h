@@ -1,0 +1,70 @@
+#pragma once
+
+#include "MessageBoxService.h"
+#include "SettingsStore.h"
+#include "frmMainControls.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+class SerialPortLayer;
+class TickSource;
+class cComm;
+
+// The tool's working window: the PC port panel, the device panels and the
+// monitor. It owns the serial channel from its load to its unload and lends
+// the channel its poll timer. The window deletes itself when it is closed.
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& messages,
+            QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The load sequence; runs on the first showing, before the window appears.
+    // Later calls do nothing.
+    void Load();
+    void setVisible(bool visible) override;
+
+    void AddMonitorLine(const QString& text);
+    void SetButtonState();
+
+    // Whether sent and received frames are echoed into the monitor.
+    bool AllowMonitor = false;
+    // What the last request asked for; reply decoding reads it.
+    int32_t ReplyKind = 0;
+
+    // The channel while the window is loaded, else null.
+    cComm* oComm() const { return oComm_.get(); }
+    const QTimer& Timer1() const { return Timer1_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Unload();
+    void OpenPort();
+    void ClosePort();
+    void ClearMonitor();
+    // Keeps bt off the two speeds the PC side cannot run.
+    void GuardDeviceBaud();
+    void OnComm();
+    void OnReplyTimer();
+    void ProcessReply();
+    void CentreOnScreen();
+
+    SerialPortLayer& Layer_;
+    TickSource& Ticks_;
+    MessageBoxService& Messages_;
+    SettingsStore Settings_;
+
+    frmMainControls c_;
+    std::unique_ptr<cComm> oComm_;
+    QTimer timerPCComm_;
+    QTimer Timer1_;
+    bool Loaded_ = false;
+    bool Shown_ = false;
+};
