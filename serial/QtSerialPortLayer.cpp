@@ -161,9 +161,14 @@ int32_t QtSerialPortLayer::sio_open(int32_t port) {
     if (find(port))
         return SioOpenFail; // already open here; the device allows one user
     const QString device = names_.devicePath(port);
-    // exists() follows links, so a link that points nowhere counts as missing.
-    if (device.isEmpty() || !QFileInfo::exists(device))
+    if (device.isEmpty())
         return SioBadPort;
+#ifndef Q_OS_WIN
+    // exists() follows links, so a link that points nowhere counts as missing.
+    // (Windows port names are not paths; there the open itself tells.)
+    if (!QFileInfo::exists(device))
+        return SioBadPort;
+#endif
 
     auto open = std::make_unique<OpenPort>();
     open->serial->setPortName(device);
