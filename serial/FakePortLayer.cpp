@@ -6,8 +6,8 @@
 #include <cstring>
 
 int FakePortLayer::count(const QString& op) const {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(),
-                                          [&](const Call& c) { return c.op == op; }));
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.op == op; }));
 }
 
 QList<FakePortLayer::Call> FakePortLayer::callsOf(const QString& op) const {
@@ -67,10 +67,12 @@ int32_t FakePortLayer::sio_getbaud(int32_t port) {
     return Global::CodeToBaud(lastSpeedCode);
 }
 
-int32_t FakePortLayer::sio_read(int32_t /*port*/, char* buf, int32_t len) {
+int32_t FakePortLayer::sio_read(int32_t port, char* buf, int32_t len) {
     // Reads are not recorded: the poll calls this every tick.
+    lastReadPort = port;
+    lastReadRoom = len;
     if (pendingReads.isEmpty() || len <= 0)
-        return 0;
+        return idleReadResult;
     QByteArray& next = pendingReads.first();
     const int32_t n = std::min<int32_t>(len, static_cast<int32_t>(next.size()));
     std::memcpy(buf, next.constData(), static_cast<size_t>(n));

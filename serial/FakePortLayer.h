@@ -14,7 +14,7 @@
 class FakePortLayer : public SerialPortLayer {
 public:
     struct Call {
-        QString op;            // "sio_open", "sio_ioctl", ...
+        QString op; // "sio_open", "sio_ioctl", ...
         int32_t port = 0;
         QVector<int32_t> args; // the integer arguments after the port
         QByteArray data;       // bytes written by sio_write
@@ -28,6 +28,12 @@ public:
 
     // Queues bytes for one later sio_read each (a chunk per read, split at the room).
     void queueRead(const QByteArray& bytes) { pendingReads.append(bytes); }
+    // What sio_read gives when nothing is queued: 0, or a failure such as SioBadPort.
+    int32_t idleReadResult = 0;
+    int pendingReadCount() const { return static_cast<int>(pendingReads.size()); }
+    // The port and room of the latest sio_read (reads are too frequent to record as calls).
+    int32_t lastReadPort = 0;
+    int32_t lastReadRoom = 0;
 
     // Record.
     QList<Call> calls;
