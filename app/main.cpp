@@ -1,11 +1,35 @@
-#include <QApplication>
-#include <QWidget>
+#include "Main.h"
+#include "AppIcon.h"
+#include "MessageBoxService.h"
+#include "QtSerialPortLayer.h"
+#include "TickSource.h"
+#include "frmMain.h"
 
-// Until the windows exist the tool shows an empty window.
+#include <QApplication>
+#include <QFont>
+
 int main(int argc, char* argv[]) {
+    // The application name stays Qt's default, the executable's base name: the settings
+    // store files the remembered port under it.
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("TQM6C250"));
-    window.show();
-    return QApplication::exec();
+
+    // The windows ask for the Song face; where it is missing, use one with Chinese glyphs.
+    QFont::insertSubstitutions(
+        QStringLiteral("宋体"),
+        {QStringLiteral("SimSun"), QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
+         QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+         QStringLiteral("WenQuanYi Zen Hei")});
+    QApplication::setWindowIcon(AppIcon());
+
+    // These outlive every window: the main window borrows them and is gone (it deletes
+    // itself when closed) before the event loop ends.
+    QtSerialPortLayer layer;
+    SystemTickSource ticks;
+    QtMessageBoxService messages;
+
+    Module1::Main([&]() -> QWidget* { return new frmMain(layer, ticks, messages); });
+    const int result = QApplication::exec();
+    // Windows closed in the loop's last turn are deleted now, while what they borrow lives.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }
