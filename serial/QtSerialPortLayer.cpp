@@ -102,8 +102,8 @@ bool deviceWentAway(const QSerialPort& serial, QSerialPort::SerialPortError erro
 
 } // namespace
 
-// One open port. A QObject so that closing can defer its deletion: sio_close
-// may be reached from a handler that the port's own signal is running.
+// One open port. A QObject so that closing can leave its deletion to the event
+// loop: whatever is on the stack when the port closes may still touch it.
 struct QtSerialPortLayer::OpenPort : QObject {
     QSerialPort* serial = new QSerialPort(this);
     QTimer* writeDeadline = new QTimer(this);
