@@ -120,7 +120,8 @@ void cComm::SendData(const QByteArray& arrData) {
     double msPerBit = MsPerBit();
     if (msPerBit < 1)
         msPerBit = 1;
-    Layer_.sio_SetWriteTimeouts(Port_.PortNo, static_cast<int32_t>(std::nearbyint(msPerBit * 256 * 2)));
+    Layer_.sio_SetWriteTimeouts(Port_.PortNo,
+                                static_cast<int32_t>(std::nearbyint(msPerBit * 256 * 2)));
     Layer_.sio_write(Port_.PortNo, arrData.constData(), static_cast<int32_t>(arrData.size()));
     Layer_.sio_SetWriteTimeouts(Port_.PortNo, saved);
     emit OnSend(arrData);
