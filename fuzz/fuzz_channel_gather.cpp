@@ -3,7 +3,10 @@
 // near the 32-bit wrap, takes at any moment, opens, closes and sends between.
 // A reference model of the poll runs alongside and must agree at every step:
 //  - DataLen never exceeds the 20480-byte gathering buffer;
-//  - GetData gives exactly the bytes read, in order, as far as they fitted;
+//  - GetData gives exactly the bytes read, in order, as far as they fitted,
+//    and with nothing gathered the one byte left at the buffer's start;
+//  - opening, closing and sending leave the gathered bytes alone, and the
+//    poll runs or stops as each outcome of an open says;
 //  - OnComm fires on exactly the polls that find more than 100 ms (by the
 //    unsigned 32-bit difference) since the last chunk of a pending reply,
 //    never when that gap is 100 ms or less.
@@ -49,6 +52,9 @@ struct ChannelModel {
     QByteArray gathered;            // bytes gathered and not taken
     bool gapIdle = true;
     uint32_t lastRecvTick = 0;
+    // The buffer is not cleared by a take: its first byte is what the last
+    // reply that started at position 0 left there, 0 before any byte came.
+    char firstByte = 0;
 
     // One poll at tick `now`; gives whether OnComm must fire.
     bool poll(uint32_t now) {
@@ -56,6 +62,8 @@ struct ChannelModel {
             QByteArray& front = pending.front();
             const qsizetype n = std::min<qsizetype>(front.size(), cComm::kReadChunkSize);
             const qsizetype room = cComm::kRecvBufSize - gathered.size();
+            if (gathered.isEmpty() && room > 0)
+                firstByte = front.at(0);
             gathered.append(front.left(std::min(n, room)));
             front.remove(0, n);
             if (front.isEmpty())
@@ -151,27 +159,65 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const QByteArray before = model.gathered;
             const QByteArray got = channel.GetData();
             if (before.isEmpty())
-                FUZZ_CHECK(got.size() == 1);
+                FUZZ_CHECK(got.size() == 1 && got.at(0) == model.firstByte);
             else
                 FUZZ_CHECK(got == before);
             model.gathered.clear();
             FUZZ_CHECK(channel.DataLen() == 0);
             break;
         }
-        case 6: // close, or open again (an open stops and restarts the poll)
-            if (channel.PortOpen())
+        case 6: { // opens and closes; none of them touches the gathered bytes
+            const bool wasOpen = channel.PortOpen();
+            const bool wasPolling = pollTimer.isActive();
+            switch ((op >> 3) % 4) {
+            case 0: // close (the poll keeps running), or open again
+                if (wasOpen) {
+                    channel.CloseComm();
+                    FUZZ_CHECK(pollTimer.isActive() == wasPolling);
+                } else {
+                    FUZZ_CHECK(channel.OpenComm(1 + (op >> 7), 9600, 0, 0) == cComm::OpenOk);
+                    FUZZ_CHECK(pollTimer.isActive());
+                }
+                break;
+            case 1: // a port that does not open stops the poll
+                if (wasOpen) {
+                    FUZZ_CHECK(channel.OpenComm(3, 9600, 0, 0) == cComm::AlreadyOpen);
+                    FUZZ_CHECK(pollTimer.isActive() == wasPolling);
+                } else {
+                    FUZZ_CHECK(channel.OpenComm(3, 9600, 1, 2) == cComm::OpenFailed);
+                    FUZZ_CHECK(!pollTimer.isActive());
+                }
+                break;
+            case 2: // a speed outside the table leaves the poll as it was
+                FUZZ_CHECK(channel.OpenComm(1, 43000, 0, 0) ==
+                           (wasOpen ? cComm::AlreadyOpen : cComm::BadSpeed));
+                FUZZ_CHECK(pollTimer.isActive() == wasPolling);
+                break;
+            case 3: // closing twice, as the window's unload does
                 channel.CloseComm();
-            else
-                FUZZ_CHECK(channel.OpenComm(1 + (op >> 7), 9600, 0, 0) == cComm::OpenOk);
+                channel.CloseComm();
+                FUZZ_CHECK(!channel.PortOpen());
+                FUZZ_CHECK(pollTimer.isActive() == wasPolling);
+                break;
+            }
+            FUZZ_CHECK(channel.DataLen() == model.gathered.size());
             break;
-        case 7: // a frame goes out; the gathered bytes stay as they are
+        }
+        case 7:
+            if (op & 0x80) { // reads with nothing queued fail instead of giving 0
+                const int32_t failure =
+                    (op & 0x40) ? SerialPortLayer::SioBadPort : SerialPortLayer::SioIoError;
+                layer.idleReadResult = layer.idleReadResult == 0 ? failure : 0;
+                break;
+            }
+            // a frame goes out; the gathered bytes stay as they are
             channel.SendData(in.bytes(8));
             FUZZ_CHECK(channel.DataLen() == model.gathered.size());
             break;
         }
     }
     const QByteArray rest = channel.GetData();
-    if (!model.gathered.isEmpty())
-        FUZZ_CHECK(rest == model.gathered);
+    FUZZ_CHECK(rest ==
+               (model.gathered.isEmpty() ? QByteArray(1, model.firstByte) : model.gathered));
     return 0;
 }

@@ -157,6 +157,9 @@ def channel_seeds():
         ("send-between", start(5) + chunk(reply) + bytes([7]) + frame(REQUESTS[0]) + step(50) * 3 + take),
         ("fill", start(0) + (bytes([1]) + struct.pack("<H", 4095)) * 6 + step(10) * 30 + take),
         ("take-empty", start(0) + take + take),
+        ("failed-open", start(0) + chunk(reply) + bytes([6, 6 | 1 << 3]) + step(50) * 3
+         + bytes([6]) + step(50) * 3 + take),
+        ("read-failure", start(0) + bytes([0x87]) + chunk(reply) + step(50) * 4 + take),
     ]
     return seeds
 
