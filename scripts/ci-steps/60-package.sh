@@ -229,11 +229,18 @@ wait_for() {
 splash_shown() { viewable $(ids_with_size "$SPLASH_SIZE"); }
 main_shown() { viewable $(ids_with_title_prefix "$MAIN_TITLE_PREFIX"); }
 splash_gone() { ! splash_shown; }
+# The tool's "no serial port" message box would hold up the main window.
+main_shown_unless_no_port() {
+    if viewable $(ids_with_title_prefix '警告"'); then
+        report_and_fail "the tool found no serial port, not even COM$PORT_NUMBER"
+    fi
+    main_shown
+}
 
 wait_for "splash window ($SPLASH_SIZE)" 30 splash_shown
 say "splash window shown after $(elapsed_ms) ms"
 main_shown && report_and_fail "the main window was already there with the splash"
-wait_for "main window (\"$MAIN_TITLE_PREFIX...\")" 30 main_shown
+wait_for "main window (\"$MAIN_TITLE_PREFIX...\")" 30 main_shown_unless_no_port
 say "main window shown after $(elapsed_ms) ms: $(tree | grep -F " \"$MAIN_TITLE_PREFIX" |
     head -n1 | sed -E 's/^ +0x[0-9a-f]+ "([^"]*)".*/\1/')"
 wait_for "end of the splash window" 10 splash_gone
