@@ -1,8 +1,13 @@
 #include "frmMain.h"
 
+#include "DeviceRequests.h"
 #include "MonitorBox.h"
+#include "Registers.h"
+#include "ReplyTargets.h"
+#include "Requests.h"
 #include "cComm.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
@@ -49,6 +54,9 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
     connect(c_.Command23, &QPushButton::clicked, this, &frmMain::ClearMonitor);
     connect(c_.bt, &QComboBox::currentIndexChanged, this, &frmMain::GuardDeviceBaud);
     c_.bt->installEventFilter(this);
+
+    requests_ = std::make_unique<DeviceRequests>(
+        c_, Messages_, ReplyKind, [this](const QString& text) { SendHexCommand(text); });
 }
 
 frmMain::~frmMain() {
@@ -177,4 +185,39 @@ void frmMain::OnReplyTimer() {
     ProcessReply();
 }
 
-void frmMain::ProcessReply() {}
+void frmMain::ProcessReply() {
+    if (!oComm_)
+        return;
+    ReplyBytes = oComm_->GetData();
+    // The box is read now, not when the request was sent.
+    const bool tempHigh = c_.temp_High->checkState() == Qt::Checked;
+    const DecodeResult result = decoder_.process(ReplyBytes, ReplyKind, tempHigh);
+    if (!result.accepted)
+        return;
+    for (const DecodeAction& action : result.actions)
+        ApplyDecodeAction(c_, action);
+    if (AllowMonitor)
+        AddMonitorLine(result.echo);
+}
+
+void frmMain::SendHexCommand(const QString& text) {
+    const std::optional<QByteArray> frame = FrameWithCrc(text);
+    if (!frame)
+        return; // not command text of ours; nothing can be sent from it
+    if (oComm_ && oComm_->PortOpen()) {
+        oComm_->SendData(*frame);
+        if (AllowMonitor)
+            AddMonitorLine(SentEcho(*frame));
+    } else {
+        Messages_.showMessage(QStringLiteral("串口未打开!"), MessageBoxService::Icon::Information,
+                              kApplicationTitle);
+    }
+}
+
+void frmMain::ListIndex_to_type(uint8_t intype, uint8_t& outData) const {
+    ::ListIndex_to_type(intype, outData);
+}
+
+void frmMain::type_to_ListIndex(uint8_t intype, uint8_t& outData) const {
+    ::type_to_ListIndex(intype, outData);
+}

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "MessageBoxService.h"
+#include "ReplyDecoder.h"
 #include "SettingsStore.h"
 #include "frmMainControls.h"
 
+#include <QByteArray>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -12,6 +14,7 @@
 class SerialPortLayer;
 class TickSource;
 class cComm;
+class DeviceRequests;
 
 // The tool's working window: the PC port panel, the device panels and the
 // monitor. It owns the serial channel from its load to its unload and lends
@@ -30,6 +33,13 @@ public:
 
     void AddMonitorLine(const QString& text);
     void SetButtonState();
+    // Frames the command text with its CRC and writes it, or tells the user
+    // that the port is closed.
+    void SendHexCommand(const QString& text);
+
+    // IN_Type position <-> input-type code; a value outside the table leaves outData as it was.
+    void ListIndex_to_type(uint8_t intype, uint8_t& outData) const;
+    void type_to_ListIndex(uint8_t intype, uint8_t& outData) const;
 
     // Whether sent and received frames are echoed into the monitor.
     bool AllowMonitor = false;
@@ -63,6 +73,9 @@ private:
 
     frmMainControls c_;
     std::unique_ptr<cComm> oComm_;
+    std::unique_ptr<DeviceRequests> requests_;
+    ReplyDecoder decoder_;
+    QByteArray ReplyBytes;
     QTimer timerPCComm_;
     QTimer Timer1_;
     bool Loaded_ = false;

@@ -56,15 +56,22 @@ private:
 };
 
 // One main window on a fake port layer. The window deletes itself on close.
+// The channel measures reply gaps with the manual tick source unless the
+// harness is told to use the system's clock.
 struct WindowHarness {
+    enum Clock { ManualClock, SystemClock };
+
     FakePortLayer layer;
     ManualTickSource ticks;
+    SystemTickSource systemTicks;
     RecordingMessageBoxService messages;
     QPointer<frmMain> window;
 
-    explicit WindowHarness(const QSet<int32_t>& ports = {1}) {
+    explicit WindowHarness(const QSet<int32_t>& ports = {1}, Clock clock = ManualClock) {
         layer.openablePorts = ports;
-        window = new frmMain(layer, ticks, messages);
+        TickSource& source = clock == SystemClock ? static_cast<TickSource&>(systemTicks)
+                                                  : static_cast<TickSource&>(ticks);
+        window = new frmMain(layer, source, messages);
     }
     ~WindowHarness() { destroyWindow(); }
 

@@ -1,0 +1,425 @@
+#include "UiFixture.h"
+#include "cComm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using Icon = MessageBoxService::Icon;
+
+// The device panels through the fake port layer: what each button writes, what
+// it records and blanks, what it refuses, and how a reply reaches the fields.
+class tst_DeviceRequests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        settings_.activate();
+        settings_.clear();
+    }
+
+    void catalogue_data();
+    void catalogue();
+    void refusedInputs_data();
+    void refusedInputs();
+    void portClosed();
+    void replies_data();
+    void replies();
+    void replyInChunksThroughThePoll();
+    void inputTypeCodes_data();
+    void inputTypeCodes();
+
+private:
+    TempSettingsFolder settings_;
+};
+
+static QByteArray bytes(const char* hex) {
+    return QByteArray::fromHex(QByteArray(hex));
+}
+
+// Opens COM1 at 9600 and empties the call record.
+static void openPort(WindowHarness& h) {
+    h.show();
+    h.control<QComboBox>("Combt")->setCurrentText(QStringLiteral("9600"));
+    QTest::mouseClick(h.control<QPushButton>("cmdOpenPort"), Qt::LeftButton);
+    QVERIFY(h.window->oComm()->PortOpen());
+    h.layer.clearCalls();
+    h.layer.written.clear();
+}
+
+// Blanked text boxes hold one blank, the offset box nothing, a list no selection.
+static QString shownValue(QWidget* control) {
+    if (auto* list = qobject_cast<QComboBox*>(control))
+        return QString::number(list->currentIndex());
+    return qobject_cast<QLineEdit*>(control)->text();
+}
+
+void tst_DeviceRequests::catalogue_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("slave");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("tempHigh");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("fieldText");
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("blanked");
+    QTest::addColumn<QString>("blankValue");
+
+    const QStringList none;
+    // clang-format off
+    QTest::newRow("Command20 read station address") << "Command20" << "1" << -1 << "" << 0 << false << "" << ""
+        << "01 03 00 1E 00 01 E4 0C" << 13 << QStringList{"fhGPRSaddr"} << " ";
+    QTest::newRow("Command20 station 0") << "Command20" << "0" << -1 << "" << 0 << false << "" << ""
+        << "00 03 00 1E 00 01 E5 DD" << 13 << none << "";
+    QTest::newRow("Command21 address 300") << "Command21" << "1" << -1 << "" << 0 << false << "fhGPRSaddr" << "300"
+        << "01 06 00 1E 01 2C E9 81" << 0 << none << "";
+    QTest::newRow("Command21 address -1") << "Command21" << "1" << -1 << "" << 0 << false << "fhGPRSaddr" << "-1"
+        << "01 06 00 1E 00 FF A9 8C" << 0 << none << "";
+    QTest::newRow("Command7 read baud") << "Command7" << "1" << -1 << "bt" << 3 << false << "" << ""
+        << "01 03 00 1F 00 01 B5 CC" << 10 << QStringList{"bt"} << "-1";
+    QTest::newRow("Command7 station 256") << "Command7" << "256" << -1 << "" << 0 << false << "" << ""
+        << "00 03 00 1F 00 01 B4 1D" << 10 << none << "";
+    QTest::newRow("Command6 write 115200") << "Command6" << "1" << -1 << "bt" << 11 << false << "" << ""
+        << "01 06 00 1F 00 0B F9 CB" << 0 << none << "";
+    QTest::newRow("Command65 read stop bits") << "Command65" << "1" << -1 << "usart_stop" << 1 << false << "" << ""
+        << "01 03 00 08 00 01 05 C8" << 34 << QStringList{"usart_stop"} << "-1";
+    QTest::newRow("Command64 write 2.0") << "Command64" << "1" << -1 << "usart_stop" << 2 << false << "" << ""
+        << "01 06 00 08 00 02 89 C9" << 0 << none << "";
+    QTest::newRow("Command55 read parity") << "Command55" << "1" << -1 << "usart_PS" << 2 << false << "" << ""
+        << "01 03 00 09 00 01 54 08" << 35 << QStringList{"usart_PS"} << "-1";
+    QTest::newRow("Command60 write ODD") << "Command60" << "1" << -1 << "usart_PS" << 1 << false << "" << ""
+        << "01 06 00 09 00 01 98 08" << 0 << none << "";
+    QTest::newRow("Command30 read CH3 type") << "Command30" << "1" << 2 << "IN_Type" << 4 << false << "" << ""
+        << "01 03 00 DE 00 01 E4 30" << 7 << QStringList{"IN_Type"} << "-1";
+    QTest::newRow("Command30 no channel") << "Command30" << "1" << -1 << "" << 0 << false << "" << ""
+        << "01 03 00 DB 00 01 F4 31" << 7 << none << "";
+    QTest::newRow("Command31 CH3 K") << "Command31" << "1" << 2 << "IN_Type" << 11 << false << "" << ""
+        << "01 06 00 DE 00 10 E8 3C" << 0 << none << "";
+    QTest::newRow("Command11 read CH1 offset") << "Command11" << "1" << 0 << "" << 0 << false << "" << ""
+        << "01 03 02 F8 00 01 04 43" << 9 << QStringList{"TM_User_revise"} << "";
+    QTest::newRow("Command11 no channel") << "Command11" << "1" << -1 << "" << 0 << false << "" << ""
+        << "01 03 02 F7 00 01 34 40" << 9 << none << "";
+    QTest::newRow("Command10 offset 1") << "Command10" << "5" << 0 << "" << 0 << false << "TM_User_revise" << "1"
+        << "00 06 02 F8 00 0A 88 55" << 0 << none << "";
+    QTest::newRow("Command10 offset -1") << "Command10" << "1" << 0 << "" << 0 << false << "TM_User_revise" << "-1"
+        << "00 06 02 F8 FF F6 C9 E4" << 0 << none << "";
+    QTest::newRow("Command10 CH3 0.75") << "Command10" << "1" << 2 << "" << 0 << false << "TM_User_revise" << "0.75"
+        << "00 06 02 FA 00 08 A8 54" << 0 << none << "";
+    QTest::newRow("Command29 read ID") << "Command29" << "1" << -1 << "" << 0 << false << "" << ""
+        << "01 03 00 21 00 01 D4 00" << 8 << QStringList{"random_ID"} << " ";
+    QTest::newRow("Command37 read module temperature") << "Command37" << "1" << -1 << "" << 0 << false << "" << ""
+        << "01 03 00 20 00 01 85 C0" << 18 << QStringList{"device_Temp"} << " ";
+    QTest::newRow("Command37 station 300") << "Command37" << "300" << -1 << "" << 0 << false << "" << ""
+        << "2C 03 00 20 00 01 83 BD" << 18 << none << "";
+    QTest::newRow("Command37 station -1") << "Command37" << "-1" << -1 << "" << 0 << false << "" << ""
+        << "FF 03 00 20 00 01 90 1E" << 18 << none << "";
+    QTest::newRow("Command41 CH1") << "Command41" << "1" << -1 << "" << 0 << false << "" << ""
+        << "01 03 00 28 00 01 04 02" << 22 << QStringList{"PT_T1"} << " ";
+    QTest::newRow("Command41 CH1 0.01") << "Command41" << "1" << -1 << "" << 0 << true << "" << ""
+        << "01 03 02 A8 00 02 44 53" << 22 << QStringList{"PT_T1"} << " ";
+    QTest::newRow("Command43 CH2") << "Command43" << "1" << -1 << "" << 0 << false << "" << ""
+        << "01 03 00 29 00 01 55 C2" << 23 << QStringList{"PT_T2"} << " ";
+    QTest::newRow("Command43 CH2 0.01") << "Command43" << "1" << -1 << "" << 0 << true << "" << ""
+        << "01 03 02 AA 00 02 E5 93" << 23 << none << "";
+    QTest::newRow("Command2 CH3") << "Command2" << "1" << -1 << "" << 0 << false << "" << ""
+        << "01 03 00 2A 00 01 A5 C2" << 24 << QStringList{"PT_T3"} << " ";
+    QTest::newRow("Command2 CH3 0.01") << "Command2" << "1" << -1 << "" << 0 << true << "" << ""
+        << "01 03 02 AC 00 02 05 92" << 24 << none << "";
+    QTest::newRow("Command3 CH4") << "Command3" << "1" << -1 << "" << 0 << false << "" << ""
+        << "01 03 00 2B 00 01 F4 02" << 25 << QStringList{"PT_T4"} << " ";
+    QTest::newRow("Command3 CH4 0.01") << "Command3" << "1" << -1 << "" << 0 << true << "" << ""
+        << "01 03 02 AE 00 02 A4 52" << 25 << none << "";
+    QTest::newRow("Command8 CH5") << "Command8" << "1" << -1 << "" << 0 << false << "" << ""
+        << "01 03 00 2C 00 01 45 C3" << 27 << QStringList{"PT_T5"} << " ";
+    QTest::newRow("Command8 CH5 0.01") << "Command8" << "1" << -1 << "" << 0 << true << "" << ""
+        << "01 03 02 B0 00 02 C4 54" << 27 << none << "";
+    QTest::newRow("Command9 CH6") << "Command9" << "1" << -1 << "" << 0 << false << "" << ""
+        << "01 03 00 2D 00 01 14 03" << 28 << QStringList{"PT_T6"} << " ";
+    QTest::newRow("Command9 CH6 0.01") << "Command9" << "1" << -1 << "" << 0 << true << "" << ""
+        << "01 03 02 B2 00 02 65 94" << 28 << none << "";
+    QTest::newRow("Command45 all") << "Command45" << "1" << -1 << "" << 0 << false << "" << ""
+        << "01 03 00 28 00 06 45 C0" << 26
+        << QStringList{"PT_T1", "PT_T2", "PT_T3", "PT_T4", "PT_T5", "PT_T6"} << " ";
+    QTest::newRow("Command45 all 0.01") << "Command45" << "1" << -1 << "" << 0 << true << "" << ""
+        << "01 03 02 A8 00 0C C5 97" << 26 << none << "";
+    // The restart code is the one the module's firmware expects (0x55AA).
+    QTest::newRow("Command38 restart") << "Command38" << "1" << -1 << "" << 0 << false << "" << ""
+        << "01 06 00 25 55 AA 27 2E" << 0 << none << "";
+    // clang-format on
+}
+
+void tst_DeviceRequests::catalogue() {
+    QFETCH(QString, button);
+    QFETCH(QString, slave);
+    QFETCH(int, channel);
+    QFETCH(QString, list);
+    QFETCH(int, position);
+    QFETCH(bool, tempHigh);
+    QFETCH(QString, field);
+    QFETCH(QString, fieldText);
+    QFETCH(QString, frame);
+    QFETCH(int, kind);
+    QFETCH(QStringList, blanked);
+    QFETCH(QString, blankValue);
+
+    WindowHarness h;
+    openPort(h);
+    h.window->ReplyKind = 99; // so that every request visibly sets it
+    h.control<QLineEdit>("Slaveaddr")->setText(slave);
+    h.control<QComboBox>("CHx")->setCurrentIndex(channel);
+    if (!list.isEmpty())
+        h.window->findChild<QComboBox*>(list)->setCurrentIndex(position);
+    h.control<QCheckBox>("temp_High")->setChecked(tempHigh);
+    if (!field.isEmpty())
+        h.window->findChild<QLineEdit*>(field)->setText(fieldText);
+    for (const QString& name : blanked)
+        if (auto* edit = h.window->findChild<QLineEdit*>(name))
+            edit->setText(QStringLiteral("12.5"));
+    const QString before = h.control<QPlainTextEdit>("txtMonitor")->toPlainText();
+
+    QTest::mouseClick(h.window->findChild<QPushButton*>(button), Qt::LeftButton);
+
+    QCOMPARE(h.layer.written, QByteArray::fromHex(frame.toLatin1()));
+    QCOMPARE(h.layer.count(QStringLiteral("sio_write")), 1);
+    QCOMPARE(h.window->ReplyKind, kind);
+    for (const QString& name : blanked)
+        QCOMPARE(shownValue(h.window->findChild<QWidget*>(name)), blankValue);
+    QCOMPARE(h.control<QPlainTextEdit>("txtMonitor")->toPlainText(),
+             before + QStringLiteral("发送: \n") + frame + QLatin1Char('\n'));
+    QVERIFY(h.messages.messages.isEmpty());
+}
+
+void tst_DeviceRequests::refusedInputs_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("untouched");
+
+    const QString choose = QStringLiteral("请先选择\r\n");
+    const int noIcon = int(Icon::None);
+    const int warning = int(Icon::Warning);
+    // clang-format off
+    // Writes whose list has no selection (the channel is CH1 unless cleared).
+    QTest::newRow("Command6 no baud") << "Command6" << "" << "" << choose << noIcon << "";
+    QTest::newRow("Command64 no stop bits") << "Command64" << "" << "" << choose << noIcon << "";
+    QTest::newRow("Command60 no parity") << "Command60" << "" << "" << choose << noIcon << "";
+    QTest::newRow("Command31 no type") << "Command31" << "" << "" << choose << noIcon << "";
+    QTest::newRow("Command31 no channel") << "Command31" << "CHx" << "" << choose << noIcon << "";
+    QTest::newRow("Command10 no channel") << "Command10" << "CHx" << "" << choose << noIcon << "";
+    // Number texts that are no number, or beyond what the request can hold.
+    QTest::newRow("Slaveaddr empty") << "Command20" << "Slaveaddr" << ""
+        << "地址不是有效的数字，允许范围: -2147483648~2147483647" << warning << "fhGPRSaddr";
+    QTest::newRow("Slaveaddr letters") << "Command29" << "Slaveaddr" << "abc"
+        << "地址不是有效的数字，允许范围: -2147483648~2147483647" << warning << "random_ID";
+    QTest::newRow("Slaveaddr exponent") << "Command45" << "Slaveaddr" << "1e3"
+        << "地址不是有效的数字，允许范围: -2147483648~2147483647" << warning << "PT_T1";
+    QTest::newRow("Slaveaddr beyond 32 bits") << "Command37" << "Slaveaddr" << "2147483648"
+        << "地址超出范围，允许范围: -2147483648~2147483647" << warning << "device_Temp";
+    QTest::newRow("fhGPRSaddr empty") << "Command21" << "fhGPRSaddr" << ""
+        << "站地址不是有效的数字，允许范围: -2147483648~2147483647" << warning << "";
+    QTest::newRow("fhGPRSaddr huge") << "Command21" << "fhGPRSaddr" << "99999999999"
+        << "站地址超出范围，允许范围: -2147483648~2147483647" << warning << "";
+    QTest::newRow("offset comma") << "Command10" << "TM_User_revise" << "1,5"
+        << "偏移值不是有效的数字，允许范围: -3276.8~3276.7" << warning << "";
+    QTest::newRow("offset beyond 16 bits") << "Command10" << "TM_User_revise" << "3276.8"
+        << "偏移值超出范围，允许范围: -3276.8~3276.7" << warning << "";
+    // clang-format on
+}
+
+void tst_DeviceRequests::refusedInputs() {
+    QFETCH(QString, button);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(int, icon);
+    QFETCH(QString, untouched);
+
+    WindowHarness h;
+    openPort(h);
+    h.control<QComboBox>("CHx")->setCurrentIndex(0);
+    h.control<QComboBox>("IN_Type")->setCurrentIndex(-1);
+    if (field == QLatin1String("CHx")) {
+        h.control<QComboBox>("CHx")->setCurrentIndex(-1);
+        h.control<QComboBox>("IN_Type")->setCurrentIndex(3);
+    } else if (!field.isEmpty()) {
+        h.window->findChild<QLineEdit*>(field)->setText(text);
+    }
+    if (!untouched.isEmpty())
+        h.window->findChild<QLineEdit*>(untouched)->setText(QStringLiteral("7"));
+    h.window->ReplyKind = 13;
+    const QString before = h.control<QPlainTextEdit>("txtMonitor")->toPlainText();
+
+    QTest::mouseClick(h.window->findChild<QPushButton*>(button), Qt::LeftButton);
+
+    QVERIFY(h.layer.written.isEmpty());
+    QCOMPARE(h.window->ReplyKind, 13);
+    QCOMPARE(h.messages.messages.size(), 1);
+    QCOMPARE(h.messages.messages[0].text, message);
+    QCOMPARE(int(h.messages.messages[0].icon), icon);
+    QCOMPARE(h.messages.messages[0].title, QStringLiteral("TQM6C250 调试软件"));
+    if (!untouched.isEmpty())
+        QCOMPARE(h.window->findChild<QLineEdit*>(untouched)->text(), QStringLiteral("7"));
+    QCOMPARE(h.control<QPlainTextEdit>("txtMonitor")->toPlainText(), before);
+}
+
+void tst_DeviceRequests::portClosed() {
+    WindowHarness h;
+    h.show();
+    h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    h.control<QLineEdit>("fhGPRSaddr")->setText(QStringLiteral("7"));
+    const QString before = h.control<QPlainTextEdit>("txtMonitor")->toPlainText();
+
+    QTest::mouseClick(h.control<QPushButton>("Command20"), Qt::LeftButton);
+
+    QCOMPARE(h.layer.count(QStringLiteral("sio_write")), 0);
+    QCOMPARE(h.messages.messages.size(), 1);
+    QCOMPARE(h.messages.messages[0].text, QStringLiteral("串口未打开!"));
+    QCOMPARE(h.messages.messages[0].icon, Icon::Information);
+    QCOMPARE(h.messages.messages[0].title, QStringLiteral("TQM6C250 调试软件"));
+    // The request still recorded its kind and blanked its field.
+    QCOMPARE(h.window->ReplyKind, 13);
+    QCOMPARE(h.control<QLineEdit>("fhGPRSaddr")->text(), QStringLiteral(" "));
+    QCOMPARE(h.control<QPlainTextEdit>("txtMonitor")->toPlainText(), before);
+}
+
+void tst_DeviceRequests::replies_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("tempHigh");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("echoed");
+
+    // clang-format off
+    QTest::newRow("module temperature") << "Command37" << false << bytes("010302 00FA 3807")
+        << QStringList{"device_Temp"} << QStringList{"25.0"} << true;
+    QTest::newRow("module temperature error") << "Command37" << false << bytes("010302 F800 FB84")
+        << QStringList{"device_Temp"} << QStringList{"错误"} << true;
+    QTest::newRow("CH1 hundredths") << "Command41" << true << bytes("010304 000009E6 7DE9")
+        << QStringList{"PT_T1"} << QStringList{"25.34"} << true;
+    QTest::newRow("all channels tenths")
+        << "Command45" << false << bytes("01030C 00FA 00FB FFFB F800 0000 012C D6A1")
+        << QStringList{"PT_T1", "PT_T2", "PT_T3", "PT_T4", "PT_T5", "PT_T6"}
+        << QStringList{"25.0", "25.1", "-0.5", "错误", "0.0", "30.0"} << true;
+    QTest::newRow("station address") << "Command20" << false << bytes("010302 012C B809")
+        << QStringList{"fhGPRSaddr"} << QStringList{"44"} << true;
+    QTest::newRow("identity number") << "Command29" << false << bytes("010302 FFFF B9F4")
+        << QStringList{"random_ID"} << QStringList{"65535"} << true;
+    QTest::newRow("offset") << "Command11" << false << bytes("010302 0005 7847")
+        << QStringList{"TM_User_revise"} << QStringList{"0.5"} << true;
+    // A reported baud code the PC side cannot run ends at 9600 through the guard.
+    QTest::newRow("device baud 43000") << "Command7" << false << bytes("010302 0008 B982")
+        << QStringList{"bt"} << QStringList{"9600"} << true;
+    QTest::newRow("input type K") << "Command30" << false << bytes("010302 0010 B988")
+        << QStringList{"IN_Type"} << QStringList{"K"} << true;
+    QTest::newRow("stop bits beyond the list") << "Command65" << false << bytes("010302 0003 F845")
+        << QStringList{"usart_stop"} << QStringList{""} << true;
+    QTest::newRow("wrong CRC") << "Command37" << false << bytes("010302 0001 7985")
+        << QStringList{"device_Temp"} << QStringList{" "} << false;
+    QTest::newRow("write echo") << "Command38" << false << bytes("010600 2555AA 272E")
+        << QStringList{"fhGPRSaddr"} << QStringList{"1"} << true;
+    // clang-format on
+}
+
+// Hands the reply to the poll in one read and lets the quiet gap and the reply
+// timer run their course.
+static void deliver(WindowHarness& h, const QByteArray& reply) {
+    h.layer.queueRead(reply);
+    QTRY_VERIFY(h.window->oComm()->DataLen() > 0);
+    h.ticks.advance(101);
+    QTRY_VERIFY(h.window->Timer1().isActive());
+    QTRY_VERIFY(!h.window->Timer1().isActive());
+}
+
+void tst_DeviceRequests::replies() {
+    QFETCH(QString, button);
+    QFETCH(bool, tempHigh);
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, targets);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, echoed);
+
+    WindowHarness h;
+    openPort(h);
+    h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    h.control<QComboBox>("CHx")->setCurrentIndex(0);
+    h.control<QCheckBox>("temp_High")->setChecked(tempHigh);
+    QTest::mouseClick(h.window->findChild<QPushButton*>(button), Qt::LeftButton);
+    QCOMPARE(h.layer.count(QStringLiteral("sio_write")), 1);
+    const QString sent = h.control<QPlainTextEdit>("txtMonitor")->toPlainText();
+
+    deliver(h, reply);
+
+    for (int i = 0; i < targets.size(); ++i) {
+        QWidget* target = h.window->findChild<QWidget*>(targets[i]);
+        const QString text = qobject_cast<QComboBox*>(target)
+                                 ? qobject_cast<QComboBox*>(target)->currentText()
+                                 : qobject_cast<QLineEdit*>(target)->text();
+        QCOMPARE(text, shown[i]);
+    }
+    const QString echo = QStringLiteral("接收: \n") +
+                         QString::fromLatin1(reply.toHex(' ').toUpper()) + QLatin1Char('\n');
+    QCOMPARE(h.control<QPlainTextEdit>("txtMonitor")->toPlainText(), echoed ? sent + echo : sent);
+    QVERIFY(h.messages.messages.isEmpty());
+}
+
+void tst_DeviceRequests::replyInChunksThroughThePoll() {
+    WindowHarness h({1}, WindowHarness::SystemClock);
+    openPort(h);
+    h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
+    auto* field = h.control<QLineEdit>("device_Temp");
+    QCOMPARE(field->text(), QStringLiteral(" "));
+
+    // Two chunks on consecutive poll ticks, 50 ms apart: one reply.
+    h.layer.queueRead(bytes("010302"));
+    h.layer.queueRead(bytes("00FA3807"));
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("25.0"), 5000);
+    const qint64 elapsed = clock.elapsed();
+    qInfo("reply shown %lld ms after its chunks were queued", static_cast<long long>(elapsed));
+    // The quiet gap (more than 100 ms) and the reply timer (300 ms) both passed.
+    QVERIFY2(elapsed >= 350, qPrintable(QString::number(elapsed)));
+    QVERIFY(h.control<QPlainTextEdit>("txtMonitor")
+                ->toPlainText()
+                .endsWith(QStringLiteral("接收: \n01 03 02 00 FA 38 07\n")));
+    QCOMPARE(h.window->oComm()->DataLen(), 0);
+}
+
+void tst_DeviceRequests::inputTypeCodes_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("code");
+    QTest::newRow("PT100") << 0 << 0x00;
+    QTest::newRow("G53") << 10 << 0x0A;
+    QTest::newRow("K") << 11 << 0x10;
+    QTest::newRow("N") << 18 << 0x17;
+}
+
+void tst_DeviceRequests::inputTypeCodes() {
+    QFETCH(int, position);
+    QFETCH(int, code);
+    WindowHarness h;
+    uint8_t out = 0xEE;
+    h.window->ListIndex_to_type(static_cast<uint8_t>(position), out);
+    QCOMPARE(int(out), code);
+    out = 0xEE;
+    h.window->type_to_ListIndex(static_cast<uint8_t>(code), out);
+    QCOMPARE(int(out), position);
+    // Outside the table the output is left as it was.
+    out = 0xEE;
+    h.window->ListIndex_to_type(19, out);
+    h.window->type_to_ListIndex(0x0B, out);
+    QCOMPARE(int(out), 0xEE);
+}
+
+QTEST_MAIN(tst_DeviceRequests)
+#include "tst_devicerequests.moc"
