@@ -44,7 +44,9 @@ bool makeRaw(int fd, const LineSettings* settings, QString* error) {
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
-    tio.c_cc[VMIN] = 0;
+    // VMIN 1: with O_NONBLOCK an empty line reads as EAGAIN, so a read of 0
+    // bytes means the device hung up (with VMIN 0 it would mean "no data").
+    tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     if (settings) {
         speed_t code{};
