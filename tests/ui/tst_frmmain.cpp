@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -32,6 +33,7 @@ private slots:
     void storedPositions();
     void noPortFound();
     void loadRunsOnceOnFirstShow();
+    void loadWaitsOnTheMessageBoxBeforeShowing();
     void unwritableSettingsLoseNothingAndShowNothing();
 
     // Opening and closing.
@@ -174,6 +176,34 @@ void tst_frmMain::loadRunsOnceOnFirstShow() {
     QCOMPARE(poll->interval(), 50);
     QVERIFY(!h.window->Timer1().isActive());
     QCOMPARE(h.window->Timer1().interval(), 300);
+}
+
+void tst_frmMain::loadWaitsOnTheMessageBoxBeforeShowing() {
+    FakePortLayer layer; // no port opens
+    ManualTickSource ticks;
+    QtMessageBoxService messages;
+    QPointer<frmMain> window = new frmMain(layer, ticks, messages);
+    bool boxSeen = false;
+    bool windowVisibleDuringBox = true;
+    QTimer presser;
+    presser.setInterval(10);
+    connect(&presser, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        presser.stop();
+        boxSeen = box->text() == QStringLiteral("未发现串口!");
+        windowVisibleDuringBox = window->isVisible();
+        box->button(QMessageBox::Ok)->click();
+    });
+    presser.start();
+
+    window->show();
+
+    QVERIFY(boxSeen);
+    QVERIFY(!windowVisibleDuringBox);
+    QVERIFY(window->isVisible());
+    delete window.data();
 }
 
 void tst_frmMain::unwritableSettingsLoseNothingAndShowNothing() {
