@@ -12,10 +12,10 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QVector>
+#include <algorithm>
 
 namespace {
 
@@ -76,8 +76,12 @@ void frmMain::CentreOnScreen() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    const QRect available = screen->availableGeometry();
     QRect area(QPoint(0, 0), size());
-    area.moveCenter(screen->availableGeometry().center());
+    area.moveCenter(available.center());
+    // On a screen smaller than the window keep the title bar within reach.
+    area.moveTopLeft(
+        QPoint(std::max(area.left(), available.left()), std::max(area.top(), available.top())));
     move(area.topLeft());
 }
 
