@@ -1,0 +1,313 @@
+// The whole tool against the simulated module: the real window, the
+// QSerialPort layer and a pseudo-terminal. Every button of the device panels
+// goes over the line, and what the fields show is what the module holds.
+
+#include "E2eFixture.h"
+#include "Registers.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+// Replies take some 450 ms by design (poll, quiet gap, reply timer).
+constexpr int kReplyWaitMs = 5000;
+
+ModuleSettings TestModuleSettings() {
+    ModuleSettings settings;
+    settings.stationAddress = 7;
+    settings.baudCode = 7;     // 38400
+    settings.stopBitsCode = 2; // 2.0
+    settings.parityCode = 2;   // EVEN
+    settings.deviceId = 0xBEEF;
+    settings.restartSilenceMs = 400;
+    return settings;
+}
+
+// Readings the module holds for the whole test (its clock stands still):
+// CH1 25.34, CH2 -5.70, CH3 300.00, CH4 a broken sensor, CH5 0.00 with an
+// offset of -1.5, CH6 1234.50; its own temperature 25.3.
+void PinReadings(InProcessModule& sim) {
+    SimulatedModule& module = sim.module();
+    module.sensors().pinChannel(0, 2534);
+    module.sensors().pinChannel(1, -570);
+    module.sensors().pinChannel(2, 30000);
+    module.setBroken(3, true);
+    module.sensors().pinChannel(4, 0);
+    module.sensors().pinChannel(5, 123450);
+    module.sensors().pinDevice(253);
+    // Offset -15 tenths into REG_OFFSET + 4, written the way a client would.
+    QVERIFY(module.handleFrame(WithCrc(QByteArray::fromHex("070602FCFFF1"))));
+    QCOMPARE(module.offsetTenths(4), int16_t(-15));
+}
+
+} // namespace
+
+class tst_E2eWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void portOpensFromTheWindow();
+    void readShowsTheModulesValue_data();
+    void readShowsTheModulesValue();
+    void readAllShowsSixChannels_data();
+    void readAllShowsSixChannels();
+    void writeChangesTheModule_data();
+    void writeChangesTheModule();
+    void restartThenReadAfterTheSilence();
+
+private:
+    // The monitor's last pair is the request the module got and the reply it wrote.
+    void expectLastExchangeEchoed();
+
+    std::unique_ptr<ToolWindow> tool_;
+    std::unique_ptr<InProcessModule> sim_;
+    QList<QByteArray> received_; // frames the module got
+    QList<QByteArray> written_;  // replies it wrote
+};
+
+void tst_E2eWindow::init() {
+    tool_ = std::make_unique<ToolWindow>();
+    sim_ = std::make_unique<InProcessModule>(TestModuleSettings());
+    PinReadings(*sim_);
+    QString error;
+    QVERIFY2(sim_->plug(tool_->ports(), kSimPort, &error), qPrintable(error));
+    received_.clear();
+    written_.clear();
+    connect(sim_->server(), &SimServer::frameReceived,
+            [this](const QByteArray& frame) { received_.append(frame); });
+    connect(sim_->server(), &SimServer::bytesWritten,
+            [this](const QByteArray& bytes) { written_.append(bytes); });
+
+    tool_->show();
+    QVERIFY(tool_->openPort());
+    tool_->set("Slaveaddr", QStringLiteral("7"));
+}
+
+void tst_E2eWindow::cleanup() {
+    tool_.reset(); // closes the port first, as the user ends the tool
+    sim_.reset();
+}
+
+void tst_E2eWindow::expectLastExchangeEchoed() {
+    QVERIFY(!received_.isEmpty());
+    QVERIFY(!written_.isEmpty());
+    const QList<MonitorFrame> frames = tool_->monitorFrames();
+    QVERIFY(frames.size() >= 2);
+    QCOMPARE(frames[frames.size() - 2], (MonitorFrame{true, HexText(received_.last())}));
+    QCOMPARE(frames.last(), (MonitorFrame{false, HexText(written_.last())}));
+}
+
+void tst_E2eWindow::portOpensFromTheWindow() {
+    auto* ports = tool_->control<QComboBox>("ComboPort");
+    QVERIFY(ports->findText(kSimEntry) >= 0);
+    QCOMPARE(ports->currentText(), kSimEntry);
+    QVERIFY(!ports->isEnabled());
+    QVERIFY(!tool_->control<QPushButton>("cmdOpenPort")->isEnabled());
+    QVERIFY(tool_->control<QPushButton>("cmdClosePort")->isEnabled());
+    QVERIFY(tool_->messages().messages.isEmpty());
+    // The choice is remembered.
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                       SettingsStore::executableBaseName(), SettingsStore::executableBaseName());
+    QCOMPARE(settings.value(QStringLiteral("Config/ComPort")).toString(),
+             QString::number(ports->currentIndex()));
+}
+
+void tst_E2eWindow::readShowsTheModulesValue_data() {
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<int>("channel"); // -1: none chosen
+    QTest::addColumn<bool>("tempHigh");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("station address")
+        << QByteArray("Command20") << -1 << false << QByteArray("fhGPRSaddr") << "7";
+    QTest::newRow("device baud") << QByteArray("Command7") << -1 << false << QByteArray("bt")
+                                 << "38400";
+    QTest::newRow("stop bits") << QByteArray("Command65") << -1 << false << QByteArray("usart_stop")
+                               << "2.0";
+    QTest::newRow("parity") << QByteArray("Command55") << -1 << false << QByteArray("usart_PS")
+                            << "EVEN";
+    QTest::newRow("input type CH4")
+        << QByteArray("Command30") << 3 << false << QByteArray("IN_Type") << "PT1000";
+    QTest::newRow("input type CH5")
+        << QByteArray("Command30") << 4 << false << QByteArray("IN_Type") << "K";
+    QTest::newRow("offset CH5") << QByteArray("Command11") << 4 << false
+                                << QByteArray("TM_User_revise") << "-1.5";
+    QTest::newRow("offset CH1") << QByteArray("Command11") << 0 << false
+                                << QByteArray("TM_User_revise") << "0";
+    QTest::newRow("ID") << QByteArray("Command29") << -1 << false << QByteArray("random_ID")
+                        << "48879";
+    QTest::newRow("device temperature")
+        << QByteArray("Command37") << -1 << false << QByteArray("device_Temp") << "25.3";
+
+    struct Channel {
+        const char* button;
+        const char* field;
+        const char* tenths;
+        const char* hundredths;
+    };
+    const Channel channels[] = {
+        {"Command41", "PT_T1", "25.3", "25.34"},  {"Command43", "PT_T2", "-5.7", "-5.70"},
+        {"Command2", "PT_T3", "300.0", "300.00"}, {"Command3", "PT_T4", "错误", "错误"},
+        {"Command8", "PT_T5", "-1.5", "-1.50"},   {"Command9", "PT_T6", "1234.5", "1234.50"},
+    };
+    for (const Channel& ch : channels) {
+        QTest::addRow("%s 0.1", ch.field) << QByteArray(ch.button) << -1 << false
+                                          << QByteArray(ch.field) << QString::fromUtf8(ch.tenths);
+        QTest::addRow("%s 0.01", ch.field)
+            << QByteArray(ch.button) << -1 << true << QByteArray(ch.field)
+            << QString::fromUtf8(ch.hundredths);
+    }
+}
+
+void tst_E2eWindow::readShowsTheModulesValue() {
+    QFETCH(QByteArray, button);
+    QFETCH(int, channel);
+    QFETCH(bool, tempHigh);
+    QFETCH(QByteArray, field);
+    QFETCH(QString, expected);
+    tool_->setChannel(channel);
+    tool_->setTempHigh(tempHigh);
+
+    tool_->click(button.constData());
+    // The request blanks the field, so what shows next came over the line.
+    QVERIFY2(tool_->shown(field.constData()).trimmed().isEmpty(),
+             qPrintable(tool_->shown(field.constData())));
+
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->shown(field.constData()), expected, kReplyWaitMs);
+    QCOMPARE(received_.size(), 1);
+    expectLastExchangeEchoed();
+    QCOMPARE(tool_->monitorFrames().size(), 2);
+    QVERIFY(tool_->messages().messages.isEmpty());
+}
+
+void tst_E2eWindow::readAllShowsSixChannels_data() {
+    QTest::addColumn<bool>("tempHigh");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("0.1 degree") << false
+                                << QStringList{"25.3", "-5.7", "300.0", "错误", "-1.5", "1234.5"};
+    QTest::newRow("0.01 degree") << true << QStringList{"25.34", "-5.70", "300.00",
+                                                        "错误",  "-1.50", "1234.50"};
+}
+
+void tst_E2eWindow::readAllShowsSixChannels() {
+    QFETCH(bool, tempHigh);
+    QFETCH(QStringList, expected);
+    tool_->setTempHigh(tempHigh);
+    const char* fields[] = {"PT_T1", "PT_T2", "PT_T3", "PT_T4", "PT_T5", "PT_T6"};
+
+    tool_->click("Command45");
+    for (const char* field : fields)
+        QCOMPARE(tool_->shown(field), QStringLiteral(" "));
+
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->shown("PT_T6"), expected[5], kReplyWaitMs);
+    for (int ch = 0; ch < 6; ++ch)
+        QCOMPARE(tool_->shown(fields[ch]), expected[ch]);
+    expectLastExchangeEchoed();
+}
+
+void tst_E2eWindow::writeChangesTheModule_data() {
+    QTest::addColumn<QByteArray>("control");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("expectedRegister");
+    // A later read through the window shows the new setting.
+    QTest::addColumn<QByteArray>("readButton");
+    QTest::addColumn<QByteArray>("readField");
+    QTest::addColumn<QString>("readExpected");
+
+    QTest::newRow("station address")
+        << QByteArray("fhGPRSaddr") << "9" << -1 << QByteArray("Command21") << int(REG_STATION_ADDR)
+        << 9 << QByteArray("Command20") << QByteArray("fhGPRSaddr") << "9";
+    QTest::newRow("device baud") << QByteArray("bt") << "19200" << -1 << QByteArray("Command6")
+                                 << int(REG_BAUD) << 6 << QByteArray("Command7") << QByteArray("bt")
+                                 << "19200";
+    QTest::newRow("stop bits") << QByteArray("usart_stop") << "1.0" << -1 << QByteArray("Command64")
+                               << int(REG_STOP_BITS) << 0 << QByteArray("Command65")
+                               << QByteArray("usart_stop") << "1.0";
+    QTest::newRow("parity") << QByteArray("usart_PS") << "ODD" << -1 << QByteArray("Command60")
+                            << int(REG_PARITY) << 1 << QByteArray("Command55")
+                            << QByteArray("usart_PS") << "ODD";
+    QTest::newRow("input type CH3")
+        << QByteArray("IN_Type") << "N" << 2 << QByteArray("Command31") << int(REG_INPUT_TYPE + 2)
+        << 0x17 << QByteArray("Command30") << QByteArray("IN_Type") << "N";
+    // 25.34 + 2.5 = 27.84 degrees, shown in tenths.
+    QTest::newRow("offset CH1 shows in the reading")
+        << QByteArray("TM_User_revise") << "2.5" << 0 << QByteArray("Command10") << int(REG_OFFSET)
+        << 25 << QByteArray("Command41") << QByteArray("PT_T1") << "27.8";
+    QTest::newRow("offset CH6 at the low end")
+        << QByteArray("TM_User_revise") << "-12.8" << 5 << QByteArray("Command10")
+        << int(REG_OFFSET + 5) << 0xFF80 << QByteArray("Command11") << QByteArray("TM_User_revise")
+        << "-12.8";
+}
+
+void tst_E2eWindow::writeChangesTheModule() {
+    QFETCH(QByteArray, control);
+    QFETCH(QString, value);
+    QFETCH(int, channel);
+    QFETCH(QByteArray, button);
+    QFETCH(int, reg);
+    QFETCH(int, expectedRegister);
+    QFETCH(QByteArray, readButton);
+    QFETCH(QByteArray, readField);
+    QFETCH(QString, readExpected);
+    const SimulatedModule& module = sim_->module();
+    QVERIFY(module.readRegister(static_cast<uint16_t>(reg)) != expectedRegister);
+
+    tool_->setChannel(channel);
+    tool_->set(control.constData(), value);
+    tool_->click(button.constData());
+
+    QTRY_COMPARE_WITH_TIMEOUT(int(module.readRegister(static_cast<uint16_t>(reg)).value_or(-1)),
+                              expectedRegister, kReplyWaitMs);
+    // The module echoes a write, and the tool shows the echo.
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->monitorFrames().size(), 2, kReplyWaitMs);
+    expectLastExchangeEchoed();
+    QCOMPARE(written_.last(), received_.last());
+
+    // Requests go to the address the module now answers to.
+    tool_->set("Slaveaddr", QString::number(module.stationAddress()));
+    tool_->click(readButton.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->shown(readField.constData()), readExpected, kReplyWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->monitorFrames().size(), 4, kReplyWaitMs);
+    expectLastExchangeEchoed();
+    QVERIFY(tool_->messages().messages.isEmpty());
+}
+
+void tst_E2eWindow::restartThenReadAfterTheSilence() {
+    SimulatedModule& module = sim_->module();
+    tool_->click("Command38");
+    QTRY_COMPARE_WITH_TIMEOUT(module.restartCount(), 1, kReplyWaitMs);
+    QCOMPARE(HexText(received_.last().left(6)), QStringLiteral("07 06 00 25 55 AA"));
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->monitorFrames().size(), 2, kReplyWaitMs);
+    expectLastExchangeEchoed();
+
+    // While the module restarts it hears the request and stays silent.
+    tool_->click("Command29");
+    QTRY_COMPARE_WITH_TIMEOUT(received_.size(), 2, kReplyWaitMs);
+    QVERIFY(module.isRestarting());
+    QCOMPARE(written_.size(), 1);
+
+    // After the silence the next read is answered as usual.
+    sim_->ticks().advance(module.restartSilenceMs());
+    QVERIFY(!module.isRestarting());
+    tool_->click("Command29");
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->shown("random_ID"), QStringLiteral("48879"), kReplyWaitMs);
+    expectLastExchangeEchoed();
+    // The silent read left no received line: sent, received, sent, sent, received.
+    QList<bool> directions;
+    for (const MonitorFrame& frame : tool_->monitorFrames())
+        directions.append(frame.sent);
+    QCOMPARE(directions, (QList<bool>{true, false, true, true, false}));
+}
+
+QTEST_MAIN(tst_E2eWindow)
+#include "tst_e2ewindow.moc"
