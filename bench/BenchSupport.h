@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <cstdint>
+
+// Small helpers shared by the benchmark programs.
+namespace bench {
+
+// The value below which the given share (0..1) of the samples lies, by the
+// nearest-rank rule; 0 for no samples.
+double percentile(QVector<double> samples, double share);
+inline double median(const QVector<double>& samples) {
+    return percentile(samples, 0.5);
+}
+
+// Bytes the heap holds for the program right now (malloc'ed, in use).
+uint64_t heapInUseBytes();
+// Resident set size of this process in bytes.
+uint64_t residentBytes();
+
+// One figure for scripts/bench.sh: "FIG <name> <value>" on stdout, flushed.
+void printFigure(const QString& name, double value);
+
+} // namespace bench
