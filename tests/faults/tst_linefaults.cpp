@@ -1,0 +1,216 @@
+// Replies that go wrong on the line, from the simulated module to the real
+// window: a reply the tool cannot take as one whole frame with a right CRC
+// shows nothing (the field keeps its blank, no received line), one that comes
+// in pieces close enough together shows as usual, a flood of noise neither
+// freezes the window nor overruns its buffers, and a clean line afterwards
+// works at once.
+
+#include "E2eFixture.h"
+#include "cComm.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+constexpr int kReplyWaitMs = 5000;
+// The module's ID as the window shows it (default module: 0x1234).
+const QString kIdShown = QStringLiteral("4660");
+
+} // namespace
+
+class tst_LineFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void faultyReply_data();
+    void faultyReply();
+    void floodOfNoise();
+
+private:
+    // Reads the ID over a clean line; it shows, with its pair in the monitor.
+    void cleanReadWorks();
+    // Waits until the tool has taken everything: nothing gathered, no reply
+    // pending, for a while.
+    bool waitForQuietLine(int timeoutMs);
+
+    std::unique_ptr<ToolWindow> tool_;
+    std::unique_ptr<InProcessModule> sim_;
+    QList<QByteArray> written_;
+    int dropped_ = 0;
+};
+
+void tst_LineFaults::init() {
+    tool_ = std::make_unique<ToolWindow>();
+    sim_ = std::make_unique<InProcessModule>();
+    QString error;
+    QVERIFY2(sim_->plug(tool_->ports(), kSimPort, &error), qPrintable(error));
+    written_.clear();
+    dropped_ = 0;
+    connect(sim_->server(), &SimServer::bytesWritten,
+            [this](const QByteArray& bytes) { written_.append(bytes); });
+    connect(sim_->server(), &SimServer::replyDropped, [this] { ++dropped_; });
+    tool_->show();
+    QVERIFY(tool_->openPort());
+    tool_->set("Slaveaddr", QStringLiteral("1"));
+}
+
+void tst_LineFaults::cleanup() {
+    tool_.reset();
+    sim_.reset();
+}
+
+void tst_LineFaults::cleanReadWorks() {
+    sim_->setFaults(FaultOptions{});
+    const int before = written_.size();
+    tool_->click("Command29");
+    QCOMPARE(tool_->shown("random_ID"), QStringLiteral(" "));
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->shown("random_ID"), kIdShown, kReplyWaitMs);
+    QCOMPARE(written_.size(), before + 1);
+    QCOMPARE(tool_->monitorFrames().last(), (MonitorFrame{false, HexText(written_.last())}));
+}
+
+bool tst_LineFaults::waitForQuietLine(int timeoutMs) {
+    const cComm* comm = tool_->window()->oComm();
+    const QTimer& replyTimer = tool_->window()->Timer1();
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (total.elapsed() < timeoutMs) {
+        QTest::qWait(20);
+        if (comm->DataLen() != 0 || replyTimer.isActive())
+            quiet.restart();
+        else if (quiet.elapsed() >= 600) // longer than gap and reply timer together
+            return true;
+    }
+    return false;
+}
+
+void tst_LineFaults::faultyReply_data() {
+    QTest::addColumn<double>("crcErrorRate");
+    QTest::addColumn<double>("dropRate");
+    QTest::addColumn<int>("chunkSize");
+    QTest::addColumn<int>("chunkGapMs");
+    QTest::addColumn<int>("noiseBefore");
+    QTest::addColumn<int>("noiseAfter");
+    // How many times the tool takes what arrived (one per run of the reply
+    // timer); 1 with shown means the reply is decoded.
+    QTest::addColumn<int>("takes");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("wrong CRC") << 1.0 << 0.0 << 0 << 0 << 0 << 0 << 1 << false;
+    QTest::newRow("silence") << 0.0 << 1.0 << 0 << 0 << 0 << 0 << 0 << false;
+    QTest::newRow("pieces within the quiet gap") << 0.0 << 0.0 << 2 << 30 << 0 << 0 << 1 << true;
+    // Each piece ends a burst, and the reply timer joins the bursts again.
+    QTest::newRow("pieces across the quiet gap") << 0.0 << 0.0 << 3 << 180 << 0 << 0 << 1 << true;
+    // The first piece is taken alone before the second comes.
+    QTest::newRow("pieces beyond the reply timer")
+        << 0.0 << 0.0 << 4 << 900 << 0 << 0 << 2 << false;
+    QTest::newRow("noise in front") << 0.0 << 0.0 << 0 << 0 << 5 << 0 << 1 << false;
+    QTest::newRow("noise behind") << 0.0 << 0.0 << 0 << 0 << 0 << 5 << 1 << false;
+    QTest::newRow("one byte behind") << 0.0 << 0.0 << 0 << 0 << 0 << 1 << 1 << false;
+}
+
+void tst_LineFaults::faultyReply() {
+    QFETCH(double, crcErrorRate);
+    QFETCH(double, dropRate);
+    QFETCH(int, chunkSize);
+    QFETCH(int, chunkGapMs);
+    QFETCH(int, noiseBefore);
+    QFETCH(int, noiseAfter);
+    QFETCH(int, takes);
+    QFETCH(bool, shown);
+    FaultOptions faults;
+    faults.crcErrorRate = crcErrorRate;
+    faults.dropRate = dropRate;
+    faults.chunkSize = chunkSize;
+    faults.chunkGapMs = chunkGapMs;
+    faults.noiseBeforeBytes = noiseBefore;
+    faults.noiseAfterBytes = noiseAfter;
+    faults.seed = 7;
+    sim_->setFaults(faults);
+
+    tool_->click("Command29");
+    if (dropRate > 0) {
+        QTRY_COMPARE_WITH_TIMEOUT(dropped_, 1, kReplyWaitMs);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(tool_->timer1Fires(), takes, kReplyWaitMs + chunkGapMs * 8);
+    }
+
+    if (shown) {
+        QCOMPARE(tool_->shown("random_ID"), kIdShown);
+        // One received line with the whole reply, however it was cut up on the line.
+        QCOMPARE(tool_->monitorFrames().size(), 2);
+        QCOMPARE(tool_->monitorFrames().last(),
+                 (MonitorFrame{false, HexText(written_.join(QByteArray()))}));
+    } else {
+        QCOMPARE(tool_->shown("random_ID"), QStringLiteral(" "));
+        QCOMPARE(tool_->monitorFrames().size(), 1);
+    }
+    QCOMPARE(tool_->timer1Fires(), takes);
+
+    cleanReadWorks();
+    QVERIFY(tool_->messages().messages.isEmpty());
+}
+
+void tst_LineFaults::floodOfNoise() {
+    // Far more than the poll drains (1024 bytes per 50 ms tick): 400 bytes
+    // every 10 ms, for four seconds.
+    constexpr int kFloodMs = 4000;
+    FaultOptions flood;
+    flood.noiseBurstIntervalMs = 10;
+    flood.noiseBurstBytes = 400;
+    flood.noiseBurstForMs = kFloodMs;
+    qint64 floodBytes = 0;
+    connect(sim_->server(), &SimServer::bytesWritten,
+            [&floodBytes](const QByteArray& bytes) { floodBytes += bytes.size(); });
+
+    // A 10 ms timer shows how long the event loop keeps it waiting.
+    QElapsedTimer sinceTick;
+    qint64 maxLatencyMs = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(10);
+    connect(&probe, &QTimer::timeout,
+            [&] { maxLatencyMs = std::max(maxLatencyMs, sinceTick.restart() - 10); });
+
+    QElapsedTimer clock;
+    clock.start();
+    sim_->setFaults(flood);
+    sinceTick.start();
+    probe.start();
+    QTest::qWait(kFloodMs / 2);
+    // A request in the middle of the flood: its reply is lost in the noise.
+    tool_->click("Command29");
+    QTest::qWait(kFloodMs / 2 + 100);
+    probe.stop();
+    const qint64 floodMs = clock.elapsed();
+
+    const double bytesPerTick = floodBytes * 50.0 / static_cast<double>(floodMs);
+    qInfo("flood: %lld bytes in %lld ms (%.0f bytes per 50 ms); event loop max latency %lld ms",
+          static_cast<long long>(floodBytes), static_cast<long long>(floodMs), bytesPerTick,
+          static_cast<long long>(maxLatencyMs));
+    QVERIFY2(bytesPerTick > 1024, "the flood did not outrun the poll");
+    QVERIFY2(maxLatencyMs < 250, "the window stopped answering during the flood");
+
+    QElapsedTimer drain;
+    drain.start();
+    QVERIFY2(waitForQuietLine(60000), "the tool never took the flood off the line");
+    const quint64 dropped = tool_->window()->oComm()->DroppedBytes();
+    qInfo(
+        "backlog taken in %lld ms after the flood; %llu bytes beyond the gathering buffer dropped",
+        static_cast<long long>(drain.elapsed()), static_cast<unsigned long long>(dropped));
+    // Noise never passes for a reply: the field keeps the blank of the request.
+    QCOMPARE(tool_->shown("random_ID"), QStringLiteral(" "));
+    for (const MonitorFrame& frame : tool_->monitorFrames())
+        QVERIFY(frame.sent);
+
+    cleanReadWorks();
+}
+
+QTEST_MAIN(tst_LineFaults)
+#include "tst_linefaults.moc"
