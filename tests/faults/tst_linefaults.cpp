@@ -158,12 +158,12 @@ void tst_LineFaults::faultyReply() {
 }
 
 void tst_LineFaults::floodOfNoise() {
-    // Far more than the poll drains (1024 bytes per 50 ms tick): 400 bytes
+    // Far more than the poll drains (1024 bytes per 50 ms tick): 500 bytes
     // every 10 ms, for four seconds.
     constexpr int kFloodMs = 4000;
     FaultOptions flood;
     flood.noiseBurstIntervalMs = 10;
-    flood.noiseBurstBytes = 400;
+    flood.noiseBurstBytes = 500;
     flood.noiseBurstForMs = kFloodMs;
     qint64 floodBytes = 0;
     connect(sim_->server(), &SimServer::bytesWritten,

@@ -1,0 +1,256 @@
+// tqm6c250-soak: drives the tool's real main window (QSerialPort layer, pty)
+// against the simulated module with line faults for a number of request
+// cycles, and reports what came of them. A cycle is one read request pressed
+// in the window, ended once its reply was decoded or dropped.
+//
+//   tqm6c250-soak [--cycles N] [--seed N]
+//
+// Exit status 0 when no reply was decoded wrongly and every cycle ended.
+
+#include "E2eFixture.h"
+#include "cComm.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <cstdio>
+
+namespace {
+
+// A read of the window and what the module's pinned values make it show.
+struct ReadCase {
+    const char* button;
+    int channel; // -1: none chosen
+    bool tempHigh;
+    QList<const char*> fields;
+    QStringList expected;
+};
+
+// Readings held by the module for the whole run (its clock stands still).
+void PinModule(SimulatedModule& module) {
+    module.sensors().pinChannel(0, 2534);
+    module.sensors().pinChannel(1, -570);
+    module.sensors().pinChannel(2, 30000);
+    module.setBroken(3, true);
+    module.sensors().pinChannel(4, 0);
+    module.sensors().pinChannel(5, 123450);
+    module.sensors().pinDevice(253);
+}
+
+QList<ReadCase> ReadCases() {
+    const QList<const char*> all{"PT_T1", "PT_T2", "PT_T3", "PT_T4", "PT_T5", "PT_T6"};
+    return {
+        {"Command29", -1, false, {"random_ID"}, {"4660"}},
+        {"Command37", -1, false, {"device_Temp"}, {"25.3"}},
+        {"Command20", -1, false, {"fhGPRSaddr"}, {"1"}},
+        {"Command7", -1, false, {"bt"}, {"9600"}},
+        {"Command65", -1, false, {"usart_stop"}, {"1.0"}},
+        {"Command55", -1, false, {"usart_PS"}, {"NONE"}},
+        {"Command30", 4, false, {"IN_Type"}, {"K"}},
+        {"Command11", 4, false, {"TM_User_revise"}, {"0"}},
+        {"Command41", -1, false, {"PT_T1"}, {"25.3"}},
+        {"Command43", -1, true, {"PT_T2"}, {"-5.70"}},
+        {"Command2", -1, false, {"PT_T3"}, {"300.0"}},
+        {"Command3", -1, true, {"PT_T4"}, {QStringLiteral("错误")}},
+        {"Command8", -1, false, {"PT_T5"}, {"0.0"}},
+        {"Command9", -1, true, {"PT_T6"}, {"1234.50"}},
+        {"Command45",
+         -1,
+         false,
+         all,
+         {"25.3", "-5.7", "300.0", QStringLiteral("错误"), "0.0", "1234.5"}},
+        {"Command45",
+         -1,
+         true,
+         all,
+         {"25.34", "-5.70", "300.00", QStringLiteral("错误"), "0.00", "1234.50"}},
+    };
+}
+
+long RssKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+void Say(const QString& text) {
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+int FaultTotal(const FaultCounts& c) {
+    return c.dropped + c.corrupted + c.noisy + c.noiseBursts;
+}
+
+// Runs the event loop until the condition holds or the time is up.
+template <typename Condition> bool WaitFor(Condition condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        // Sleeps until something happens; the window's 50 ms poll wakes it at the latest.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Soak of the tool's window against the simulated module with faults."));
+    parser.addHelpOption();
+    const QCommandLineOption cyclesOption(QStringLiteral("cycles"),
+                                          QStringLiteral("Request cycles (default 2000)."),
+                                          QStringLiteral("N"), QStringLiteral("2000"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("Seed of the faults (default 1)."),
+                                        QStringLiteral("N"), QStringLiteral("1"));
+    parser.addOptions({cyclesOption, seedOption});
+    parser.process(app);
+    const int cycles = parser.value(cyclesOption).toInt();
+    if (cycles <= 0) {
+        std::fputs("tqm6c250-soak: --cycles wants a positive number\n", stderr);
+        return 2;
+    }
+
+    // Every kind of fault the line can have, each now and then; replies come
+    // in pieces that the tool must join.
+    FaultOptions faults;
+    faults.crcErrorRate = 0.05;
+    faults.dropRate = 0.05;
+    faults.noiseBeforeBytes = 3;
+    faults.noiseAfterBytes = 2;
+    faults.noiseReplyRate = 0.05;
+    faults.chunkSize = 5;
+    faults.chunkGapMs = 20;
+    faults.noiseBurstIntervalMs = 15000;
+    faults.noiseBurstBytes = 32;
+    faults.seed = parser.value(seedOption).toUInt();
+
+    ToolWindow tool;
+    InProcessModule sim;
+    PinModule(sim.module());
+    QString error;
+    if (!sim.plug(tool.ports(), kSimPort, &error)) {
+        Say(QStringLiteral("tqm6c250-soak: no simulated line: %1").arg(error));
+        return 1;
+    }
+    int requests = 0;
+    int writeSeq = 0;
+    int takenAfterWrite = -1; // writeSeq when the reply timer last ran
+    int replyDrops = 0;
+    QObject::connect(sim.server(), &SimServer::frameReceived, [&] { ++requests; });
+    QObject::connect(sim.server(), &SimServer::bytesWritten, [&] { ++writeSeq; });
+    QObject::connect(sim.server(), &SimServer::replyDropped, [&] { ++replyDrops; });
+    tool.show();
+    QObject::connect(&tool.window()->Timer1(), &QTimer::timeout,
+                     [&] { takenAfterWrite = writeSeq; });
+    if (!tool.openPort()) {
+        Say(QStringLiteral("tqm6c250-soak: the window did not open %1").arg(kSimEntry));
+        return 1;
+    }
+    sim.setFaults(faults);
+    auto* monitor = tool.control<QPlainTextEdit>("txtMonitor");
+
+    const QList<ReadCase> cases = ReadCases();
+    const long rssStart = RssKb();
+    QElapsedTimer clock;
+    clock.start();
+    int decoded = 0, droppedByTool = 0, wrong = 0, stuck = 0, cleanNotShown = 0;
+    FaultCounts before = sim.faults().counts();
+
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        const ReadCase& read = cases[cycle % cases.size()];
+        tool.setChannel(read.channel);
+        tool.setTempHigh(read.tempHigh);
+        const int requestsBefore = requests;
+        const int dropsBefore = replyDrops;
+        const int writesBefore = writeSeq;
+        const int blocksBefore = monitor->blockCount();
+
+        tool.click(read.button);
+        const bool ended = WaitFor([&] { return requests > requestsBefore; }, 3000) &&
+                           WaitFor(
+                               [&] {
+                                   if (replyDrops > dropsBefore)
+                                       return true; // nothing comes back
+                                   return writeSeq > writesBefore && takenAfterWrite == writeSeq &&
+                                          !tool.window()->Timer1().isActive();
+                               },
+                               5000);
+        if (!ended) {
+            ++stuck;
+            Say(QStringLiteral("cycle %1 (%2): did not end").arg(cycle).arg(read.button));
+            WaitFor([] { return false; }, 1000); // lets the line settle before the next one
+        }
+
+        int matching = 0, blank = 0;
+        QStringList seen;
+        for (int i = 0; i < read.fields.size(); ++i) {
+            const QString shown = tool.shown(read.fields[i]);
+            seen << shown;
+            if (shown == read.expected[i])
+                ++matching;
+            else if (shown.trimmed().isEmpty())
+                ++blank;
+        }
+        // A reply that was shown left a received line (two blocks) behind its request.
+        const bool echoed = monitor->blockCount() - blocksBefore == 4;
+        const FaultCounts after = sim.faults().counts();
+        const bool faulty = FaultTotal(after) != FaultTotal(before);
+        before = after;
+        if (matching == read.fields.size() && echoed) {
+            ++decoded;
+        } else if (blank == read.fields.size() && !echoed) {
+            ++droppedByTool;
+            if (!faulty)
+                ++cleanNotShown;
+        } else {
+            ++wrong;
+            Say(QStringLiteral("cycle %1 (%2): wrong decode: %3 (expected %4)%5")
+                    .arg(cycle)
+                    .arg(read.button)
+                    .arg(seen.join(QLatin1Char('|')), read.expected.join(QLatin1Char('|')),
+                         echoed ? QString() : QStringLiteral(", no received line")));
+        }
+        if ((cycle + 1) % 100 == 0) {
+            std::fprintf(stderr, "%d cycles, %lld s, RSS %ld kB\n", cycle + 1,
+                         static_cast<long long>(clock.elapsed() / 1000), RssKb());
+        }
+    }
+
+    const long rssEnd = RssKb();
+    const FaultCounts& c = sim.faults().counts();
+    Say(QStringLiteral("cycles: %1").arg(cycles));
+    Say(QStringLiteral("faults injected: %1 (corrupted CRC %2, dropped %3, noisy %4, "
+                       "noise bursts %5; replies %6)")
+            .arg(FaultTotal(c))
+            .arg(c.corrupted)
+            .arg(c.dropped)
+            .arg(c.noisy)
+            .arg(c.noiseBursts)
+            .arg(c.replies));
+    Say(QStringLiteral("decoded: %1").arg(decoded));
+    Say(QStringLiteral("dropped by the tool: %1").arg(droppedByTool));
+    Say(QStringLiteral("wrong decodes: %1").arg(wrong));
+    Say(QStringLiteral("clean replies not shown: %1").arg(cleanNotShown));
+    Say(QStringLiteral("cycles that did not end: %1").arg(stuck));
+    Say(QStringLiteral("bytes beyond the gathering buffer: %1")
+            .arg(tool.window()->oComm()->DroppedBytes()));
+    Say(QStringLiteral("RSS at start: %1 kB, at end: %2 kB").arg(rssStart).arg(rssEnd));
+    Say(QStringLiteral("elapsed: %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+    return wrong == 0 && stuck == 0 ? 0 : 1;
+}
