@@ -12,7 +12,9 @@ namespace bench {
 // scripts/bench.sh gathers into its table.
 class FigureReporter : public benchmark::ConsoleReporter {
 public:
-    explicit FigureReporter(QString prefix) : prefix_(std::move(prefix)) {}
+    // Plain text: the figure lines must not carry colour codes.
+    explicit FigureReporter(QString prefix)
+        : benchmark::ConsoleReporter(OO_Tabular), prefix_(std::move(prefix)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         benchmark::ConsoleReporter::ReportRuns(runs);

@@ -1,0 +1,324 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release, runs them and prints one table: the monitor
+# box against the literal whole-text append, reply turnaround through a
+# pseudo-terminal and the simulator, the port scan and load sequence, start-up
+# to the splash and the main window, and the idle cost of the open port beside
+# cutecom. Every figure is a median over several runs; the machine is noted.
+#   scripts/bench.sh [build-dir]          (default: build-bench)
+# Environment: BENCH_STARTUP_RUNS (5), BENCH_IDLE_RUNS (3), BENCH_IDLE_SECONDS
+# (10), BENCH_CLICKS (30 per button). cutecom and xdotool are installed for the
+# idle comparison when missing; without them that part is skipped and said so.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=${1:-build-bench}
+STARTUP_RUNS=${BENCH_STARTUP_RUNS:-5}
+IDLE_RUNS=${BENCH_IDLE_RUNS:-3}
+IDLE_SECONDS=${BENCH_IDLE_SECONDS:-10}
+CLICKS=${BENCH_CLICKS:-30}
+
+scripts/deps.sh
+
+# Only the benchmark needs these: cutecom to compare with, xdotool to press the
+# buttons that open the port in both programs.
+bench_packages=()
+for p in cutecom xdotool; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        bench_packages+=("$p")
+    fi
+done
+if ((${#bench_packages[@]})); then
+    SUDO=""
+    [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+    echo "bench: installing ${bench_packages[*]}"
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${bench_packages[@]}" >/dev/null ||
+        echo "bench: could not install ${bench_packages[*]}; the idle comparison is skipped" >&2
+fi
+
+echo "== build (Release) in $BUILD"
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQM_BUILD_BENCH=ON \
+    -DTQM_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD" --target tqm6c250 tqm6c250-sim tqm-bench-monitor tqm-bench-scan \
+    tqm-bench-turnaround tqm-bench-windows
+TOOL=$ROOT/$BUILD/app/tqm6c250
+SIM=$ROOT/$BUILD/sim/tqm6c250-sim
+BENCH=$ROOT/$BUILD/bench
+
+WORK=$(mktemp -d)
+FIGS=$WORK/figures
+: >"$FIGS"
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fig() { echo "FIG $1 $2" >>"$FIGS"; }
+# The median of the numbers on standard input (mean of the middle two for an even count).
+median() {
+    sort -g | awk '{v[NR] = $1} END {
+        if (NR == 0) { print "nan"; exit }
+        if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+export QT_QPA_PLATFORM=offscreen
+export XDG_CONFIG_HOME=$WORK/config
+export XDG_RUNTIME_DIR=$WORK/runtime
+export HOME=$WORK/home
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+echo "== monitor box (a few minutes)"
+"$BENCH/tqm-bench-monitor" --benchmark_color=false >"$WORK/monitor.log" 2>&1
+grep -o 'FIG .*' "$WORK/monitor.log" >>"$FIGS"
+
+echo "== port scan and load sequence"
+"$BENCH/tqm-bench-scan" --benchmark_color=false >"$WORK/scan.log" 2>&1
+grep -o 'FIG .*' "$WORK/scan.log" >>"$FIGS"
+
+echo "== reply turnaround ($CLICKS clicks per button)"
+"$BENCH/tqm-bench-turnaround" --sim "$SIM" --samples "$CLICKS" >"$WORK/turnaround.log" 2>&1 ||
+    { cat "$WORK/turnaround.log" >&2; exit 1; }
+grep -o 'FIG .*' "$WORK/turnaround.log" >>"$FIGS"
+
+# The rest runs the real programs on a virtual X display of our own.
+display=120
+while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
+    display=$((display + 1))
+done
+export DISPLAY=:$display QT_QPA_PLATFORM=xcb
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+pids+=($!)
+for ((i = 0; i < 100; i++)); do
+    xwininfo -root >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xwininfo -root >/dev/null 2>&1 || { echo "bench: Xvfb did not start" >&2; exit 1; }
+
+# The simulated module as COM1: the link wins over the fixed map, so the tool's
+# first (and remembered) entry is the simulator's pseudo-terminal.
+"$SIM" --com 1 >"$WORK/sim.out" 2>"$WORK/sim.log" &
+pids+=($!)
+for ((i = 0; i < 100; i++)); do
+    [[ -s $WORK/sim.out ]] && break
+    sleep 0.1
+done
+SIM_DEVICE=$(awk 'NR == 1 {print $2}' "$WORK/sim.out")
+[[ -n $SIM_DEVICE ]] || { echo "bench: the simulator did not start" >&2; exit 1; }
+
+echo "== start-up ($STARTUP_RUNS runs)"
+: >"$WORK/startup"
+for ((run = 0; run < STARTUP_RUNS; run++)); do
+    "$BENCH/tqm-bench-windows" --timeout 20 --mark splash=Form1 --mark "main=TQM6C250 " \
+        --until-gone splash -- "$TOOL" >>"$WORK/startup" 2>/dev/null ||
+        echo "bench: start-up run $run did not finish" >&2
+done
+fig startup.splash_mapped_ms "$(awk '$1 == "MAP" && $2 == "splash" {print $3}' "$WORK/startup" | median)"
+fig startup.main_mapped_ms "$(awk '$1 == "MAP" && $2 == "main" {print $3}' "$WORK/startup" | median)"
+fig startup.splash_gone_ms "$(awk '$1 == "UNMAP" && $2 == "splash" {print $3}' "$WORK/startup" | median)"
+
+# CPU time (ns) and time slices of all threads of a process: fields 1 and 3 of schedstat.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
+slices() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $3} END {printf "%.0f\n", s}'; }
+rss_kb() { awk '/^VmRSS:/ {print $2}' /proc/"$1"/status; }
+# Waits up to $1 s for a command to succeed.
+wait_for() {
+    local limit=$(($1 * 10))
+    shift
+    for ((i = 0; i < limit; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+holds_sim_port() { ls -l /proc/"$1"/fd 2>/dev/null | grep -qF -- "-> $SIM_DEVICE"; }
+window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+main_window_alone() { [[ -n $(window_of '^TQM6C250 ') && -z $(window_of '^Form1$') ]]; }
+cutecom_window() { [[ -n $(window_of '^CuteCom - ') ]]; }
+
+# Measures a process that holds the port open: CPU share of one core and the
+# resident set over IDLE_SECONDS, and how often it ran; appends
+# "<name> <cpu %> <rss MB> <time slices per s>" to $WORK/idle.
+measure_idle() { # name pid
+    local name=$1 pid=$2 before after wakes_before wakes_after
+    sleep 1 # let the open settle
+    before=$(cpu_ns "$pid")
+    wakes_before=$(slices "$pid")
+    sleep "$IDLE_SECONDS"
+    after=$(cpu_ns "$pid")
+    wakes_after=$(slices "$pid")
+    awk -v n="$name" -v b="$before" -v a="$after" -v s="$IDLE_SECONDS" -v r="$(rss_kb "$pid")" \
+        -v wb="$wakes_before" -v wa="$wakes_after" \
+        'BEGIN {printf "%s %.4f %.2f %.1f\n", n, (a - b) / (s * 1e7), r / 1024, (wa - wb) / s}' \
+        >>"$WORK/idle"
+}
+
+stop_process() { # pid
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
+: >"$WORK/idle"
+if command -v xdotool >/dev/null; then
+    echo "== idle with the port open ($IDLE_RUNS runs of ${IDLE_SECONDS} s each)"
+    for ((run = 0; run < IDLE_RUNS; run++)); do
+        "$TOOL" >"$WORK/tool.log" 2>&1 &
+        tool=$!
+        pids+=($tool)
+        if wait_for 15 main_window_alone; then
+            # The centre of "打开" (cmdOpenPort) in the window's client area.
+            xdotool mousemove --window "$(window_of '^TQM6C250 ')" 131 106 click 1
+            if wait_for 5 holds_sim_port "$tool"; then
+                measure_idle tool "$tool"
+            else
+                echo "bench: the tool did not open $SIM_DEVICE" >&2
+            fi
+        else
+            echo "bench: the tool's main window did not come up" >&2
+        fi
+        stop_process "$tool"
+
+        if command -v cutecom >/dev/null; then
+            # A session on the simulator's port at the same line speed, opened by its button.
+            mkdir -p "$XDG_CONFIG_HOME/CuteCom"
+            cat >"$XDG_CONFIG_HOME/CuteCom/CuteCom5.conf" <<EOF
+[sessions]
+1\\BaudRate=9600
+1\\DataBits=8
+1\\Device=$SIM_DEVICE
+1\\FlowControl=0
+1\\OpenMode=3
+1\\Parity=0
+1\\StopBits=1
+1\\autoReconnect=false
+1\\name=Default
+size=1
+EOF
+            cutecom >"$WORK/cutecom.log" 2>&1 &
+            other=$!
+            pids+=($other)
+            if wait_for 15 cutecom_window; then
+                xdotool mousemove --window "$(window_of '^CuteCom - ')" 50 43 click 1
+                if wait_for 5 holds_sim_port "$other"; then
+                    measure_idle cutecom "$other"
+                else
+                    echo "bench: cutecom did not open $SIM_DEVICE" >&2
+                fi
+            else
+                echo "bench: cutecom's window did not come up" >&2
+            fi
+            stop_process "$other"
+        fi
+    done
+else
+    echo "bench: no xdotool, so no program can be made to open the port; idle cost skipped" >&2
+fi
+for who in tool cutecom; do
+    fig "idle.$who.cpu_pct" "$(awk -v w=$who '$1 == w {print $2}' "$WORK/idle" | median)"
+    fig "idle.$who.rss_mb" "$(awk -v w=$who '$1 == w {print $3}' "$WORK/idle" | median)"
+    fig "idle.$who.slices_per_s" "$(awk -v w=$who '$1 == w {print $4}' "$WORK/idle" | median)"
+    fig "idle.$who.runs" "$(awk -v w=$who '$1 == w' "$WORK/idle" | wc -l)"
+done
+
+# ---- the table
+v() { awk -v k="$1" '$1 == "FIG" && $2 == k {print $3; exit}' "$FIGS"; }
+calc() { # value [decimals]
+    awk -v x="$1" -v d="${2:-1}" 'BEGIN {if (x == "" || x == "nan") print "-"; else printf "%.*f", d, x}'
+}
+ratio() { # a b
+    awk -v a="$1" -v b="$2" 'BEGIN {if (a == "" || b == "" || a == "nan" || b == "nan" || b == 0) print "-"; else printf "%.2f", a / b}'
+}
+met() { # value op limit
+    awk -v x="$1" -v l="$3" -v op="$2" 'BEGIN {
+        if (x == "" || x == "nan" || x == "-") { print "not measured"; exit }
+        ok = (op == "<") ? (x < l) : (x <= l); print ok ? "met" : "NOT met" }'
+}
+row() { printf '| %-58s | %14s | %-24s |\n' "$1" "$2" "${3:-}"; }
+
+m1k=$(v monitor.BM_MonitorBox.1000.us_per_line)
+m10k=$(v monitor.BM_MonitorBox.10000.us_per_line)
+m100k=$(v monitor.BM_MonitorBox.100000.us_per_line)
+l1k=$(v monitor.BM_Literal.1000.us_per_line)
+l10k=$(v monitor.BM_Literal.10000.us_per_line)
+l100k=$(v monitor.BM_Literal.100000.us_per_line)
+mono=$(ratio "$m100k" "$m1k")
+scan0=$(v scan.BM_PortScan.0.ms)
+dev_beyond=$(v turnaround.device_temp.beyond_450_after_click_ms.median)
+all_beyond=$(v turnaround.all_channels.beyond_450_after_click_ms.median)
+tool_cpu=$(v idle.tool.cpu_pct)
+tool_rss=$(v idle.tool.rss_mb)
+cc_cpu=$(v idle.cutecom.cpu_pct)
+cc_rss=$(v idle.cutecom.rss_mb)
+
+echo
+echo "TQM6C250 tool benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "Machine: $(nproc) cores, $(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)," \
+    "$(awk '/^MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo), Linux $(uname -r)," \
+    "load $(cut -d' ' -f1-3 /proc/loadavg) at the end"
+echo "Build: Release, commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . 2>/dev/null || echo '+local changes')," \
+    "Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo '?')"
+echo "Medians: monitor and scan over 5 repetitions, turnaround over $CLICKS clicks per button," \
+    "start-up over $STARTUP_RUNS runs, idle over $IDLE_RUNS runs"
+echo
+row "Figure" "Value" "Goal"
+row "----------------------------------------------------------" "--------------" "------------------------"
+row "Monitor: us per appended line at 1,000 lines" "$(calc "$m1k")"
+row "Monitor: us per appended line at 10,000 lines" "$(calc "$m10k")"
+row "Monitor: us per appended line at 100,000 lines" "$(calc "$m100k")"
+row "Monitor: 100,000 / 1,000 lines" "$mono x" "<= 2x: $(met "$mono" "<=" 2)"
+row "Literal text + line: us per line at 1,000 lines" "$(calc "$l1k")"
+row "Literal text + line: us per line at 10,000 lines" "$(calc "$l10k")"
+row "Literal: us per line at 100,000 lines (5 appends timed)" "$(calc "$l100k")"
+row "Literal / monitor at 1,000 lines" "$(ratio "$l1k" "$m1k") x"
+row "Literal / monitor at 10,000 lines" "$(ratio "$l10k" "$m10k") x"
+row "Literal / monitor at 100,000 lines" "$(ratio "$l100k" "$m100k") x"
+row "Monitor: heap MB after 100,000 lines ($(calc "$(v monitor.BM_MonitorBoxMemory.100000.blocks)" 0) text lines kept)" \
+    "$(calc "$(v monitor.BM_MonitorBoxMemory.100000.heap_MB)")"
+row "Literal: heap MB after 100,000 lines ($(calc "$(v monitor.BM_LiteralMemory.100000.blocks)" 0) text lines)" \
+    "$(calc "$(v monitor.BM_LiteralMemory.100000.heap_MB)")"
+row "Monitor / literal heap after 100,000 lines" \
+    "$(ratio "$(v monitor.BM_MonitorBoxMemory.100000.heap_MB)" "$(v monitor.BM_LiteralMemory.100000.heap_MB)") x"
+for c in device_temp all_channels; do
+    label=$([[ $c == device_temp ]] && echo "device temp (7-byte reply)" || echo "read all (17-byte reply)")
+    row "Turnaround $label: ms, median" "$(calc "$(v turnaround.$c.total_ms.median)")"
+    row "Turnaround $label: ms, 95th percentile" "$(calc "$(v turnaround.$c.total_ms.p95)")"
+    beyond=$(v turnaround.$c.beyond_450_after_click_ms.median)
+    row "  beyond 450 ms after the click: median" "$(calc "$beyond")" "< 20 ms: $(met "$beyond" "<" 20)"
+    row "  beyond 450 ms after the click: 95th percentile" "$(calc "$(v turnaround.$c.beyond_450_after_click_ms.p95)")"
+    row "  click to the poll that read the reply: median" "$(calc "$(v turnaround.$c.click_to_read_ms.median)")"
+    beyond=$(v turnaround.$c.beyond_450_after_read_ms.median)
+    row "  beyond 450 ms after that poll: median" "$(calc "$beyond")" "< 20 ms: $(met "$beyond" "<" 20)"
+    row "  beyond 450 ms after that poll: 95th percentile" "$(calc "$(v turnaround.$c.beyond_450_after_read_ms.p95)")"
+    row "  last read to OnComm (designed 150): median / p95" \
+        "$(calc "$(v turnaround.$c.read_to_oncomm_ms.median)") / $(calc "$(v turnaround.$c.read_to_oncomm_ms.p95)")"
+    row "  OnComm to the text (designed 300): median / p95" \
+        "$(calc "$(v turnaround.$c.oncomm_to_text_ms.median)") / $(calc "$(v turnaround.$c.oncomm_to_text_ms.p95)")"
+    row "  clicks measured / without an answer" \
+        "$(calc "$(v turnaround.$c.samples)" 0) / $(calc "$(v turnaround.$c.failures)" 0)"
+done
+row "Scan of 100 numbers, no comN link ($(calc "$(v scan.BM_PortScan.0.ports)" 0) ports found): ms" \
+    "$(calc "$scan0" 2)" "< 100 ms: $(met "$scan0" "<" 100)"
+row "Scan of 100 numbers, two virtual ports ($(calc "$(v scan.BM_PortScan.2.ports)" 0) found): ms" \
+    "$(calc "$(v scan.BM_PortScan.2.ms)" 2)"
+row "Load sequence, no comN link: ms" "$(calc "$(v scan.BM_LoadSequence.0.ms)" 2)"
+row "Load sequence, two virtual ports: ms" "$(calc "$(v scan.BM_LoadSequence.2.ms)" 2)"
+row "Start-up: process start to the splash mapped, ms" "$(calc "$(v startup.splash_mapped_ms)" 0)"
+row "Start-up: process start to the main window mapped, ms" "$(calc "$(v startup.main_mapped_ms)" 0)"
+row "Start-up: process start to the splash gone, ms" "$(calc "$(v startup.splash_gone_ms)" 0)"
+row "Idle, port open: tool CPU, % of a core" "$(calc "$tool_cpu" 3)" "< 0.5 %: $(met "$tool_cpu" "<" 0.5)"
+row "Idle, port open: tool resident memory, MB" "$(calc "$tool_rss")" "< 60 MB: $(met "$tool_rss" "<" 60)"
+row "Idle, port open: cutecom CPU, % of a core" "$(calc "$cc_cpu" 3)"
+row "Idle, port open: cutecom resident memory, MB" "$(calc "$cc_rss")"
+row "Idle, port open: tool / cutecom time slices per second" \
+    "$(calc "$(v idle.tool.slices_per_s)") / $(calc "$(v idle.cutecom.slices_per_s)")"
+row "Idle CPU tool / cutecom (- when cutecom used none)" "$(ratio "$tool_cpu" "$cc_cpu") x"
+row "Idle memory tool / cutecom" "$(ratio "$tool_rss" "$cc_rss") x"
+row "Idle runs measured: tool / cutecom" "$(v idle.tool.runs) / $(v idle.cutecom.runs)"
