@@ -9,7 +9,11 @@
 // tick that really read the last bytes (the wait for that tick is the poll's
 // phase, which the design leaves to chance).
 //
-//   tqm-bench-turnaround --sim PATH [--samples N]
+// With --precise-timers the window's two timers are switched from Qt's default
+// coarse kind (which may fire up to 5% of the interval off) to precise ones
+// before the port is opened, to show what that choice costs in turnaround.
+//
+//   tqm-bench-turnaround --sim PATH [--samples N] [--precise-timers]
 
 #include "BenchSupport.h"
 #include "MessageBoxService.h"
@@ -161,7 +165,7 @@ bool select(QComboBox* list, const QString& entry) {
     return true;
 }
 
-bool runAll(const QString& simulator, int count) {
+bool runAll(const QString& simulator, int count, bool preciseTimers) {
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sim.start(simulator, {QStringLiteral("--com"), QString::number(kSimPort)});
@@ -176,6 +180,12 @@ bool runAll(const QString& simulator, int count) {
     RecordingMessageBoxService messages;
     auto* window = new frmMain(layer, ticks, messages);
     window->show();
+    if (preciseTimers) {
+        for (const char* name : {"timerPCComm", "Timer1"})
+            if (auto* timer = window->findChild<QTimer*>(QLatin1String(name)))
+                timer->setTimerType(Qt::PreciseTimer);
+    }
+    const QString prefix = QString::fromLatin1(preciseTimers ? "turnaround_precise." : "turnaround.");
 
     bool ok =
         select(window->findChild<QComboBox*>(QStringLiteral("ComboPort")),
@@ -192,8 +202,7 @@ bool runAll(const QString& simulator, int count) {
         Bench bench(layer, *window);
         std::mt19937 random(1);
         for (const Case& which : kCases)
-            report(QStringLiteral("turnaround.") + QLatin1String(which.name),
-                   bench.run(which, count, random));
+            report(prefix + QLatin1String(which.name), bench.run(which, count, random));
     }
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -220,10 +229,15 @@ int main(int argc, char** argv) {
     const QCommandLineOption samples(QStringLiteral("samples"),
                                      QStringLiteral("Clicks per button (default 30)."),
                                      QStringLiteral("N"), QStringLiteral("30"));
-    parser.addOptions({sim, samples});
+    const QCommandLineOption precise(QStringLiteral("precise-timers"),
+                                     QStringLiteral("Make the window's timers precise."));
+    parser.addOptions({sim, samples, precise});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(sim))
         parser.showHelp(2);
-    return runAll(parser.value(sim), std::max(1, parser.value(samples).toInt())) ? 0 : 1;
+    return runAll(parser.value(sim), std::max(1, parser.value(samples).toInt()),
+                  parser.isSet(precise))
+               ? 0
+               : 1;
 }

@@ -88,6 +88,10 @@ echo "== reply turnaround ($CLICKS clicks per button)"
 "$BENCH/tqm-bench-turnaround" --sim "$SIM" --samples "$CLICKS" >"$WORK/turnaround.log" 2>&1 ||
     { cat "$WORK/turnaround.log" >&2; exit 1; }
 grep -o 'FIG .*' "$WORK/turnaround.log" >>"$FIGS"
+# The same with the window's timers made precise, to show what Qt's coarse default costs.
+"$BENCH/tqm-bench-turnaround" --sim "$SIM" --samples "$CLICKS" --precise-timers \
+    >"$WORK/turnaround-precise.log" 2>&1 || { cat "$WORK/turnaround-precise.log" >&2; exit 1; }
+grep -o 'FIG .*' "$WORK/turnaround-precise.log" >>"$FIGS"
 
 # The rest runs the real programs on a virtual X display of our own.
 display=120
@@ -303,6 +307,13 @@ for c in device_temp all_channels; do
         "$(calc "$(v turnaround.$c.oncomm_to_text_ms.median)") / $(calc "$(v turnaround.$c.oncomm_to_text_ms.p95)")"
     row "  clicks measured / without an answer" \
         "$(calc "$(v turnaround.$c.samples)" 0) / $(calc "$(v turnaround.$c.failures)" 0)"
+    p=turnaround_precise.$c
+    row "  precise timers: total median / p95" \
+        "$(calc "$(v $p.total_ms.median)") / $(calc "$(v $p.total_ms.p95)")"
+    row "  precise timers: beyond 450 after that poll, median / p95" \
+        "$(calc "$(v $p.beyond_450_after_read_ms.median)") / $(calc "$(v $p.beyond_450_after_read_ms.p95)")"
+    row "  precise timers: OnComm to the text, median / p95" \
+        "$(calc "$(v $p.oncomm_to_text_ms.median)") / $(calc "$(v $p.oncomm_to_text_ms.p95)")"
 done
 row "Scan of 100 numbers, no comN link ($(calc "$(v scan.BM_PortScan.0.ports)" 0) ports found): ms" \
     "$(calc "$scan0" 2)" "< 100 ms: $(met "$scan0" "<" 100)"
