@@ -185,7 +185,8 @@ bool runAll(const QString& simulator, int count, bool preciseTimers) {
             if (auto* timer = window->findChild<QTimer*>(QLatin1String(name)))
                 timer->setTimerType(Qt::PreciseTimer);
     }
-    const QString prefix = QString::fromLatin1(preciseTimers ? "turnaround_precise." : "turnaround.");
+    const QString prefix =
+        QString::fromLatin1(preciseTimers ? "turnaround_precise." : "turnaround.");
 
     bool ok =
         select(window->findChild<QComboBox*>(QStringLiteral("ComboPort")),

@@ -20,9 +20,10 @@ CLICKS=${BENCH_CLICKS:-30}
 scripts/deps.sh
 
 # Only the benchmark needs these: cutecom to compare with, xdotool to press the
-# buttons that open the port in both programs.
+# buttons that open the port in both programs, and the XCB headers for the
+# window watcher.
 bench_packages=()
-for p in cutecom xdotool; do
+for p in cutecom xdotool libxcb1-dev; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
         bench_packages+=("$p")
     fi
@@ -245,7 +246,7 @@ met() { # value op limit
         if (x == "" || x == "nan" || x == "-") { print "not measured"; exit }
         ok = (op == "<") ? (x < l) : (x <= l); print ok ? "met" : "NOT met" }'
 }
-row() { printf '| %-58s | %14s | %-24s |\n' "$1" "$2" "${3:-}"; }
+row() { printf '| %-64s | %14s | %-24s |\n' "$1" "$2" "${3:-}"; }
 
 m1k=$(v monitor.BM_MonitorBox.1000.us_per_line)
 m10k=$(v monitor.BM_MonitorBox.10000.us_per_line)
@@ -273,7 +274,7 @@ echo "Medians: monitor and scan over 5 repetitions, turnaround over $CLICKS clic
     "start-up over $STARTUP_RUNS runs, idle over $IDLE_RUNS runs"
 echo
 row "Figure" "Value" "Goal"
-row "----------------------------------------------------------" "--------------" "------------------------"
+row "----------------------------------------------------------------" "--------------" "------------------------"
 row "Monitor: us per appended line at 1,000 lines" "$(calc "$m1k")"
 row "Monitor: us per appended line at 10,000 lines" "$(calc "$m10k")"
 row "Monitor: us per appended line at 100,000 lines" "$(calc "$m100k")"
