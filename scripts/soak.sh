@@ -6,8 +6,8 @@
 #   scripts/soak.sh [cycles] [seed]
 #
 # Prints cycles, faults injected, decodes, wrong decodes (must be 0), crashes
-# (must be 0) and the resident memory at start and end. Exit status 0 when
-# nothing went wrong.
+# (must be 0), clean replies not shown (must be 0) and the resident memory at
+# start and end. Exit status 0 when nothing went wrong.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 

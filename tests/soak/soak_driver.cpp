@@ -5,7 +5,8 @@
 //
 //   tqm6c250-soak [--cycles N] [--seed N]
 //
-// Exit status 0 when no reply was decoded wrongly and every cycle ended.
+// Exit status 0 when no reply was decoded wrongly, every reply that met no
+// fault was shown and every cycle ended.
 
 #include "E2eFixture.h"
 #include "cComm.h"
@@ -170,10 +171,14 @@ int main(int argc, char* argv[]) {
     QElapsedTimer clock;
     clock.start();
     int decoded = 0, droppedByTool = 0, wrong = 0, stuck = 0, cleanNotShown = 0;
-    FaultCounts before = sim.faults().counts();
+    const cComm* comm = tool.window()->oComm();
 
     for (int cycle = 0; cycle < cycles; ++cycle) {
         const ReadCase& read = cases[cycle % cases.size()];
+        // Noise that came on its own after the last reply is taken first, so
+        // each cycle's faults are the ones counted while it runs.
+        WaitFor([&] { return comm->DataLen() == 0 && !tool.window()->Timer1().isActive(); }, 5000);
+        const FaultCounts before = sim.faults().counts();
         tool.setChannel(read.channel);
         tool.setTempHigh(read.tempHigh);
         const int requestsBefore = requests;
@@ -211,7 +216,6 @@ int main(int argc, char* argv[]) {
         const bool echoed = monitor->blockCount() - blocksBefore == 4;
         const FaultCounts after = sim.faults().counts();
         const bool faulty = FaultTotal(after) != FaultTotal(before);
-        before = after;
         if (matching == read.fields.size() && echoed) {
             ++decoded;
         } else if (blank == read.fields.size() && !echoed) {
@@ -248,9 +252,8 @@ int main(int argc, char* argv[]) {
     Say(QStringLiteral("wrong decodes: %1").arg(wrong));
     Say(QStringLiteral("clean replies not shown: %1").arg(cleanNotShown));
     Say(QStringLiteral("cycles that did not end: %1").arg(stuck));
-    Say(QStringLiteral("bytes beyond the gathering buffer: %1")
-            .arg(tool.window()->oComm()->DroppedBytes()));
+    Say(QStringLiteral("bytes beyond the gathering buffer: %1").arg(comm->DroppedBytes()));
     Say(QStringLiteral("RSS at start: %1 kB, at end: %2 kB").arg(rssStart).arg(rssEnd));
     Say(QStringLiteral("elapsed: %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
-    return wrong == 0 && stuck == 0 ? 0 : 1;
+    return wrong == 0 && stuck == 0 && cleanNotShown == 0 ? 0 : 1;
 }
