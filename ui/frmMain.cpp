@@ -45,6 +45,9 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
 
     timerPCComm_.setObjectName(QStringLiteral("timerPCComm"));
     Timer1_.setObjectName(QStringLiteral("Timer1"));
+    // Coarse timers may fire up to 5% late, which adds ~15 ms to every reply.
+    timerPCComm_.setTimerType(Qt::PreciseTimer);
+    Timer1_.setTimerType(Qt::PreciseTimer);
     Timer1_.setInterval(kReplyDelayMs);
     Timer1_.setSingleShot(true);
     connect(&Timer1_, &QTimer::timeout, this, &frmMain::OnReplyTimer);
