@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr qint64 kReadBufferBytes = 20480; // what one gathering of the channel can hold
+
 struct Framing {
     QSerialPort::DataBits dataBits;
     QSerialPort::StopBits stopBits;
@@ -172,6 +174,9 @@ int32_t QtSerialPortLayer::sio_open(int32_t port) {
 
     auto open = std::make_unique<OpenPort>();
     open->serial->setPortName(device);
+    // The channel drains at most 1024 bytes per 50 ms poll; a virtual port or a very
+    // fast line can deliver more, so bound what piles up here (the device keeps the rest).
+    open->serial->setReadBufferSize(kReadBufferBytes);
     if (!open->serial->open(QIODevice::ReadWrite))
         return SioOpenFail;
     open->pseudoTerminal = isPseudoTerminal(*open->serial, device);
