@@ -11,6 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+source "$ROOT/scripts/lib/xsession.sh"
 BUILD=${1:-build-bench}
 STARTUP_RUNS=${BENCH_STARTUP_RUNS:-5}
 IDLE_RUNS=${BENCH_IDLE_RUNS:-3}
@@ -51,13 +52,7 @@ FIGS=$WORK/figures
 : >"$FIGS"
 pids=()
 cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
+    end_processes pids
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -95,18 +90,9 @@ grep -o 'FIG .*' "$WORK/turnaround.log" >>"$FIGS"
 grep -o 'FIG .*' "$WORK/turnaround-precise.log" >>"$FIGS"
 
 # The rest runs the real programs on a virtual X display of our own.
-display=120
-while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
-    display=$((display + 1))
-done
-export DISPLAY=:$display QT_QPA_PLATFORM=xcb
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-pids+=($!)
-for ((i = 0; i < 100; i++)); do
-    xwininfo -root >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xwininfo -root >/dev/null 2>&1 || { echo "bench: Xvfb did not start" >&2; exit 1; }
+export QT_QPA_PLATFORM=xcb
+start_xvfb "$WORK" || { echo "bench: Xvfb did not start" >&2; exit 1; }
+pids+=("$XVFB_PID")
 
 # The simulated module as COM1: the link wins over the fixed map, so the tool's
 # first (and remembered) entry is the simulator's pseudo-terminal.

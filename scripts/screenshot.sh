@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+source "$ROOT/scripts/lib/xsession.sh"
 BUILD=${1:-build}
 DOCS=$ROOT/docs
 SIM_PORT=3
@@ -29,12 +30,7 @@ SIM=$BUILD/sim/tqm6c250-sim
 WORK=$(mktemp -d)
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
+    end_processes pids
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -45,14 +41,8 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
 
-# A free display number.
-display=99
-while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
-    display=$((display + 1))
-done
-export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-pids+=($!)
+start_xvfb "$WORK" || { echo "screenshot: Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
+pids+=("$XVFB_PID")
 
 # Polls a condition every 0.1 s for up to $1 seconds.
 wait_for() {
@@ -66,8 +56,6 @@ wait_for() {
     done
     return 1
 }
-display_up() { xwininfo -root >/dev/null 2>&1; }
-wait_for 10 display_up || { echo "screenshot: Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
 
 if [[ -x $SIM ]]; then
     "$SIM" --com "$SIM_PORT" >"$WORK/sim.log" 2>&1 &

@@ -11,6 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
+source "$ROOT/scripts/lib/xsession.sh"
 BUILD=${TQM_PACKAGE_BUILD_DIR:-$ROOT/build-package}
 APP=/usr/bin/tqm6c250
 SIM=/usr/bin/tqm6c250-sim
@@ -87,13 +88,7 @@ SESSION=$(mktemp -d /tmp/tqm6c250-package.XXXXXX)
 chmod 755 "$SESSION"
 PIDS=()
 cleanup() {
-    local pid
-    for pid in "${PIDS[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${PIDS[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
+    end_processes PIDS
     rm -rf "$SESSION"
     if [[ $was_installed == no && ${TQM_KEEP_PACKAGE:-0} != 1 ]] &&
         dpkg-query -W -f='${Status}' tqm6c250 2>/dev/null | grep -q "install ok installed"; then
@@ -141,15 +136,9 @@ done
 # ---- start the installed tool on a virtual display
 mkdir -p "$SESSION"/{home,config,cache,data,runtime}
 chmod 700 "$SESSION/runtime"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$SESSION/display" \
-    >"$SESSION/xvfb.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do
-    [[ -s $SESSION/display ]] && break
-    sleep 0.1
-done
-[[ -s $SESSION/display ]] || fail "Xvfb did not start: $(cat "$SESSION/xvfb.log")"
-DISPLAY_NAME=:$(head -n1 "$SESSION/display")
+start_xvfb "$SESSION" 1280x1024x24 || fail "Xvfb did not start: $(cat "$SESSION/xvfb.log")"
+PIDS+=("$XVFB_PID")
+DISPLAY_NAME=$DISPLAY
 say "virtual display $DISPLAY_NAME"
 
 # What a user's desktop session gives the tool, and nothing from this build.
