@@ -6,19 +6,12 @@
 #include "frmMain.h"
 
 #include <QApplication>
-#include <QFont>
 
 int main(int argc, char* argv[]) {
     // The application name stays Qt's default, the executable's base name: the settings
     // store files the remembered port under it.
     QApplication app(argc, argv);
 
-    // The windows ask for the Song face; where it is missing, use one with Chinese glyphs.
-    QFont::insertSubstitutions(
-        QStringLiteral("宋体"),
-        {QStringLiteral("SimSun"), QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
-         QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-         QStringLiteral("WenQuanYi Zen Hei")});
     QApplication::setWindowIcon(AppIcon());
 
     // These outlive every window: the main window borrows them and is gone (it deletes

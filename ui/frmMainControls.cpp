@@ -2,10 +2,10 @@
 
 #include "HighlightFrame.h"
 #include "MonitorBox.h"
+#include "SongFont.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,31 +14,9 @@
 
 namespace {
 
-const QString kFontFamily = QStringLiteral("宋体");
 constexpr double kWindowPointSize = 14.25;
 constexpr double kSmallPointSize = 9;
 constexpr double kFramePointSize = 10.5;
-
-// Where the Song family is missing, fall back to a font that has the Chinese
-// glyphs rather than to a Latin-only face.
-void installFontSubstitutes() {
-    static const bool installed = [] {
-        QFont::insertSubstitutions(
-            kFontFamily,
-            {QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-             QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
-             QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei")});
-        return true;
-    }();
-    (void)installed;
-}
-
-QFont songFont(double pointSize, bool bold = false) {
-    QFont font(kFontFamily);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
-}
 
 // Every control gets its font explicitly: a control inside a frame takes the
 // window's font, not the frame's.
@@ -47,7 +25,7 @@ W* place(W* widget, const char* name, int left, int top, int width, int height, 
     widget->setObjectName(QLatin1String(name));
     widget->setGeometry(frmMainControls::toPixels(left), frmMainControls::toPixels(top),
                         frmMainControls::toPixels(width), frmMainControls::toPixels(height));
-    widget->setFont(songFont(pointSize));
+    widget->setFont(SongFont(pointSize));
     return widget;
 }
 
@@ -97,14 +75,13 @@ int frmMainControls::toPixels(int twips) {
 }
 
 frmMainControls frmMainControls::build(QWidget* w) {
-    installFontSubstitutes();
-    w->setFont(songFont(kWindowPointSize));
+    w->setFont(SongFont(kWindowPointSize));
 
     frmMainControls c;
 
     c.Label5 = place(new QLabel(QStringLiteral("TQM6C250调试软件"), w), "Label5", 240, 120, 7920,
                      615, 27.75);
-    c.Label5->setFont(songFont(27.75, true));
+    c.Label5->setFont(SongFont(27.75, true));
     c.Label5->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     {
         QPalette palette = c.Label5->palette();

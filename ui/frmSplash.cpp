@@ -2,6 +2,7 @@
 
 #include "Main.h"
 #include "ShellOpen.h"
+#include "SongFont.h"
 #include "SplashPicture.h"
 
 #include <QCloseEvent>
@@ -33,12 +34,6 @@ const QRect kLabURLRect(px(5190), px(540), px(2160), px(180));
 
 const QColor kLinkHover(0, 0, 255);
 const QColor kLinkAway(0, 0, 0);
-
-QFont bandFont() {
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSize(9);
-    return font;
-}
 
 } // namespace
 
@@ -92,14 +87,14 @@ void frmSplash::buildControls() {
 
     Label1 = new QLabel(QStringLiteral("Label1"), Frame1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(bandFont());
+    Label1->setFont(SongFont(9));
     Label1->setGeometry(kLabel1Rect);
     // Moves over this label are its own, not the band's: they leave the link colour alone.
     Label1->setAttribute(Qt::WA_NoMousePropagation);
 
     labURL = new QLabel(QString::fromUtf8(TQM_MAKER_HOST), Frame1);
     labURL->setObjectName(QStringLiteral("labURL"));
-    labURL->setFont(bandFont());
+    labURL->setFont(SongFont(9));
     labURL->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labURL->setGeometry(kLabURLRect);
     labURL->adjustSize();
