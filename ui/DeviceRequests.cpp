@@ -5,7 +5,6 @@
 #include "Registers.h"
 #include "Requests.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,10 +70,6 @@ void DeviceRequests::Issue(const Request& request, const std::function<void()>& 
 
 void DeviceRequests::Blank(QLineEdit* field) {
     field->setText(QStringLiteral(" "));
-}
-
-bool DeviceRequests::TempHighTicked() const {
-    return c_.temp_High->checkState() == Qt::Checked;
 }
 
 void DeviceRequests::Command20_Click() {
@@ -168,17 +163,15 @@ void DeviceRequests::Command37_Click() {
 }
 
 void DeviceRequests::ReadChannelClick(int ch) {
-    QLineEdit* const fields[kChannelCount] = {c_.PT_T1, c_.PT_T2, c_.PT_T3,
-                                              c_.PT_T4, c_.PT_T5, c_.PT_T6};
     if (const auto addr = StationAddress())
-        Issue(Requests::readChannel(*addr, ch, TempHighTicked()),
-              [this, field = fields[ch]] { Blank(field); });
+        Issue(Requests::readChannel(*addr, ch, c_.tempHighTicked()),
+              [this, field = c_.channelFields()[static_cast<size_t>(ch)]] { Blank(field); });
 }
 
 void DeviceRequests::Command45_Click() {
     if (const auto addr = StationAddress())
-        Issue(Requests::readAllChannels(*addr, TempHighTicked()), [this] {
-            for (QLineEdit* field : {c_.PT_T1, c_.PT_T2, c_.PT_T3, c_.PT_T4, c_.PT_T5, c_.PT_T6})
+        Issue(Requests::readAllChannels(*addr, c_.tempHighTicked()), [this] {
+            for (QLineEdit* field : c_.channelFields())
                 Blank(field);
         });
 }

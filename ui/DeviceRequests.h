@@ -51,7 +51,6 @@ private:
     // Records the reply kind, blanks, then sends.
     void Issue(const Request& request, const std::function<void()>& blank = {});
     void Blank(QLineEdit* field);
-    bool TempHighTicked() const;
 
     const frmMainControls c_;
     MessageBoxService& Messages_;

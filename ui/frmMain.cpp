@@ -7,7 +7,6 @@
 #include "Requests.h"
 #include "cComm.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
@@ -197,7 +196,7 @@ void frmMain::ProcessReply() {
         return;
     ReplyBytes = oComm_->GetData();
     // The box is read now, not when the request was sent.
-    const bool tempHigh = c_.temp_High->checkState() == Qt::Checked;
+    const bool tempHigh = c_.tempHighTicked();
     const DecodeResult result = decoder_.process(ReplyBytes, ReplyKind, tempHigh);
     if (!result.accepted)
         return;

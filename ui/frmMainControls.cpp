@@ -69,6 +69,10 @@ const QStringList kBaudEntries = {
 
 } // namespace
 
+bool frmMainControls::tempHighTicked() const {
+    return temp_High->checkState() == Qt::Checked;
+}
+
 int frmMainControls::toPixels(int twips) {
     constexpr int kTwipsPerPixel = 15;
     return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -18,6 +20,13 @@ struct frmMainControls {
 
     // Twips (1/1440 inch) to pixels at 96 dots per inch.
     static int toPixels(int twips);
+
+    // The six temperature fields, CH1 first.
+    std::array<QLineEdit*, 6> channelFields() const {
+        return {PT_T1, PT_T2, PT_T3, PT_T4, PT_T5, PT_T6};
+    }
+    // The 0.01-degree choice: ticked means checked.
+    bool tempHighTicked() const;
 
     QLabel* Label5 = nullptr;
 
