@@ -1,6 +1,7 @@
 #include "SimOptions.h"
 
 #include "ModuleLine.h"
+#include "Registers.h"
 
 #include <QCommandLineParser>
 #include <cmath>
@@ -172,8 +173,8 @@ bool ParseSimOptions(const QStringList& arguments, SimOptions& options, QString&
     }
     const auto baudCode = ModuleBaudCode(options.line.baud);
     if (!baudCode) {
-        return fail(QStringLiteral("--baud must be one of the module's rates: 300 600 1200 2400 "
-                                   "4800 9600 19200 38400 43000 56000 57600 115200"));
+        return fail(QStringLiteral("--baud must be one of the module's rates: ") +
+                    DeviceBaudEntries().join(QLatin1Char(' ')));
     }
     options.module.baudCode = *baudCode;
     const QString p = parser.value(parity).toLower();
