@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 #include <QVector>
 #include <cstdint>
@@ -9,6 +10,17 @@
 // Turns a gathered reply into what the device panels show, by the kind of the
 // last request. Values are found by position alone: the address, function code
 // and byte count are not examined, so exception replies decode like any other.
+
+// What came of one gathered reply, or of a request that got none.
+//   Decoded:   a read reply that fits its request, shown in the fields
+//   EchoOnly:  a reply that is only echoed (the echo of a write)
+//   Exception: an exception reply of the module, named in the monitor
+//   Mismatch:  a reply with a right CRC that does not fit the request
+//   BadCrc:    a gathering whose CRC is wrong
+//   Fragment:  a gathering too short to be a frame
+//   NoReply:   nothing gathered within the reply time-out
+enum class ReplyOutcome { Decoded, EchoOnly, Exception, Mismatch, BadCrc, Fragment, NoReply };
+Q_DECLARE_METATYPE(ReplyOutcome)
 
 // The controls a reply can fill.
 enum class Target {

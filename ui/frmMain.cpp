@@ -138,6 +138,10 @@ void frmMain::SetButtonState() {
     c_.ComboPort->setEnabled(!open);
     c_.cmdOpenPort->setEnabled(!open);
     c_.cmdClosePort->setEnabled(open);
+    if (open != ShownPortOpen_) {
+        ShownPortOpen_ = open;
+        emit PortOpenChanged(open);
+    }
 }
 
 void frmMain::OpenPort() {
@@ -204,6 +208,9 @@ void frmMain::ProcessReply() {
         ApplyDecodeAction(c_, action);
     if (AllowMonitor)
         AddMonitorLine(result.echo);
+    AwaitingReply_ = false;
+    emit ReplyFinished(ReplyKind,
+                       result.actions.isEmpty() ? ReplyOutcome::EchoOnly : ReplyOutcome::Decoded);
 }
 
 void frmMain::SendHexCommand(const QString& text) {
@@ -212,6 +219,7 @@ void frmMain::SendHexCommand(const QString& text) {
         return; // not command text of ours; nothing can be sent from it
     if (oComm_ && oComm_->PortOpen()) {
         oComm_->SendData(*frame);
+        AwaitingReply_ = true;
         if (AllowMonitor)
             AddMonitorLine(SentEcho(*frame));
     } else {

@@ -50,6 +50,17 @@ public:
     cComm* oComm() const { return oComm_.get(); }
     const QTimer& Timer1() const { return Timer1_; }
 
+    // True from the moment a request is written until a gathered reply was
+    // processed (whatever came of it) or the reply time-out passed.
+    bool AwaitingReply() const { return AwaitingReply_; }
+
+signals:
+    // After each processed gathering (fields set, monitor lines added), and
+    // when a request's reply time-out passes with nothing gathered (NoReply).
+    void ReplyFinished(int32_t replyKind, ReplyOutcome outcome);
+    // Whenever the open state that SetButtonState shows changes.
+    void PortOpenChanged(bool open);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,4 +91,6 @@ private:
     QTimer Timer1_;
     bool Loaded_ = false;
     bool Shown_ = false;
+    bool AwaitingReply_ = false;
+    bool ShownPortOpen_ = false;
 };
