@@ -37,6 +37,7 @@ int32_t FakePortLayer::sio_open(int32_t port) {
 
 int32_t FakePortLayer::sio_close(int32_t port) {
     openPorts.remove(port);
+    lostPorts.remove(port);
     return record(QStringLiteral("sio_close"), port);
 }
 
@@ -71,6 +72,8 @@ int32_t FakePortLayer::sio_read(int32_t port, char* buf, int32_t len) {
     // Reads are not recorded: the poll calls this every tick.
     lastReadPort = port;
     lastReadRoom = len;
+    if (lostPorts.contains(port))
+        return 0;
     if (pendingReads.isEmpty() || len <= 0)
         return idleReadResult;
     QByteArray& next = pendingReads.first();
@@ -84,7 +87,9 @@ int32_t FakePortLayer::sio_read(int32_t port, char* buf, int32_t len) {
 
 int32_t FakePortLayer::sio_write(int32_t port, const char* buf, int32_t len) {
     const QByteArray bytes(buf, len);
-    const int32_t result = record(QStringLiteral("sio_write"), port, {len, writeTimeout}, bytes);
+    int32_t result = record(QStringLiteral("sio_write"), port, {len, writeTimeout}, bytes);
+    if (result == SioOk && lostPorts.contains(port))
+        result = SioIoError;
     if (result == SioOk)
         written.append(bytes);
     return result == SioOk ? len : result;
@@ -101,4 +106,21 @@ int32_t FakePortLayer::sio_GetWriteTimeouts(int32_t port, int32_t& timeoutMs) {
     const int32_t result = record(QStringLiteral("sio_GetWriteTimeouts"), port);
     timeoutMs = writeTimeout;
     return result;
+}
+
+void FakePortLayer::simulatePortLost(int32_t port) {
+    if (!openPorts.contains(port) || lostPorts.contains(port))
+        return;
+    lostPorts.insert(port);
+    reportPortLost(port);
+}
+
+uint64_t FakePortLayer::presentDevicesStamp() {
+    ++stampReads;
+    QList<int32_t> present(openablePorts.begin(), openablePorts.end());
+    std::sort(present.begin(), present.end());
+    uint64_t stamp = 1469598103934665603ULL;
+    for (const int32_t port : present)
+        stamp = (stamp ^ static_cast<uint32_t>(port)) * 1099511628211ULL;
+    return stamp;
 }

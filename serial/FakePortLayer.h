@@ -35,6 +35,15 @@ public:
     int32_t lastReadPort = 0;
     int32_t lastReadRoom = 0;
 
+    // The device of an open port goes away: the listener is told, reads give
+    // nothing and writes fail until the port is closed. Nothing for a port that
+    // is not open.
+    void simulatePortLost(int32_t port);
+    bool isLost(int32_t port) const { return lostPorts.contains(port); }
+    // The present devices are the openable ports: the stamp changes with that set.
+    uint64_t presentDevicesStamp() override;
+    int stampReads = 0;
+
     // Record.
     QList<Call> calls;
     QByteArray written;
@@ -60,6 +69,7 @@ private:
     int32_t record(const QString& op, int32_t port, QVector<int32_t> args = {},
                    const QByteArray& data = {});
     QSet<int32_t> openPorts;
+    QSet<int32_t> lostPorts;
     QList<QByteArray> pendingReads;
     int32_t lastSpeedCode = -1;
 };

@@ -3,6 +3,7 @@
 #include "Global.h"
 
 #include <QFileInfo>
+#include <QSerialPortInfo>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,15 @@
 namespace {
 
 constexpr qint64 kReadBufferBytes = 20480; // what one gathering of the channel can hold
+constexpr int32_t kStampedPorts = 100;     // the numbers a port scan tries
+
+// FNV-1a, 64 bits: a cheap fold of what the stamp looks at.
+void fold(uint64_t& hash, uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        hash ^= (value >> (8 * i)) & 0xFF;
+        hash *= 0x100000001B3ULL;
+    }
+}
 
 struct Framing {
     QSerialPort::DataBits dataBits;
@@ -166,20 +176,26 @@ int32_t QtSerialPortLayer::sio_open(int32_t port) {
     if (device.isEmpty())
         return SioBadPort;
 #ifndef Q_OS_WIN
-    // exists() follows links, so a link that points nowhere counts as missing.
+    // Every level of links resolved: QSerialPort names the lock after the path
+    // it is given, and one device must have one lock whatever the way to it
+    // (root passes the exclusive-open flag, so the lock is all that stops a
+    // second owner). A link that points nowhere has no canonical path.
     // (Windows port names are not paths; there the open itself tells.)
-    if (!QFileInfo::exists(device))
+    const QString opened = QFileInfo(device).canonicalFilePath();
+    if (opened.isEmpty())
         return SioBadPort;
+#else
+    const QString opened = device;
 #endif
 
     auto open = std::make_unique<OpenPort>();
-    open->serial->setPortName(device);
+    open->serial->setPortName(opened);
     // The channel drains at most 1024 bytes per 50 ms poll; a virtual port or a very
     // fast line can deliver more, so bound what piles up here (the device keeps the rest).
     open->serial->setReadBufferSize(kReadBufferBytes);
     if (!open->serial->open(QIODevice::ReadWrite))
         return SioOpenFail;
-    open->pseudoTerminal = isPseudoTerminal(*open->serial, device);
+    open->pseudoTerminal = isPseudoTerminal(*open->serial, opened);
     open->baud = open->serial->baudRate();
     open->writeDeadline->setSingleShot(true);
 
@@ -353,5 +369,33 @@ void QtSerialPortLayer::onPortError(int32_t port, QSerialPort::SerialPortError e
     open->writeDeadline->stop();
     open->serial->close();
     QMetaObject::invokeMethod(
-        this, [this, port] { emit portLost(port); }, Qt::QueuedConnection);
+        this,
+        [this, port] {
+            emit portLost(port);
+            reportPortLost(port);
+        },
+        Qt::QueuedConnection);
+}
+
+uint64_t QtSerialPortLayer::presentDevicesStamp() {
+    uint64_t hash = 0xCBF29CE484222325ULL;
+#ifdef Q_OS_UNIX
+    for (int32_t port = 1; port <= kStampedPorts; ++port) {
+        const std::optional<DeviceProbe::NodeIdentity> node =
+            DeviceProbe::identify(names_.devicePath(port));
+        if (!node)
+            continue;
+        fold(hash, static_cast<uint64_t>(port));
+        fold(hash, node->fileSystem);
+        fold(hash, node->inode);
+        fold(hash, node->device);
+        fold(hash, node->type);
+    }
+#else
+    // The system's own list of serial ports: a registry read, no open.
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        for (const QChar ch : info.portName())
+            fold(hash, ch.unicode());
+#endif
+    return hash;
 }

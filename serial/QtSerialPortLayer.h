@@ -24,6 +24,11 @@ class QTimer;
 // When the device goes away under an open port (adapter unplugged, far end of
 // a pty closed) the port is closed at once and marked lost: reads give no
 // data, writes and settings give SioIoError, until sio_close and a new sio_open.
+// The port-loss listener and the portLost signal are told.
+//
+// A device is opened by its canonical path (every link resolved), so QSerialPort
+// names its lock file after the device itself: reached through a comN link, a
+// /dev/serial/by-id link or directly, one device has one lock and one owner.
 class QtSerialPortLayer : public QObject, public SerialPortLayer {
     Q_OBJECT
 public:
@@ -48,6 +53,8 @@ public:
     int32_t sio_write(int32_t port, const char* buf, int32_t len) override;
     int32_t sio_SetWriteTimeouts(int32_t port, int32_t timeoutMs) override;
     int32_t sio_GetWriteTimeouts(int32_t port, int32_t& timeoutMs) override;
+    // From a look at the nodes of ports 1-100 (links followed), not an open.
+    uint64_t presentDevicesStamp() override;
 
 signals:
     // The device of an open port went away. Delivered from the event loop,

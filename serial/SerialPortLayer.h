@@ -2,6 +2,16 @@
 
 #include <cstdint>
 
+// Told when the device of an open port goes away (an adapter pulled out, the
+// far end of a pseudo-terminal closed).
+class PortLossListener {
+public:
+    virtual void PortLost(int32_t port) = 0;
+
+protected:
+    ~PortLossListener() = default;
+};
+
 // The operations the serial channel needs from a serial-port library. Every
 // call takes the port number first (the N of "COMN"). Results: 0 is success
 // wherever a result is looked at; failures are the negative codes below.
@@ -39,4 +49,25 @@ public:
     virtual int32_t sio_write(int32_t port, const char* buf, int32_t len) = 0;
     virtual int32_t sio_SetWriteTimeouts(int32_t port, int32_t timeoutMs) = 0;
     virtual int32_t sio_GetWriteTimeouts(int32_t port, int32_t& timeoutMs) = 0;
+
+    // A value that changes whenever the set of devices the port numbers name
+    // changes (one plugged in, pulled out or linked anew). Cheap: no port is
+    // opened, so a port list can be kept current without a scan each time it
+    // is looked at. A layer that cannot tell gives the same value always.
+    virtual uint64_t presentDevicesStamp() { return 0; }
+
+    // One listener at a time; nullptr stops the reports.
+    void setPortLossListener(PortLossListener* listener) { lossListener_ = listener; }
+    PortLossListener* portLossListener() const { return lossListener_; }
+
+protected:
+    // Layers report from the event loop, never from inside one of their calls,
+    // so the listener may call the layer back.
+    void reportPortLost(int32_t port) {
+        if (lossListener_)
+            lossListener_->PortLost(port);
+    }
+
+private:
+    PortLossListener* lossListener_ = nullptr;
 };

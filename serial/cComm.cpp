@@ -14,11 +14,19 @@ cComm::cComm(SerialPortLayer& layer, TickSource& ticks, QObject* parent)
     RecvBuf_ = QByteArray(kRecvBufSize, '\0');
     Port_ = PortRecord{};
     GapIdle_ = true;
+    Layer_.setPortLossListener(this);
 }
 
 cComm::~cComm() {
     SetTimerEnabled(false);
     CloseComm();
+    if (Layer_.portLossListener() == this)
+        Layer_.setPortLossListener(nullptr);
+}
+
+void cComm::PortLost(int32_t port) {
+    if (Port_.PortOpen && port == Port_.PortNo)
+        emit OnPortLost();
 }
 
 void cComm::InitObject(QTimer* oFrmTimer) {
@@ -45,6 +53,12 @@ int32_t cComm::GetComPortList(QVector<int32_t>& outComPortList) {
     outComPortList = QVector<int32_t>(kPortScanCount, 0);
     int32_t count = 0;
     for (int32_t number = 1; number <= kPortScanCount; ++number) {
+        // A scan while a port is open must not close it (the scan closes every
+        // number it tries): the open port is listed as it is, untouched.
+        if (Port_.PortOpen && number == Port_.PortNo) {
+            outComPortList[count++] = number;
+            continue;
+        }
         if (Layer_.sio_open(number) == SerialPortLayer::SioOk)
             outComPortList[count++] = number;
         Layer_.sio_close(number);

@@ -13,7 +13,9 @@
 // The one way to the serial line: opens and configures a port through the port
 // layer, writes frames, and gathers received bytes on a timer lent by the host.
 // A reply counts as ended once more than GapTimeoutMs pass without a new byte.
-class cComm : public QObject {
+// It tells its host when the device of the open port goes away (OnPortLost);
+// the host then closes the port as usual.
+class cComm : public QObject, private PortLossListener {
     Q_OBJECT
 public:
     static constexpr int kReadChunkSize = 1024;
@@ -57,8 +59,12 @@ public:
 signals:
     void OnComm();
     void OnSend(const QByteArray& SendBytes);
+    // The device of the open port went away. The port stays open here until
+    // CloseComm, so the host closes it through its ordinary close path.
+    void OnPortLost();
 
 private:
+    void PortLost(int32_t port) override;
     bool ApplyLineSettings();
     void Poll();
     void SetTimerEnabled(bool enabled);

@@ -62,6 +62,7 @@ void TestSerialUnplug::vanishedDeviceIsClosedAndPortReopensLater() {
     cComm comm(layer, ticks);
     comm.InitObject(&poll);
     QCOMPARE(comm.OpenComm(kPort, 9600, 0, 0), 0);
+    QSignalSpy toldHost(&comm, &cComm::OnPortLost);
     comm.SendData(kRequest);
     QCOMPARE(pty->readExactly(8), kRequest);
 
@@ -79,6 +80,7 @@ void TestSerialUnplug::vanishedDeviceIsClosedAndPortReopensLater() {
 
     QCOMPARE(lost.count(), 1);
     QCOMPARE(lost.first().first().value<int32_t>(), kPort);
+    QCOMPARE(toldHost.count(), 1); // through the layer's interface, to the channel's host
     QVERIFY(layer.isPortLost(kPort));
     QCOMPARE(layer.sio_write(kPort, kRequest.constData(), kRequest.size()),
              int32_t(SerialPortLayer::SioIoError));
@@ -101,6 +103,7 @@ void TestSerialUnplug::vanishedDeviceIsClosedAndPortReopensLater() {
     QVERIFY(replies.wait(3000));
     QCOMPARE(comm.GetData(), kReply);
     QCOMPARE(lost.count(), 1);
+    QCOMPARE(toldHost.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSerialUnplug)
