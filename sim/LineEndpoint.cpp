@@ -20,6 +20,32 @@ constexpr SpeedRow kSpeeds[] = {
     {57600, B57600}, {115200, B115200}, {230400, B230400},
 };
 
+// Codes outside the table above, named so that a client's odd speed still
+// reads as the number it is.
+constexpr SpeedRow kOtherSpeeds[] = {
+    {50, B50},         {75, B75}, {110, B110}, {134, B134}, {150, B150}, {200, B200}, {1800, B1800},
+#ifdef B460800
+    {460800, B460800},
+#endif
+#ifdef B921600
+    {921600, B921600},
+#endif
+};
+
+int speedOf(speed_t code) {
+    for (const auto& row : kSpeeds) {
+        if (row.code == code) {
+            return row.baud;
+        }
+    }
+    for (const auto& row : kOtherSpeeds) {
+        if (row.code == code) {
+            return row.baud;
+        }
+    }
+    return 0;
+}
+
 bool speedCode(int baud, speed_t& code) {
     for (const auto& row : kSpeeds) {
         if (row.baud == baud) {
@@ -35,7 +61,18 @@ QString lastError(const char* what) {
                                         QString::fromLocal8Bit(strerror(errno)));
 }
 
-bool makeRaw(int fd, const LineSettings* settings, QString* error) {
+bool setSpeed(termios& tio, int baud, QString* error) {
+    speed_t code{};
+    if (!speedCode(baud, code)) {
+        *error = QStringLiteral("line speed %1 is not supported here").arg(baud);
+        return false;
+    }
+    cfsetispeed(&tio, code);
+    cfsetospeed(&tio, code);
+    return true;
+}
+
+bool makeRaw(int fd, const LineSettings* settings, QString* error, int ptyClientBaud = 0) {
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) {
         *error = lastError("tcgetattr");
@@ -48,14 +85,13 @@ bool makeRaw(int fd, const LineSettings* settings, QString* error) {
     // bytes means the device hung up (with VMIN 0 it would mean "no data").
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
+    if (ptyClientBaud > 0 && !setSpeed(tio, ptyClientBaud, error)) {
+        return false;
+    }
     if (settings) {
-        speed_t code{};
-        if (!speedCode(settings->baud, code)) {
-            *error = QStringLiteral("line speed %1 is not supported here").arg(settings->baud);
+        if (!setSpeed(tio, settings->baud, error)) {
             return false;
         }
-        cfsetispeed(&tio, code);
-        cfsetospeed(&tio, code);
         tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CSTOPB);
         if (settings->parity == 'E') {
             tio.c_cflag |= PARENB;
@@ -92,7 +128,7 @@ PtyEndpoint::~PtyEndpoint() {
     closeFd(master_);
 }
 
-bool PtyEndpoint::open(QString* error) {
+bool PtyEndpoint::open(QString* error, int clientBaud) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master_ < 0) {
         *error = lastError("posix_openpt");
@@ -118,11 +154,19 @@ bool PtyEndpoint::open(QString* error) {
         closeFd(master_);
         return false;
     }
-    return makeRaw(slave_, nullptr, error);
+    return makeRaw(slave_, nullptr, error, clientBaud);
 }
 
 bool PtyEndpoint::applyLineSettings(const LineSettings&, QString*) {
     return true;
+}
+
+std::optional<int> PtyEndpoint::peerLineSpeed() const {
+    termios tio{};
+    if (master_ < 0 || tcgetattr(master_, &tio) != 0) {
+        return std::nullopt;
+    }
+    return speedOf(cfgetospeed(&tio));
 }
 
 DeviceEndpoint::~DeviceEndpoint() {

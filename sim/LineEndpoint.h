@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // Line settings of the module's own serial interface.
 struct LineSettings {
@@ -19,6 +20,11 @@ public:
     virtual QString devicePath() const = 0;
     // A pseudo-terminal carries no speed or framing; a real port takes them.
     virtual bool applyLineSettings(const LineSettings& settings, QString* error) = 0;
+    // The line speed the other side set on its end, where the line tells it:
+    // the two ends of a pseudo-terminal share one termios. 0 for a speed
+    // outside the POSIX table; nullopt where the far end's speed is not known
+    // (a real port runs at the speed we set on it).
+    virtual std::optional<int> peerLineSpeed() const { return std::nullopt; }
 };
 
 // A new pseudo-terminal. The module holds the master side; the tool, mbpoll or
@@ -31,10 +37,13 @@ public:
     PtyEndpoint(const PtyEndpoint&) = delete;
     PtyEndpoint& operator=(const PtyEndpoint&) = delete;
 
-    bool open(QString* error);
+    // clientBaud: the speed a client finds on the port until it sets one.
+    bool open(QString* error, int clientBaud = 9600);
     int fd() const override { return master_; }
     QString devicePath() const override { return slavePath_; }
     bool applyLineSettings(const LineSettings& settings, QString* error) override;
+    // Read afresh on each call: clients change it whenever they like.
+    std::optional<int> peerLineSpeed() const override;
 
 private:
     int master_ = -1;

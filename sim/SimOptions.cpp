@@ -110,15 +110,20 @@ bool ParseSimOptions(const QStringList& arguments, SimOptions& options, QString&
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed of the fault generator (default 1)."),
                                   QStringLiteral("N"));
+    const QCommandLineOption anySpeed(
+        QStringLiteral("any-speed"),
+        QStringLiteral("Answer clients at any line speed (default: a client whose end of the "
+                       "virtual port runs at another speed than --baud gets garbled replies, as "
+                       "on a real line)."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Print every frame on stderr."));
     const QCommandLineOption dump(QStringLiteral("dump-on-exit"),
                                   QStringLiteral("Print the registers on stdout when ending."));
-    parser.addOptions({com,        noLink,      device,     baud,      parity,
-                       stop,       address,     id,         restartMs, broken,
-                       temp,       delay,       chunk,      chunkGap,  crcRate,
-                       dropRate,   noiseBefore, noiseAfter, noiseRate, noiseInterval,
-                       noiseBytes, noiseFor,    seed,       verbose,   dump});
+    parser.addOptions(
+        {com,      noLink,    device,      baud,       parity,    stop,          address,
+         id,       restartMs, broken,      temp,       delay,     chunk,         chunkGap,
+         crcRate,  dropRate,  noiseBefore, noiseAfter, noiseRate, noiseInterval, noiseBytes,
+         noiseFor, seed,      anySpeed,    verbose,    dump});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -247,6 +252,7 @@ bool ParseSimOptions(const QStringList& arguments, SimOptions& options, QString&
         }
         f.seed = seedValue;
     }
+    options.checkLineSpeed = !parser.isSet(anySpeed);
     options.verbose = parser.isSet(verbose);
     options.dumpOnExit = parser.isSet(dump);
     return true;

@@ -20,8 +20,9 @@ struct SimOptions {
     QList<int> brokenChannels;    // --broken CH, 0-based
     QList<QPair<int, int32_t>> pinnedTemperatures; // --temp CH=DEG: channel, hundredths
     FaultOptions faults;
-    bool verbose = false;    // --verbose: every frame on stderr
-    bool dumpOnExit = false; // --dump-on-exit: the registers on stdout at the end
+    bool checkLineSpeed = true; // --any-speed: answer a client at any line speed
+    bool verbose = false;       // --verbose: every frame on stderr
+    bool dumpOnExit = false;    // --dump-on-exit: the registers on stdout at the end
 };
 
 constexpr int kFirstComNumber = 90;

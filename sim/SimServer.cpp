@@ -9,7 +9,7 @@
 SimServer::SimServer(LineEndpoint& line, SimulatedModule& module, FaultInjector& faults,
                      QObject* parent)
     : QObject(parent), line_(line), module_(module), faults_(faults),
-      notifier_(line.fd(), QSocketNotifier::Read) {
+      notifier_(line.fd(), QSocketNotifier::Read), garbler_(faults.options().seed) {
     notifier_.setEnabled(false);
     gapTimer_.setSingleShot(true);
     gapTimer_.setTimerType(Qt::PreciseTimer);
@@ -22,6 +22,7 @@ SimServer::SimServer(LineEndpoint& line, SimulatedModule& module, FaultInjector&
 }
 
 void SimServer::start(int baud) {
+    moduleBaud_ = baud;
     gapTimer_.setInterval(QuietGapMs(baud));
     notifier_.setEnabled(true);
     restartNoise();
@@ -29,6 +30,7 @@ void SimServer::start(int baud) {
 
 void SimServer::setFaultOptions(const FaultOptions& options) {
     faults_.setOptions(options);
+    garbler_.reseed(options.seed);
     restartNoise();
 }
 
@@ -42,11 +44,14 @@ void SimServer::restartNoise() {
 }
 
 void SimServer::onReadable() {
+    // A bounded share per wake-up: a line that never goes quiet must leave
+    // the event loop free for signals, timers and the other clients.
+    constexpr int kReadsPerWakeUp = 16;
     char buf[4096];
-    for (;;) {
+    for (int i = 0; i < kReadsPerWakeUp; ++i) {
         const ssize_t n = ::read(line_.fd(), buf, sizeof buf);
         if (n > 0) {
-            pending_.append(buf, static_cast<int>(n));
+            gatherer_.append(buf, static_cast<qsizetype>(n));
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -62,11 +67,18 @@ void SimServer::onReadable() {
 }
 
 void SimServer::onQuietGap() {
-    const QByteArray frame = pending_;
-    pending_.clear();
+    const FrameGatherer::Ended gathering = gatherer_.end();
+    if (gathering.noiseBytes > 0) {
+        emit noiseDropped(gathering.noiseBytes);
+        return; // no frame is that long: noise gets no reply
+    }
+    const QByteArray& frame = gathering.frame;
     emit frameReceived(frame);
+    // Read for each request: the client may change its speed at any time.
+    const std::optional<int> clientBaud = speedCheck_ ? line_.peerLineSpeed() : std::nullopt;
+    const bool mismatch = clientBaud && *clientBaud != moduleBaud_;
     const int restartsBefore = module_.restartCount();
-    const auto reply = module_.handleFrame(frame);
+    const auto reply = mismatch ? module_.replyWithoutActing(frame) : module_.handleFrame(frame);
     if (module_.restartCount() != restartsBefore) {
         QTimer::singleShot(static_cast<int>(module_.restartSilenceMs()), this,
                            &SimServer::finishRestart);
@@ -75,10 +87,14 @@ void SimServer::onQuietGap() {
         return;
     }
     emit replyComposed(*reply);
-    const QVector<LineWrite> writes = faults_.shape(*reply);
+    QVector<LineWrite> writes = faults_.shape(*reply);
     if (writes.isEmpty()) {
         emit replyDropped(*reply);
         return;
+    }
+    if (mismatch) {
+        emit speedMismatch(*clientBaud, moduleBaud_);
+        writes = garbler_.garble(writes);
     }
     const bool idle = queue_.empty() && !writeTimer_.isActive();
     queue_.insert(queue_.end(), writes.begin(), writes.end());
@@ -112,6 +128,7 @@ void SimServer::finishRestart() {
     const LineSettings settings = ModuleLineSettings(module_);
     QString error;
     if (line_.applyLineSettings(settings, &error)) {
+        moduleBaud_ = settings.baud;
         gapTimer_.setInterval(QuietGapMs(settings.baud));
     }
     emit restartFinished();

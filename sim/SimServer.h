@@ -1,8 +1,10 @@
 #pragma once
 
 #include "FaultInjector.h"
+#include "FrameGatherer.h"
 #include "LineEndpoint.h"
 #include "SimulatedModule.h"
+#include "SpeedMismatchGarbler.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -13,7 +15,8 @@
 
 // Plays the module on a line: gathers received bytes until the quiet gap,
 // hands each frame to the module and writes its reply, shaped by the fault
-// injector. Runs in the event loop of the thread that owns it; nothing blocks.
+// injector. Runs in the event loop of the thread that owns it; nothing blocks,
+// and a line that never goes quiet neither grows memory nor starves the loop.
 class SimServer : public QObject {
     Q_OBJECT
 public:
@@ -26,10 +29,23 @@ public:
     void setFaultOptions(const FaultOptions& options);
     // Bytes that could not be written because nobody drained the line.
     quint64 overflowBytes() const { return overflowBytes_; }
+    // Bytes dropped as line noise: gatherings longer than any frame.
+    quint64 noiseBytes() const { return gatherer_.totalNoiseBytes(); }
+
+    // With the check on, a client whose end of the line runs at another speed
+    // than the module gets its reply garbled, as a real line would deliver it,
+    // and the module does not act on the request. Off unless asked for, so a
+    // harness may drive the line at any speed.
+    void setLineSpeedCheck(bool on) { speedCheck_ = on; }
+    // The module's own line speed: the one given to start(), then the one its
+    // registers ask for after each restart.
+    int moduleBaud() const { return moduleBaud_; }
 
 signals:
     void frameReceived(const QByteArray& frame);
-    void replyComposed(const QByteArray& reply); // as the module gave it, before faults
+    void noiseDropped(quint64 bytes); // a gathering longer than a frame, at its gap
+    void speedMismatch(int clientBaud, int moduleBaud); // before the garbled reply
+    void replyComposed(const QByteArray& reply);        // as the module gave it, before faults
     void replyDropped(const QByteArray& reply);
     void bytesWritten(const QByteArray& bytes);
     void restartFinished();
@@ -52,7 +68,10 @@ private:
     QTimer writeTimer_;
     QTimer noiseTimer_;
     QElapsedTimer noiseClock_;
-    QByteArray pending_;
+    FrameGatherer gatherer_;
+    SpeedMismatchGarbler garbler_;
     std::deque<LineWrite> queue_;
     quint64 overflowBytes_ = 0;
+    int moduleBaud_ = 9600;
+    bool speedCheck_ = false;
 };

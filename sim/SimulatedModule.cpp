@@ -185,6 +185,11 @@ std::optional<QByteArray> SimulatedModule::handleFrame(const QByteArray& frame) 
     return reply;
 }
 
+std::optional<QByteArray> SimulatedModule::replyWithoutActing(const QByteArray& frame) const {
+    SimulatedModule copy(*this); // a few hundred bytes of registers
+    return copy.handleFrame(frame);
+}
+
 std::optional<QByteArray> SimulatedModule::answer(const QByteArray& frame) {
     if (frame.size() < 4 || !CheckCRC(frame, static_cast<int32_t>(frame.size()))) {
         return std::nullopt;

@@ -41,6 +41,10 @@ public:
     // station's frame, a fragment and anything during the restart silence get
     // no reply. The reply carries the request's address byte.
     std::optional<QByteArray> handleFrame(const QByteArray& frame);
+    // The reply handleFrame would give, with the module left as it is: a
+    // request sent at the wrong line speed reaches a real module as garbage,
+    // so nothing it asks for happens.
+    std::optional<QByteArray> replyWithoutActing(const QByteArray& frame) const;
 
     // The value a read of this register would give now; nullopt where a read
     // gives "illegal data address".

@@ -4,6 +4,7 @@
 #include "ComPortLink.h"
 #include "FaultInjector.h"
 #include "FrameCodec.h"
+#include "FrameGatherer.h"
 #include "LineEndpoint.h"
 #include "RegisterDump.h"
 #include "ShutdownSignals.h"
@@ -40,7 +41,8 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<LineEndpoint> line;
     if (options.device.isEmpty()) {
         auto pty = std::make_unique<PtyEndpoint>();
-        if (!pty->open(&error)) {
+        // A client that sets no speed finds the module's.
+        if (!pty->open(&error, options.line.baud)) {
             say(stderr, QStringLiteral("tqm6c250-sim: no virtual port: %1").arg(error));
             return 1;
         }
@@ -64,6 +66,7 @@ int main(int argc, char* argv[]) {
     }
     FaultInjector faults(options.faults);
     SimServer server(*line, module, faults);
+    server.setLineSpeedCheck(options.checkLineSpeed);
 
     ComPortLink link;
     QString portName = QStringLiteral("-");
@@ -95,6 +98,19 @@ int main(int argc, char* argv[]) {
         QObject::connect(&server, &SimServer::replyDropped, [](const QByteArray& reply) {
             say(stderr, QStringLiteral("dropped %1").arg(GetHEXString(reply)));
         });
+        QObject::connect(&server, &SimServer::noiseDropped, [](quint64 bytes) {
+            say(stderr, QStringLiteral("noise: %1 bytes without a quiet gap dropped "
+                                       "(no frame is longer than %2)")
+                            .arg(bytes)
+                            .arg(FrameGatherer::kMaxFrameBytes));
+        });
+        QObject::connect(&server, &SimServer::speedMismatch, [](int clientBaud, int moduleBaud) {
+            say(stderr, QStringLiteral("speed mismatch: the client is at %1 bit/s, the module at "
+                                       "%2: request not acted on, reply garbled")
+                            .arg(clientBaud > 0 ? QString::number(clientBaud)
+                                                : QStringLiteral("an unknown speed"))
+                            .arg(moduleBaud));
+        });
     }
     server.start(options.line.baud);
 
@@ -104,7 +120,9 @@ int main(int argc, char* argv[]) {
                                "Ctrl-C ends it.")
                     .arg(module.stationAddress())
                     .arg(options.line.baud)
-                    .arg(options.link ? QStringLiteral("pick %1 in the tool").arg(portName)
+                    .arg(options.link ? QStringLiteral("pick %1 and the PC speed %2 in the tool")
+                                            .arg(portName)
+                                            .arg(options.line.baud)
                                       : QStringLiteral("serving %1").arg(line->devicePath())));
 
     const int code = QCoreApplication::exec();

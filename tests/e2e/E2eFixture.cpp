@@ -55,7 +55,9 @@ bool SimProgram::start(const QStringList& arguments, QString* error) {
     // The environment as it is now, so the program sees the test's XDG_CONFIG_HOME.
     process_.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     process_.setReadChannel(QProcess::StandardOutput);
-    process_.start(QStringLiteral(TQM_SIM_PROGRAM), arguments);
+    // The windows under test open the port at whatever PC speed they start
+    // with; a test of the speed check serves the module in-process with it on.
+    process_.start(QStringLiteral(TQM_SIM_PROGRAM), QStringList{"--any-speed"} + arguments);
     if (!process_.waitForStarted(5000)) {
         *error = process_.errorString();
         return false;

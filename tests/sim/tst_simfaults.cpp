@@ -3,6 +3,7 @@
 #include "FaultInjector.h"
 #include "FrameCodec.h"
 #include "SimOptions.h"
+#include "SpeedMismatchGarbler.h"
 
 #include <QtTest>
 
@@ -29,6 +30,9 @@ private slots:
     void droppedReplySendsNothing();
     void noiseSurroundsTheReply();
     void ratesFollowTheSeed();
+    void garbledReplyNeverPassesItsCrc();
+    void garblingChangesEveryByteAndKeepsTheWrites();
+    void garblingFollowsTheSeed();
     void optionsAreParsed_data();
     void optionsAreParsed();
     void badOptionsAreRefused_data();
@@ -120,6 +124,52 @@ void TestSimFaults::ratesFollowTheSeed() {
     QVERIFY(run().first != trace);
 }
 
+void TestSimFaults::garbledReplyNeverPassesItsCrc() {
+    // By chance about one garbling in 65536 would carry a good CRC: a million
+    // of them meet that case about fifteen times.
+    SpeedMismatchGarbler garbler(3);
+    for (int i = 0; i < 1000000; ++i) {
+        const QByteArray garbled = garbler.garble(kReply);
+        QVERIFY2(!CheckCRC(garbled, static_cast<int32_t>(garbled.size())),
+                 qPrintable(garbled.toHex(' ')));
+    }
+}
+
+void TestSimFaults::garblingChangesEveryByteAndKeepsTheWrites() {
+    FaultOptions options;
+    options.replyDelayMs = 20;
+    options.chunkSize = 3;
+    options.chunkGapMs = 40;
+    FaultInjector faults(options);
+    const QVector<LineWrite> clean = faults.shape(kReply);
+    SpeedMismatchGarbler garbler;
+    const QVector<LineWrite> garbled = garbler.garble(clean);
+    QCOMPARE(garbled.size(), clean.size());
+    for (int i = 0; i < clean.size(); ++i) {
+        QCOMPARE(garbled[i].delayMs, clean[i].delayMs);
+        QCOMPARE(garbled[i].bytes.size(), clean[i].bytes.size());
+    }
+    const QByteArray line = joined(garbled);
+    for (int i = 0; i < kReply.size(); ++i) {
+        QVERIFY2(line[i] != kReply[i], qPrintable(QString::number(i)));
+    }
+}
+
+void TestSimFaults::garblingFollowsTheSeed() {
+    const auto run = [](uint32_t seed) {
+        SpeedMismatchGarbler garbler(seed);
+        QByteArray both = garbler.garble(kReply);
+        both += garbler.garble(kReply);
+        return both;
+    };
+    QCOMPARE(run(7), run(7));
+    QVERIFY(run(7) != run(8));
+    SpeedMismatchGarbler reseeded(8);
+    reseeded.garble(kReply);
+    reseeded.reseed(7);
+    QCOMPARE(reseeded.garble(kReply), run(7).left(kReply.size()));
+}
+
 void TestSimFaults::optionsAreParsed_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("field");
@@ -133,6 +183,10 @@ void TestSimFaults::optionsAreParsed_data() {
                                     << "1";
     QTest::newRow("defaults: id") << QStringList() << "id"
                                   << "4660";
+    QTest::newRow("defaults: speed checked") << QStringList() << "speedCheck"
+                                             << "1";
+    QTest::newRow("any speed") << QStringList{"--any-speed"} << "speedCheck"
+                               << "0";
     QTest::newRow("address") << QStringList{"--address", "17"} << "address"
                              << "17";
     QTest::newRow("baud 19200 is code 6") << QStringList{"--baud", "19200"} << "baudCode"
@@ -185,6 +239,8 @@ void TestSimFaults::optionsAreParsed() {
         got = QString::number(o.module.deviceId);
     } else if (field == "link") {
         got = QString::number(o.link);
+    } else if (field == "speedCheck") {
+        got = QString::number(o.checkLineSpeed);
     } else if (field == "com") {
         got = o.comNumber ? QString::number(*o.comNumber) : QString();
     } else if (field == "broken") {

@@ -1,10 +1,14 @@
 // The tqm6c250-sim program as a user or script starts it: the comN link in the
 // tool's ports folder, the machine-readable first line, serving through the
-// link, and cleaning up when it is told to end.
+// link, the PC speed the serial library sets, and cleaning up when it is told
+// to end.
 
+#include "FrameCodec.h"
 #include "SimTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -47,6 +51,25 @@ bool EndSim(RunningSim& sim, int signalNumber) {
     return sim.process.waitForFinished(5000) && sim.process.exitStatus() == QProcess::NormalExit;
 }
 
+// One request through QSerialPort at the given PC speed; what came back
+// within half a second.
+QByteArray AskAtSpeed(const QString& device, int baud, const QByteArray& request) {
+    QSerialPort port(device);
+    if (!port.open(QIODevice::ReadWrite) || !port.setBaudRate(baud)) {
+        return "not opened";
+    }
+    port.write(request);
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 500) {
+        if (port.waitForReadyRead(50)) {
+            reply += port.readAll();
+        }
+    }
+    return reply;
+}
+
 } // namespace
 
 class TestSimProgram : public QObject {
@@ -55,6 +78,8 @@ private slots:
     void linksItsPortAndRemovesItWhenEnded_data();
     void linksItsPortAndRemovesItWhenEnded();
     void defaultNumberSkipsPortsInUse();
+    void clientAtAnotherSpeedGetsGarbage_data();
+    void clientAtAnotherSpeedGetsGarbage();
     void dumpsRegistersOnExit();
     void refusesBadOptionsWithoutLinking();
 };
@@ -107,6 +132,34 @@ void TestSimProgram::defaultNumberSkipsPortsInUse() {
     QCOMPARE(QFileInfo(ports + QStringLiteral("/com90")).symLinkTarget(),
              QStringLiteral("/dev/null"));
     QVERIFY(!QFileInfo(ports + QStringLiteral("/com91")).isSymLink());
+}
+
+void TestSimProgram::clientAtAnotherSpeedGetsGarbage_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("pcBaud");
+    QTest::addColumn<bool>("garbled");
+
+    QTest::newRow("both 9600") << QStringList() << 9600 << false;
+    QTest::newRow("PC at 300") << QStringList() << 300 << true;
+    QTest::newRow("PC at 300, --any-speed") << QStringList{"--any-speed"} << 300 << false;
+    QTest::newRow("both 19200") << QStringList{"--baud", "19200"} << 19200 << false;
+    QTest::newRow("module at 19200, PC at 9600") << QStringList{"--baud", "19200"} << 9600 << true;
+}
+
+void TestSimProgram::clientAtAnotherSpeedGetsGarbage() {
+    QFETCH(QStringList, args);
+    QFETCH(int, pcBaud);
+    QFETCH(bool, garbled);
+    QTemporaryDir config;
+    RunningSim sim;
+    QVERIFY(StartSim(sim, config.path(), QStringList{"--no-link"} + args));
+    const QByteArray request = QByteArray::fromHex("0103001E0001E40C");
+    const QByteArray reply = QByteArray::fromHex("01030200017984");
+    const QByteArray line = AskAtSpeed(sim.device, pcBaud, request);
+    QCOMPARE(line.size(), reply.size());
+    QCOMPARE(line == reply, !garbled);
+    QCOMPARE(CheckCRC(line, static_cast<int32_t>(line.size())), !garbled);
+    QVERIFY(EndSim(sim, SIGTERM));
 }
 
 void TestSimProgram::dumpsRegistersOnExit() {

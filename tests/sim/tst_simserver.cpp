@@ -1,11 +1,15 @@
 // The line server: frames cut at the quiet gap, replies shaped by the fault
-// options as they arrive on the line, and a real port served with --device.
+// options as they arrive on the line, the client's line speed, and a real port
+// served with --device.
 
+#include "FrameCodec.h"
+#include "Registers.h"
 #include "SimTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(FaultOptions)
@@ -26,8 +30,25 @@ public:
         }
     }
     bool isOpen() const { return fd_ >= 0; }
+    // As a serial library sets the PC speed on its end of the line.
+    bool setSpeed(speed_t speed) {
+        termios tio{};
+        return tcgetattr(fd_, &tio) == 0 && cfsetispeed(&tio, speed) == 0 &&
+               cfsetospeed(&tio, speed) == 0 && tcsetattr(fd_, TCSANOW, &tio) == 0;
+    }
     bool send(const QByteArray& bytes) {
         return ::write(fd_, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    // What the line brought within a short wait.
+    QByteArray receivedWithin(int ms) {
+        QByteArray all;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            QTest::qWait(10);
+            all += received();
+        }
+        return all;
     }
     QByteArray received() {
         QByteArray all;
@@ -43,6 +64,19 @@ private:
     int fd_;
 };
 
+QByteArray WriteRequest(uint16_t reg, uint16_t value) {
+    QByteArray body = QByteArray::fromHex("0106");
+    for (uint16_t word : {reg, value}) {
+        body.append(static_cast<char>(word >> 8));
+        body.append(static_cast<char>(word & 0xFF));
+    }
+    return WithCrc(body);
+}
+
+bool PassesCrc(const QByteArray& frame) {
+    return CheckCRC(frame, static_cast<int32_t>(frame.size()));
+}
+
 } // namespace
 
 class TestSimServer : public QObject {
@@ -55,6 +89,10 @@ private slots:
     void droppedReplyNeverReachesTheLine();
     void framesWithoutGapAreOneFrame();
     void noiseBurstsStopWhenTold();
+    void clientAtAnotherSpeedGetsGarbage_data();
+    void clientAtAnotherSpeedGetsGarbage();
+    void requestAtTheWrongSpeedChangesNothing();
+    void moduleSpeedFollowsItsRegistersAfterRestart();
     void servesARealPortAndNoticesItGoing();
 
 private:
@@ -167,6 +205,84 @@ void TestSimServer::noiseBurstsStopWhenTold() {
         QCOMPARE(args.at(0).toByteArray().size(), 600);
     }
     QVERIFY(!client.received().isEmpty());
+}
+
+void TestSimServer::clientAtAnotherSpeedGetsGarbage_data() {
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<int>("moduleBaud");
+    QTest::addColumn<int>("clientSpeed"); // a termios code; -1: the client sets none
+    QTest::addColumn<bool>("garbled");
+
+    QTest::newRow("client sets no speed") << true << 9600 << -1 << false;
+    QTest::newRow("both at 9600") << true << 9600 << int(B9600) << false;
+    QTest::newRow("client at 300 (the window's first entry)") << true << 9600 << int(B300) << true;
+    QTest::newRow("client at 19200") << true << 9600 << int(B19200) << true;
+    QTest::newRow("both at 19200") << true << 19200 << int(B19200) << false;
+    QTest::newRow("module at 19200, client at 9600") << true << 19200 << int(B9600) << true;
+    QTest::newRow("check off, client at 300") << false << 9600 << int(B300) << false;
+}
+
+void TestSimServer::clientAtAnotherSpeedGetsGarbage() {
+    QFETCH(bool, check);
+    QFETCH(int, moduleBaud);
+    QFETCH(int, clientSpeed);
+    QFETCH(bool, garbled);
+    sim_->server->setLineSpeedCheck(check);
+    sim_->server->start(moduleBaud);
+    Client client(sim_->pty.devicePath());
+    QVERIFY(client.isOpen());
+    if (clientSpeed >= 0) {
+        QVERIFY(client.setSpeed(static_cast<speed_t>(clientSpeed)));
+    }
+    QSignalSpy mismatches(sim_->server.get(), &SimServer::speedMismatch);
+    QVERIFY(client.send(kReadStation));
+    const QByteArray line = client.receivedWithin(300);
+    QCOMPARE(line.size(), kStationReply.size());
+    QCOMPARE(line == kStationReply, !garbled);
+    QCOMPARE(PassesCrc(line), !garbled);
+    QCOMPARE(mismatches.count(), garbled ? 1 : 0);
+}
+
+void TestSimServer::requestAtTheWrongSpeedChangesNothing() {
+    sim_->server->setLineSpeedCheck(true);
+    Client client(sim_->pty.devicePath());
+    const QByteArray request = WriteRequest(REG_STATION_ADDR, 5);
+    QVERIFY(client.setSpeed(B300));
+    QVERIFY(client.send(request));
+    const QByteArray garbage = client.receivedWithin(300);
+    QCOMPARE(garbage.size(), request.size()); // the echo, garbled
+    QVERIFY(!PassesCrc(garbage));
+    QCOMPARE(sim_->module.stationAddress(), uint8_t(1));
+
+    QVERIFY(client.setSpeed(B9600));
+    QVERIFY(client.send(request));
+    QCOMPARE(client.receivedWithin(300), request);
+    QCOMPARE(sim_->module.stationAddress(), uint8_t(5));
+}
+
+void TestSimServer::moduleSpeedFollowsItsRegistersAfterRestart() {
+    sim_->server->setLineSpeedCheck(true);
+    Client client(sim_->pty.devicePath());
+    QVERIFY(client.setSpeed(B9600));
+    const QByteArray baud19200 = WriteRequest(REG_BAUD, 6);
+    const QByteArray restart = WriteRequest(REG_RESTART, RESTART_CODE);
+    QVERIFY(client.send(baud19200));
+    QCOMPARE(client.receivedWithin(200), baud19200);
+    QSignalSpy restarted(sim_->server.get(), &SimServer::restartFinished);
+    QVERIFY(client.send(restart));
+    QCOMPARE(client.receivedWithin(200), restart);
+    QVERIFY(restarted.wait(3000));
+    sim_->ticks.advance(sim_->module.restartSilenceMs()); // the module's clock, too
+    QCOMPARE(sim_->server->moduleBaud(), 19200);
+
+    // The PC still at 9600 now hears garbage, until it follows the module.
+    QVERIFY(client.send(kReadStation));
+    const QByteArray garbage = client.receivedWithin(300);
+    QCOMPARE(garbage.size(), kStationReply.size());
+    QVERIFY(!PassesCrc(garbage));
+    QVERIFY(client.setSpeed(B19200));
+    QVERIFY(client.send(kReadStation));
+    QCOMPARE(client.receivedWithin(300), kStationReply);
 }
 
 void TestSimServer::servesARealPortAndNoticesItGoing() {
