@@ -582,14 +582,22 @@ void tst_frmMain::chineseTextsHaveAFont() {
              qPrintable(family));
 }
 
-// Counts pixels of the caption band drawn exactly in the highlight colour.
+// Counts pixels of the caption band in the highlight colour's hue and at least half its
+// saturation. A face with thin strokes (AR PL UMing) blends every stroke pixel with the
+// background, so the exact colour need not appear; black or grey text has no such pixel.
 static int highlightPixels(QWidget* frame) {
     const QImage image = frame->grab(QRect(0, 0, frame->width(), 16)).toImage();
-    const QRgb highlight = frame->palette().color(QPalette::Highlight).rgb();
+    const QColor highlight = frame->palette().color(QPalette::Highlight);
     int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += (image.pixel(x, y) & 0xFFFFFF) == (highlight & 0xFFFFFF) ? 1 : 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel(image.pixel(x, y));
+            count += pixel.hsvSaturation() >= highlight.hsvSaturation() / 2 &&
+                             std::abs(pixel.hsvHue() - highlight.hsvHue()) <= 10
+                         ? 1
+                         : 0;
+        }
+    }
     return count;
 }
 
