@@ -1,0 +1,349 @@
+// The trend's data: the bounded ring of samples, its ranges and statistics,
+// the decimation to pixel columns, the samples made from the fields' texts,
+// and the CSV export.
+
+#include "TrendCsv.h"
+#include "TrendDecimation.h"
+#include "TrendHistory.h"
+#include "TrendSampler.h"
+
+#include <QBuffer>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A decoded sample at t ms whose six channels all read v (NaN: no value).
+TrendSample Sample(qint64 t, double v, uint8_t decimals = 1) {
+    TrendSample s;
+    s.msecsSinceEpoch = t;
+    s.values.fill(v);
+    s.decimals = decimals;
+    return s;
+}
+
+// One channel's series of values at 1 s steps from t = 0.
+TrendHistory HistoryOf(const QVector<double>& values, int capacity = 1000) {
+    TrendHistory h(capacity);
+    for (int i = 0; i < values.size(); ++i)
+        h.append(Sample(i * 1000LL, values[i]));
+    return h;
+}
+
+} // namespace
+
+class tst_TrendHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void keepsAtMostItsCapacityAndDropsTheOldest();
+    void defaultCapacityHoldsADayAtTheShortestInterval();
+    void rangeBetween_data();
+    void rangeBetween();
+    void timeStampsNeverGoBack();
+    void statsOverARange_data();
+    void statsOverARange();
+    void statsAfterTheRingWrapped();
+
+    void fullResolutionKeepsEverySampleAndMarksGaps();
+    void decimationKeepsEachColumnsMinAndMax();
+    void decimatedColumnWithoutValueIsAGap();
+    void decimationOfADayStaysNearThePixelWidth();
+
+    void sampleFromTexts_data();
+    void sampleFromTexts();
+    void csvRows();
+};
+
+void tst_TrendHistory::initTestCase() {
+    // A zone without daylight saving: CSV time stamps are local, with their offset.
+    qputenv("TZ", "Asia/Shanghai");
+}
+
+void tst_TrendHistory::keepsAtMostItsCapacityAndDropsTheOldest() {
+    TrendHistory h(5);
+    for (int i = 0; i < 8; ++i)
+        h.append(Sample(i * 1000LL, i));
+    QCOMPARE(h.size(), 5);
+    // 0, 1 and 2 were dropped; 3..7 are kept in order.
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(h.at(i).msecsSinceEpoch, (i + 3) * 1000LL);
+        QCOMPARE(h.at(i).values[0], double(i + 3));
+    }
+    QCOMPARE(h.latest().values[0], 7.0);
+    h.clear();
+    QVERIFY(h.isEmpty());
+    h.append(Sample(9000, 9));
+    QCOMPARE(h.size(), 1);
+    QCOMPARE(h.at(0).values[0], 9.0);
+}
+
+void tst_TrendHistory::defaultCapacityHoldsADayAtTheShortestInterval() {
+    TrendHistory h;
+    QVERIFY(h.capacity() >= 24 * 3600 * 2); // 0.5 s ticks
+    // The ring is allocated once: a sample is small, a day some ten megabytes.
+    QVERIFY(sizeof(TrendSample) <= 64);
+}
+
+void tst_TrendHistory::rangeBetween_data() {
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    // Samples at 0, 1000, ..., 9000 ms.
+    QTest::newRow("all") << qint64(0) << qint64(9000) << 0 << 10;
+    QTest::newRow("ends inclusive") << qint64(2000) << qint64(4000) << 2 << 5;
+    QTest::newRow("between samples") << qint64(2500) << qint64(4500) << 3 << 5;
+    QTest::newRow("before all") << qint64(-5000) << qint64(-1) << 0 << 0;
+    QTest::newRow("after all") << qint64(9001) << qint64(20000) << 10 << 10;
+    QTest::newRow("reaching past both ends") << qint64(-5000) << qint64(50000) << 0 << 10;
+    QTest::newRow("one sample") << qint64(7000) << qint64(7000) << 7 << 8;
+    QTest::newRow("reversed") << qint64(5000) << qint64(1000) << 0 << 0;
+}
+
+void tst_TrendHistory::rangeBetween() {
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    // Capacity 10 over 13 samples: the ring has wrapped; 0..9000 ms are kept.
+    TrendHistory h(10);
+    for (int i = -3; i < 10; ++i)
+        h.append(Sample(i * 1000LL, i));
+    const TrendRange r = h.rangeBetween(from, to);
+    if (first == last) {
+        QVERIFY(r.isEmpty());
+        return;
+    }
+    QCOMPARE(r.first, first);
+    QCOMPARE(r.last, last);
+}
+
+void tst_TrendHistory::timeStampsNeverGoBack() {
+    TrendHistory h;
+    h.append(Sample(5000, 1));
+    h.append(Sample(3000, 2)); // the clock was set back
+    h.append(Sample(6000, 3));
+    QCOMPARE(h.at(1).msecsSinceEpoch, qint64(5000));
+    QCOMPARE(h.rangeBetween(5000, 5000).size(), 2);
+    QCOMPARE(h.rangeBetween(5500, 7000).first, 2);
+}
+
+void tst_TrendHistory::statsOverARange_data() {
+    QTest::addColumn<QVector<double>>("values");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<double>("mean");
+    QTest::addColumn<double>("latest"); // NaN: the last sample is a gap
+
+    const QVector<double> v = {20.5, NaN, 22.0, 19.5, NaN, 25.0, 21.0};
+    QTest::newRow("all") << v << 0 << 7 << 5 << 19.5 << 25.0 << (108.0 / 5) << 21.0;
+    QTest::newRow("middle, ends on a gap") << v << 1 << 5 << 2 << 19.5 << 22.0 << 20.75 << NaN;
+    QTest::newRow("one value") << v << 5 << 6 << 1 << 25.0 << 25.0 << 25.0 << 25.0;
+    QTest::newRow("gaps only") << v << 4 << 5 << 0 << 0.0 << 0.0 << 0.0 << NaN;
+    QTest::newRow("negative values") << QVector<double>{-5.7, -12.25, -0.01} << 0 << 3 << 3
+                                     << -12.25 << -0.01 << (-17.96 / 3) << -0.01;
+}
+
+void tst_TrendHistory::statsOverARange() {
+    QFETCH(QVector<double>, values);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, count);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(double, mean);
+    QFETCH(double, latest);
+    const TrendHistory h = HistoryOf(values);
+    const TrendChannelStats s = h.stats(3, {first, last});
+    QCOMPARE(s.count, count);
+    QVERIFY(s.latest);
+    QCOMPARE(s.latest, &h.at(last - 1));
+    QCOMPARE(s.latest->isValue(3), !std::isnan(latest));
+    if (!std::isnan(latest))
+        QCOMPARE(s.latest->values[3], latest);
+    if (count == 0)
+        return;
+    QCOMPARE(s.minimum, minimum);
+    QCOMPARE(s.maximum, maximum);
+    QVERIFY2(std::abs(s.mean - mean) < 1e-9, qPrintable(QString::number(s.mean, 'g', 17)));
+}
+
+void tst_TrendHistory::statsAfterTheRingWrapped() {
+    // Capacity 4 over 1, 9, 2, 8, 3, 7: kept 2, 8, 3, 7.
+    const TrendHistory h = HistoryOf({1, 9, 2, 8, 3, 7}, 4);
+    const TrendChannelStats s = h.stats(0, h.all());
+    QCOMPARE(s.count, 4);
+    QCOMPARE(s.minimum, 2.0);
+    QCOMPARE(s.maximum, 8.0);
+    QCOMPARE(s.mean, 5.0);
+    QCOMPARE(s.latest->values[0], 7.0);
+    QVERIFY(h.stats(0, {}).latest == nullptr);
+}
+
+void tst_TrendHistory::fullResolutionKeepsEverySampleAndMarksGaps() {
+    // 20 samples on 100 columns: no decimation.
+    QVector<double> v(20);
+    for (int i = 0; i < v.size(); ++i)
+        v[i] = i;
+    v[5] = v[13] = v[14] = NaN;
+    const TrendHistory h = HistoryOf(v);
+    const QList<QPointF> points = DecimateForColumns(h, 0, h.all(), 0, 19000, 100);
+    // 17 values and two gaps (the two missing in a row make one).
+    QCOMPARE(points.size(), 19);
+    int gaps = 0;
+    for (int i = 0; i < points.size(); ++i) {
+        if (std::isnan(points[i].y())) {
+            ++gaps;
+            QVERIFY2(i > 0 && !std::isnan(points[i - 1].y()), "a gap follows a value");
+            continue;
+        }
+        // Each value where and what it was read.
+        QCOMPARE(points[i].y(), points[i].x() / 1000);
+    }
+    QCOMPARE(gaps, 2);
+    // The break lies between the values around it.
+    QCOMPARE(points[5].x(), 5000.0);
+    QCOMPARE(points[4].y(), 4.0);
+    QCOMPARE(points[6].y(), 6.0);
+}
+
+void tst_TrendHistory::decimationKeepsEachColumnsMinAndMax() {
+    // 1000 samples on 10 columns (100 a column); a spike and a dip inside.
+    QVector<double> v(1000);
+    for (int i = 0; i < v.size(); ++i)
+        v[i] = 20 + std::sin(i / 37.0);
+    v[517] = 99;
+    v[731] = -99;
+    const TrendHistory h = HistoryOf(v);
+    const qint64 to = 999'999; // columns of exactly 100 s
+    const QList<QPointF> points = DecimateForColumns(h, 0, h.all(), 0, to, 10);
+    QVERIFY(points.size() <= 20);
+    for (int c = 0; c < 10; ++c) {
+        // The column's extremes, found here by brute force.
+        const auto begin = v.begin() + c * 100;
+        const double lo = *std::min_element(begin, begin + 100);
+        const double hi = *std::max_element(begin, begin + 100);
+        QVector<double> inColumn;
+        for (const QPointF& p : points)
+            if (p.x() >= c * 100'000.0 && p.x() < (c + 1) * 100'000.0)
+                inColumn.append(p.y());
+        QCOMPARE(inColumn.size(), 2);
+        QCOMPARE(*std::min_element(inColumn.begin(), inColumn.end()), lo);
+        QCOMPARE(*std::max_element(inColumn.begin(), inColumn.end()), hi);
+    }
+    for (int i = 1; i < points.size(); ++i)
+        QVERIFY(points[i].x() >= points[i - 1].x());
+    // The spike stands where it was read.
+    const auto spike =
+        std::find_if(points.begin(), points.end(), [](const QPointF& p) { return p.y() == 99; });
+    QVERIFY(spike != points.end());
+    QCOMPARE(spike->x(), 517'000.0);
+}
+
+void tst_TrendHistory::decimatedColumnWithoutValueIsAGap() {
+    // 400 samples on 4 columns; column 2 (samples 200..299) holds no value,
+    // column 1 one missing sample among its values.
+    QVector<double> v(400, 25.0);
+    for (int i = 200; i < 300; ++i)
+        v[i] = NaN;
+    v[150] = NaN;
+    const TrendHistory h = HistoryOf(v);
+    const QList<QPointF> points = DecimateForColumns(h, 0, h.all(), 0, 399'999, 4);
+    int gaps = 0;
+    for (const QPointF& p : points) {
+        if (std::isnan(p.y())) {
+            ++gaps;
+            QVERIFY(p.x() >= 200'000 && p.x() < 300'000);
+        } else {
+            QCOMPARE(p.y(), 25.0);
+            QVERIFY(p.x() < 200'000 || p.x() >= 300'000);
+        }
+    }
+    QCOMPARE(gaps, 1);
+    QVERIFY(!std::isnan(points.first().y()));
+}
+
+void tst_TrendHistory::decimationOfADayStaysNearThePixelWidth() {
+    TrendHistory h(86'400);
+    for (int i = 0; i < 86'400; ++i)
+        h.append(Sample(i * 1000LL, (i % 600 == 0) ? NaN : 20 + (i % 97) * 0.01));
+    const QList<QPointF> points = DecimateForColumns(h, 2, h.all(), 0, 86'399'000, 1000);
+    // Two points a column at most, and a gap point only for a column without a value.
+    QVERIFY2(points.size() <= 2000, qPrintable(QString::number(points.size())));
+    QVERIFY(points.size() >= 1000);
+    QVERIFY(std::none_of(points.begin(), points.end(),
+                         [](const QPointF& p) { return std::isnan(p.y()); }));
+}
+
+void tst_TrendHistory::sampleFromTexts_data() {
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QVector<double>>("values"); // NaN: no value
+    QTest::addColumn<int>("brokenMask");
+    QTest::addColumn<int>("decimals");
+
+    QTest::newRow("0.01 degree") << QStringList{"25.34", "-5.70", "300.00",
+                                                "错误",  "-1.50", "1234.50"}
+                                 << QVector<double>{25.34, -5.7, 300, NaN, -1.5, 1234.5} << 0b001000
+                                 << 2;
+    QTest::newRow("0.1 degree") << QStringList{"25.3", "-5.7", "300.0", "0.0", "-0.5", "25.0"}
+                                << QVector<double>{25.3, -5.7, 300, 0, -0.5, 25} << 0 << 1;
+    QTest::newRow("two broken, one blank, one garbled")
+        << QStringList{"错误", "", "21.5", "错误", "abc", " 22.5 "}
+        << QVector<double>{NaN, NaN, 21.5, NaN, NaN, 22.5} << 0b001001 << 1;
+}
+
+void tst_TrendHistory::sampleFromTexts() {
+    QFETCH(QStringList, texts);
+    QFETCH(QVector<double>, values);
+    QFETCH(int, brokenMask);
+    QFETCH(int, decimals);
+    std::array<QString, kTrendChannels> fields;
+    std::copy(texts.begin(), texts.end(), fields.begin());
+    const TrendSample s = SampleFromTexts(1234, fields);
+    QCOMPARE(s.msecsSinceEpoch, qint64(1234));
+    QCOMPARE(s.outcome, ReplyOutcome::Decoded);
+    QCOMPARE(int(s.brokenMask), brokenMask);
+    QCOMPARE(int(s.decimals), decimals);
+    for (int ch = 0; ch < kTrendChannels; ++ch) {
+        QCOMPARE(s.isValue(ch), !std::isnan(values[ch]));
+        if (s.isValue(ch))
+            QCOMPARE(s.values[size_t(ch)], values[ch]);
+    }
+    const TrendSample failed = FailedSample(99, ReplyOutcome::BadCrc);
+    for (int ch = 0; ch < kTrendChannels; ++ch)
+        QVERIFY(!failed.isValue(ch) && !failed.isBroken(ch));
+}
+
+void tst_TrendHistory::csvRows() {
+    TrendHistory h;
+    // 2026-12-31 10:00:00.250 UTC is 18:00:00.250 in Shanghai (UTC+8).
+    const qint64 t0 = 1798711200250LL;
+    h.append(SampleFromTexts(t0, {"25.34", "-5.70", "300.00", "错误", "-1.50", "1234.50"}));
+    h.append(FailedSample(t0 + 500, ReplyOutcome::NoReply));
+    h.append(SampleFromTexts(t0 + 1000, {"25.3", "-5.7", "300.0", "错误", "0.0", "-0.5"}));
+    h.append(FailedSample(t0 + 1500, ReplyOutcome::Exception));
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QCOMPARE(WriteTrendCsv(h, buffer), 4);
+    const QByteArray expected = "\xEF\xBB\xBF"
+                                "时间,CH1,CH2,CH3,CH4,CH5,CH6,应答\r\n"
+                                "2026-12-31T18:00:00.250+08:00,25.34,-5.70,300.00,错误,-1.50,"
+                                "1234.50,\r\n"
+                                "2026-12-31T18:00:00.750+08:00,,,,,,,无应答\r\n"
+                                "2026-12-31T18:00:01.250+08:00,25.3,-5.7,300.0,错误,0.0,-0.5,\r\n"
+                                "2026-12-31T18:00:01.750+08:00,,,,,,,异常应答\r\n";
+    QCOMPARE(QString::fromUtf8(buffer.data()), QString::fromUtf8(expected));
+}
+
+QTEST_GUILESS_MAIN(tst_TrendHistory)
+#include "tst_trendhistory.moc"

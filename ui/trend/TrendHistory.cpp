@@ -1,0 +1,82 @@
+#include "TrendHistory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+bool TrendSample::isValue(int ch) const {
+    return !std::isnan(values[static_cast<size_t>(ch)]);
+}
+
+TrendHistory::TrendHistory(int capacity) : ring_(static_cast<size_t>(std::max(capacity, 1))) {}
+
+void TrendHistory::append(TrendSample sample) {
+    if (size_ > 0)
+        sample.msecsSinceEpoch = std::max(sample.msecsSinceEpoch, latest().msecsSinceEpoch);
+    const int cap = capacity();
+    if (size_ < cap) {
+        ring_[static_cast<size_t>((head_ + size_) % cap)] = sample;
+        ++size_;
+    } else {
+        ring_[static_cast<size_t>(head_)] = sample;
+        head_ = (head_ + 1) % cap;
+    }
+}
+
+void TrendHistory::clear() {
+    head_ = 0;
+    size_ = 0;
+}
+
+const TrendSample& TrendHistory::at(int index) const {
+    return ring_[static_cast<size_t>((head_ + index) % capacity())];
+}
+
+TrendRange TrendHistory::rangeBetween(qint64 fromMsecs, qint64 toMsecs) const {
+    // Time stamps never go down, so both ends are found by bisection.
+    auto lowerBound = [this](qint64 t) {
+        int lo = 0;
+        int hi = size_;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (at(mid).msecsSinceEpoch < t)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    if (toMsecs < fromMsecs)
+        return {};
+    const int first = lowerBound(fromMsecs);
+    const int last =
+        toMsecs == std::numeric_limits<qint64>::max() ? size_ : lowerBound(toMsecs + 1);
+    return {first, std::max(first, last)};
+}
+
+TrendChannelStats TrendHistory::stats(int channel, TrendRange range) const {
+    TrendChannelStats result;
+    if (range.isEmpty())
+        return result;
+    double sum = 0;
+    for (int i = range.first; i < range.last; ++i) {
+        const TrendSample& sample = at(i);
+        const double v = sample.values[static_cast<size_t>(channel)];
+        if (std::isnan(v))
+            continue;
+        result.decimals = std::max(result.decimals, static_cast<int>(sample.decimals));
+        if (result.count == 0) {
+            result.minimum = v;
+            result.maximum = v;
+        } else {
+            result.minimum = std::min(result.minimum, v);
+            result.maximum = std::max(result.maximum, v);
+        }
+        sum += v;
+        ++result.count;
+    }
+    if (result.count > 0)
+        result.mean = sum / result.count;
+    result.latest = &at(range.last - 1);
+    return result;
+}
