@@ -1,5 +1,6 @@
 #include "Main.h"
 #include "AppIcon.h"
+#include "CommandLine.h"
 #include "MessageBoxService.h"
 #include "QtSerialPortLayer.h"
 #include "TickSource.h"
@@ -8,6 +9,10 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // Before QApplication, which needs a display: --help and a wrong option need none.
+    if (const std::optional<int> status = HandleCommandLine(argc, argv))
+        return *status;
+
     // The application name stays Qt's default, the executable's base name: the settings
     // store files the remembered port under it.
     QApplication app(argc, argv);

@@ -1,0 +1,134 @@
+// The tool's options through the real program: --help and --version print and end, a wrong
+// option or argument ends with one line on standard error and status 2. All of them without
+// a display: the child runs with the X11 platform and no DISPLAY, where creating the
+// application object would abort.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    QProcess::ExitStatus exitStatus = QProcess::NormalExit;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runTool(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A start that did get as far as the window must not touch the user's settings.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir::tempPath() + "/tst_commandline-none");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TQM_TOOL_PATH), arguments);
+    Run run;
+    if (!process.waitForStarted(5000) || !process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("did not end");
+        return run;
+    }
+    run.exitStatus = process.exitStatus();
+    run.exitCode = process.exitCode();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+class tst_CommandLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void help_data();
+    void help();
+    void version_data();
+    void version();
+    void refused_data();
+    void refused();
+    void withoutOptionsTheWindowSystemIsNeeded();
+};
+
+void tst_CommandLine::help_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("-h") << QStringList{"-h"};
+    QTest::newRow("-help") << QStringList{"-help"};
+    // Qt's own options are taken, not refused.
+    QTest::newRow("-style fusion --help") << QStringList{"-style", "fusion", "--help"};
+}
+
+void tst_CommandLine::help() {
+    QFETCH(QStringList, arguments);
+    const Run run = runTool(arguments);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    QVERIFY2(run.out.startsWith(QStringLiteral("Usage: tqm6c250 [options]\n")),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("TQM6C250")), qPrintable(run.out));
+    for (const char* option : {"-h, --help", "-v, --version"})
+        QVERIFY2(run.out.contains(QLatin1String(option)), option);
+    // Qt's options stay out of the help.
+    QVERIFY(!run.out.contains(QStringLiteral("platform")));
+}
+
+void tst_CommandLine::version_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--version") << QStringList{"--version"};
+    QTest::newRow("-v") << QStringList{"-v"};
+    QTest::newRow("-platform xcb --version") << QStringList{"-platform", "xcb", "--version"};
+}
+
+void tst_CommandLine::version() {
+    QFETCH(QStringList, arguments);
+    const Run run = runTool(arguments);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    // The version the build was configured with (project() in the top-level CMakeLists).
+    QCOMPARE(run.out, QStringLiteral("tqm6c250 " TQM_PROJECT_VERSION "\n"));
+}
+
+void tst_CommandLine::refused_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("--bogus") << QStringList{"--bogus"} << "bogus";
+    QTest::newRow("-x") << QStringList{"-x"} << "x";
+    QTest::newRow("--version=2") << QStringList{"--version=2"} << "version";
+    QTest::newRow("-style without its value") << QStringList{"-style"} << "style";
+    QTest::newRow("a file name") << QStringList{"settings.ini"} << "settings.ini";
+    // A wrong option is refused even beside --help.
+    QTest::newRow("--help --bogus") << QStringList{"--help", "--bogus"} << "bogus";
+}
+
+void tst_CommandLine::refused() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    const Run run = runTool(arguments);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.endsWith(QLatin1Char('\n')) && run.err.count(QLatin1Char('\n')) == 1,
+             qPrintable(run.err));
+    QVERIFY2(run.err.startsWith(QStringLiteral("tqm6c250: ")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(named), qPrintable(run.err));
+}
+
+// The control case for the ones above: in the same environment a start without options
+// does reach the window system and fails there, so the cases above ended before it.
+void tst_CommandLine::withoutOptionsTheWindowSystemIsNeeded() {
+    const Run run = runTool({});
+    QVERIFY2(run.exitStatus == QProcess::CrashExit || (run.exitCode != 0 && run.exitCode != 2),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("display")), qPrintable(run.err));
+}
+
+QTEST_GUILESS_MAIN(tst_CommandLine)
+#include "tst_commandline.moc"
