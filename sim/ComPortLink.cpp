@@ -1,9 +1,44 @@
 #include "ComPortLink.h"
 
+#include "LinkOwner.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 ComPortLink::~ComPortLink() {
     remove();
+}
+
+QString ComPortLink::ownerRecordPath(int number) const {
+    return map_.linkPath(number) + QStringLiteral(".pid");
+}
+
+QList<int> ComPortLink::removeStaleLinks() const {
+    static const QRegularExpression recordName(QStringLiteral("^com([1-9][0-9]{0,2})\\.pid$"));
+    QList<int> removed;
+    const QStringList records =
+        QDir(map_.linkFolder()).entryList({QStringLiteral("com*.pid")}, QDir::Files);
+    for (const QString& name : records) {
+        const auto match = recordName.match(name);
+        if (!match.hasMatch()) {
+            continue;
+        }
+        const int number = match.captured(1).toInt();
+        const auto owner = LinkOwner::read(ownerRecordPath(number));
+        if (!owner || owner->isAlive()) {
+            continue; // not a record of ours, or its simulator still runs
+        }
+        const QFileInfo link(map_.linkPath(number));
+        if (link.isSymLink() &&
+            link.symLinkTarget() == QFileInfo(owner->device).absoluteFilePath() &&
+            map_.removeLink(number)) {
+            removed.append(number);
+        }
+        QFile::remove(ownerRecordPath(number));
+    }
+    return removed;
 }
 
 std::optional<int> ComPortLink::firstFreeNumber(int from) const {
@@ -18,7 +53,27 @@ std::optional<int> ComPortLink::firstFreeNumber(int from) const {
 
 bool ComPortLink::create(int number, const QString& device, QString* error) {
     remove();
+    const auto owner = LinkOwner::read(ownerRecordPath(number));
+    const QFileInfo link(map_.linkPath(number));
+    if (owner && !owner->isThisProcess() && owner->isAlive() && link.isSymLink() &&
+        link.symLinkTarget() == QFileInfo(owner->device).absoluteFilePath()) {
+        *error = QStringLiteral("COM%1 belongs to a simulator that is running (pid %2)")
+                     .arg(number)
+                     .arg(owner->pid);
+        return false;
+    }
+    // The record goes first: a simulator killed between the two leaves a
+    // record without a link, which the next one removes, never a link without
+    // a record.
+    if (!QDir().mkpath(map_.linkFolder())) {
+        *error = QStringLiteral("cannot create %1").arg(map_.linkFolder());
+        return false;
+    }
+    if (!LinkOwner::thisProcess(device).write(ownerRecordPath(number), error)) {
+        return false;
+    }
     if (!map_.createLink(number, device, error)) {
+        QFile::remove(ownerRecordPath(number));
         return false;
     }
     number_ = number;
@@ -33,6 +88,10 @@ void ComPortLink::remove() {
     const QFileInfo link(map_.linkPath(number_));
     if (link.isSymLink() && link.symLinkTarget() == QFileInfo(device_).absoluteFilePath()) {
         map_.removeLink(number_);
+    }
+    const auto owner = LinkOwner::read(ownerRecordPath(number_));
+    if (owner && owner->isThisProcess()) {
+        QFile::remove(ownerRecordPath(number_));
     }
     number_ = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "PortNameMap.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -9,8 +10,9 @@
 inline const QString kToolAppName = QStringLiteral("tqm6c250");
 
 // A comN link in the tool's ports folder that points at the simulator's line
-// for as long as this object lives. It removes the link when it ends, unless
-// someone has meanwhile pointed comN elsewhere.
+// for as long as this object lives, with an owner record (LinkOwner) beside
+// it. It removes both when it ends, unless someone has meanwhile pointed comN
+// elsewhere.
 class ComPortLink {
 public:
     ComPortLink() : map_(kToolAppName) {}
@@ -18,9 +20,16 @@ public:
     ComPortLink(const ComPortLink&) = delete;
     ComPortLink& operator=(const ComPortLink&) = delete;
 
+    // Removes the links of simulators that are gone (killed, so they could not
+    // clean up): their pts number may meanwhile name another terminal. A link
+    // that was re-pointed since is left alone, only its record goes. Gives the
+    // numbers of the links removed.
+    QList<int> removeStaleLinks() const;
+
     // The first number from `from` up to 255 that no device answers to: no link,
     // or a link to a device that is gone (left behind by a killed simulator).
     std::optional<int> firstFreeNumber(int from) const;
+    // Refuses a number whose link a running simulator owns.
     bool create(int number, const QString& device, QString* error);
     void remove();
 
@@ -28,6 +37,8 @@ public:
     QString path() const { return number_ > 0 ? map_.linkPath(number_) : QString(); }
 
 private:
+    QString ownerRecordPath(int number) const;
+
     PortNameMap map_;
     int number_ = 0;
     QString device_;

@@ -71,6 +71,11 @@ int main(int argc, char* argv[]) {
     ComPortLink link;
     QString portName = QStringLiteral("-");
     if (options.link) {
+        for (int stale : link.removeStaleLinks()) {
+            say(stderr, QStringLiteral("tqm6c250-sim: removed COM%1, the link of a simulator "
+                                       "that is gone")
+                            .arg(stale));
+        }
         const auto number =
             options.comNumber ? options.comNumber : link.firstFreeNumber(kFirstComNumber);
         if (!number || !link.create(*number, line->devicePath(), &error)) {

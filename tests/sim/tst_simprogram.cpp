@@ -11,7 +11,11 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +74,69 @@ QByteArray AskAtSpeed(const QString& device, int baud, const QByteArray& request
     return reply;
 }
 
+// Writes the same request over and over into the line with no pause, from a
+// thread of its own, as a hostile or broken peer would: a blocking writer
+// keeps the pty full, so the line never goes quiet while it runs.
+class GaplessStream {
+public:
+    GaplessStream(const QString& device, qint64 totalBytes) {
+        fd_ = ::open(device.toLocal8Bit().constData(), O_WRONLY | O_NOCTTY);
+        if (fd_ < 0) {
+            return;
+        }
+        thread_ = std::thread([this, totalBytes] {
+            QByteArray block;
+            while (block.size() < 65536) {
+                block += QByteArray::fromHex("0103001E0001E40C");
+            }
+            while (!stop_ && (totalBytes < 0 || written_ < totalBytes)) {
+                const qint64 left = totalBytes < 0 ? block.size() : totalBytes - written_;
+                const ssize_t n =
+                    ::write(fd_, block.constData(), size_t(std::min<qint64>(left, block.size())));
+                if (n <= 0) {
+                    break; // the simulator is gone
+                }
+                written_ += n;
+            }
+            done_ = true;
+        });
+    }
+    ~GaplessStream() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    bool isOpen() const { return fd_ >= 0; }
+    bool done() const { return done_; }
+    qint64 written() const { return written_; }
+
+private:
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{false};
+    std::atomic<qint64> written_{0};
+    std::thread thread_;
+};
+
+// A field of /proc/<pid>/status in kB ("VmHWM", "VmRSS"); -1 when not there.
+qint64 StatusKb(qint64 pid, const char* field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestSimProgram : public QObject {
@@ -80,6 +147,12 @@ private slots:
     void defaultNumberSkipsPortsInUse();
     void clientAtAnotherSpeedGetsGarbage_data();
     void clientAtAnotherSpeedGetsGarbage();
+    void staleLinkOfAKilledSimulatorIsRemovedByTheNext_data();
+    void staleLinkOfAKilledSimulatorIsRemovedByTheNext();
+    void linkOfARunningSimulatorIsKept();
+    void relinkedPortOfAKilledSimulatorIsLeftAlone();
+    void gaplessStreamNeitherGrowsMemoryNorSilencesIt();
+    void endsAtOnceWhenToldMidStream();
     void dumpsRegistersOnExit();
     void refusesBadOptionsWithoutLinking();
 };
@@ -160,6 +233,144 @@ void TestSimProgram::clientAtAnotherSpeedGetsGarbage() {
     QCOMPARE(line == reply, !garbled);
     QCOMPARE(CheckCRC(line, static_cast<int32_t>(line.size())), !garbled);
     QVERIFY(EndSim(sim, SIGTERM));
+}
+
+void TestSimProgram::staleLinkOfAKilledSimulatorIsRemovedByTheNext_data() {
+    QTest::addColumn<QStringList>("nextArgs");
+    QTest::addColumn<QString>("nextPort");
+    QTest::newRow("next takes the first free number") << QStringList() << "COM90";
+    QTest::newRow("next takes another number") << QStringList{"--com", "97"} << "COM97";
+}
+
+void TestSimProgram::staleLinkOfAKilledSimulatorIsRemovedByTheNext() {
+    QFETCH(QStringList, nextArgs);
+    QFETCH(QString, nextPort);
+    QTemporaryDir config;
+    const QString ports = config.path() + QStringLiteral("/tqm6c250/ports");
+    RunningSim killed;
+    QVERIFY(StartSim(killed, config.path(), {}));
+    QCOMPARE(killed.port, QStringLiteral("COM90"));
+    ::kill(static_cast<pid_t>(killed.process.processId()), SIGKILL);
+    QVERIFY(killed.process.waitForFinished(5000));
+    // No chance to clean up: the link stays, to a pts number the system may
+    // give to the next terminal.
+    QVERIFY(QFileInfo(ports + QStringLiteral("/com90")).isSymLink());
+
+    RunningSim next;
+    QVERIFY(StartSim(next, config.path(), nextArgs));
+    QCOMPARE(next.port, nextPort);
+    const QString nextLink = ports + QLatin1Char('/') + nextPort.toLower();
+    QCOMPARE(QFileInfo(nextLink).symLinkTarget(), next.device);
+    if (nextPort != QLatin1String("COM90")) {
+        QVERIFY(!QFileInfo(ports + QStringLiteral("/com90")).isSymLink());
+    }
+    // Only the running simulator's own link and its record are left.
+    QDir folder(ports);
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList({nextPort.toLower(), nextPort.toLower() + QStringLiteral(".pid")}));
+    QFile record(nextLink + QStringLiteral(".pid"));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QCOMPARE(record.readAll().split(' ').value(0).toLongLong(), next.process.processId());
+    record.close();
+
+    QVERIFY(EndSim(next, SIGTERM));
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestSimProgram::linkOfARunningSimulatorIsKept() {
+    QTemporaryDir config;
+    const QString ports = config.path() + QStringLiteral("/tqm6c250/ports");
+    RunningSim first;
+    QVERIFY(StartSim(first, config.path(), {"--com", "95"}));
+
+    RunningSim second;
+    QVERIFY(StartSim(second, config.path(), {}));
+    QCOMPARE(second.port, QStringLiteral("COM90"));
+    QCOMPARE(QFileInfo(ports + QStringLiteral("/com95")).symLinkTarget(), first.device);
+
+    // Asked for the number the first one serves: refused, the link stays.
+    QProcess third;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    third.setProcessEnvironment(env);
+    third.start(QStringLiteral(TQM_SIM_PROGRAM), {"--com", "95"});
+    QVERIFY(third.waitForFinished(5000));
+    QCOMPARE(third.exitCode(), 1);
+    QVERIFY2(third.readAllStandardError().contains("COM95"), "names the port");
+    QCOMPARE(QFileInfo(ports + QStringLiteral("/com95")).symLinkTarget(), first.device);
+
+    QVERIFY(EndSim(second, SIGTERM));
+    QCOMPARE(QFileInfo(ports + QStringLiteral("/com95")).symLinkTarget(), first.device);
+    QVERIFY(EndSim(first, SIGTERM));
+}
+
+void TestSimProgram::relinkedPortOfAKilledSimulatorIsLeftAlone() {
+    QTemporaryDir config;
+    const QString com95 = config.path() + QStringLiteral("/tqm6c250/ports/com95");
+    RunningSim killed;
+    QVERIFY(StartSim(killed, config.path(), {"--com", "95"}));
+    ::kill(static_cast<pid_t>(killed.process.processId()), SIGKILL);
+    QVERIFY(killed.process.waitForFinished(5000));
+    // The user points COM95 at an adapter of theirs meanwhile.
+    QVERIFY(QFile::remove(com95));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), com95));
+
+    RunningSim next;
+    QVERIFY(StartSim(next, config.path(), {}));
+    QCOMPARE(QFileInfo(com95).symLinkTarget(), QStringLiteral("/dev/null"));
+    QVERIFY(EndSim(next, SIGTERM));
+    QCOMPARE(QFileInfo(com95).symLinkTarget(), QStringLiteral("/dev/null"));
+}
+
+void TestSimProgram::gaplessStreamNeitherGrowsMemoryNorSilencesIt() {
+    QTemporaryDir config;
+    RunningSim sim;
+    QVERIFY(StartSim(sim, config.path(), {"--no-link", "--verbose"}));
+    const qint64 pid = sim.process.processId();
+    constexpr qint64 kStream = 10 << 20;
+    {
+        GaplessStream stream(sim.device, kStream);
+        QVERIFY(stream.isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(stream.done(), 60000);
+        QCOMPARE(stream.written(), kStream);
+    }
+    const qint64 peakKb = StatusKb(pid, "VmHWM");
+    QVERIFY2(peakKb > 0 && peakKb < 50 * 1024, qPrintable(QString::number(peakKb)));
+    qInfo("peak resident size over a %lld MB gap-less stream: %lld kB", kStream >> 20, peakKb);
+
+    // A request after the line went quiet is answered at once.
+    QElapsedTimer sinceStreamEnd;
+    sinceStreamEnd.start();
+    QTest::qWait(20); // a quiet gap
+    const QByteArray reply = QByteArray::fromHex("01030200017984");
+    QCOMPARE(AskAtSpeed(sim.device, 9600, QByteArray::fromHex("0103001E0001E40C")), reply);
+    QVERIFY2(sinceStreamEnd.elapsed() < 1000,
+             qPrintable(QString::number(sinceStreamEnd.elapsed())));
+
+    QVERIFY(EndSim(sim, SIGTERM));
+    // The stream is one line of its own in the verbose output, not 10 MB of hex.
+    const QByteArray said = sim.process.readAllStandardError();
+    QVERIFY2(said.size() < (1 << 20), qPrintable(QString::number(said.size())));
+    QVERIFY(said.contains("noise: "));
+}
+
+void TestSimProgram::endsAtOnceWhenToldMidStream() {
+    QTemporaryDir config;
+    RunningSim sim;
+    QVERIFY(StartSim(sim, config.path(), {"--com", "93", "--verbose"}));
+    const QString link = config.path() + QStringLiteral("/tqm6c250/ports/com93");
+    GaplessStream stream(sim.device, -1);
+    QVERIFY(stream.isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(stream.written() > (4 << 20), 30000);
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(static_cast<pid_t>(sim.process.processId()), SIGTERM);
+    QVERIFY(sim.process.waitForFinished(5000));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(sim.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.process.exitCode(), 0);
+    QVERIFY(!QFileInfo(link).isSymLink());
 }
 
 void TestSimProgram::dumpsRegistersOnExit() {

@@ -89,6 +89,8 @@ private slots:
     void droppedReplyNeverReachesTheLine();
     void framesWithoutGapAreOneFrame();
     void noiseBurstsStopWhenTold();
+    void gatheringLongerThanAFrameIsNoise_data();
+    void gatheringLongerThanAFrameIsNoise();
     void clientAtAnotherSpeedGetsGarbage_data();
     void clientAtAnotherSpeedGetsGarbage();
     void requestAtTheWrongSpeedChangesNothing();
@@ -205,6 +207,38 @@ void TestSimServer::noiseBurstsStopWhenTold() {
         QCOMPARE(args.at(0).toByteArray().size(), 600);
     }
     QVERIFY(!client.received().isEmpty());
+}
+
+void TestSimServer::gatheringLongerThanAFrameIsNoise_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("noise");
+    QTest::newRow("256 bytes: the longest frame") << 256 << false;
+    QTest::newRow("257 bytes") << 257 << true;
+    QTest::newRow("3000 bytes") << 3000 << true;
+}
+
+void TestSimServer::gatheringLongerThanAFrameIsNoise() {
+    QFETCH(int, size);
+    QFETCH(bool, noise);
+    Client client(sim_->pty.devicePath());
+    QSignalSpy frames(sim_->server.get(), &SimServer::frameReceived);
+    QSignalSpy dropped(sim_->server.get(), &SimServer::noiseDropped);
+    // A request at the end: with no gap before it, it is part of the gathering.
+    QByteArray stream(size - kReadStation.size(), '\x5A');
+    stream += kReadStation;
+    QVERIFY(client.send(stream));
+    QTRY_COMPARE_WITH_TIMEOUT(frames.count() + dropped.count(), 1, 3000);
+    if (noise) {
+        QCOMPARE(dropped.at(0).at(0).toULongLong(), quint64(size));
+        QCOMPARE(sim_->server->noiseBytes(), quint64(size));
+    } else {
+        QCOMPARE(frames.at(0).at(0).toByteArray(), stream);
+        QCOMPARE(sim_->server->noiseBytes(), quint64(0));
+    }
+    QCOMPARE(client.receivedWithin(100), QByteArray()); // neither is a request of ours
+
+    QVERIFY(client.send(kReadStation));
+    QCOMPARE(client.receivedWithin(300), kStationReply);
 }
 
 void TestSimServer::clientAtAnotherSpeedGetsGarbage_data() {
