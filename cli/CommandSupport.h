@@ -1,0 +1,61 @@
+#pragma once
+
+#include "CliOptions.h"
+#include "Console.h"
+#include "DeviceValues.h"
+#include "ExitCodes.h"
+#include "LineOpener.h"
+#include "ModuleClient.h"
+#include "PortResolver.h"
+
+#include <QJsonValue>
+#include <functional>
+#include <memory>
+
+// What every command that talks to the module needs: the opened line, the
+// messages in one form, and the exit status of a failed request.
+class Session {
+public:
+    Session(const CliOptions& options, LineOpener& opener, const ResolvedPort& port,
+            const Console& console)
+        : options_(options), opener_(opener), port_(port), console_(console) {}
+
+    // Opens the line with the options' settings (or these); ExitCode::Port on failure.
+    int open();
+    int open(const LineConfig& line, bool quiet = false);
+    void close() { master_.reset(); }
+    RegisterMaster& master() { return *master_; }
+    ModuleClient& module() { return *client_; }
+    const CliOptions& options() const { return options_; }
+    const Console& console() const { return console_; }
+    LineConfig lineConfig() const;
+
+    // Names the failed request and gives its exit status.
+    int fail(const QString& what, const MasterError& error) const;
+
+private:
+    const CliOptions& options_;
+    LineOpener& opener_;
+    ResolvedPort port_;
+    const Console& console_;
+    std::unique_ptr<RegisterMaster> master_;
+    std::unique_ptr<ModuleClient> client_;
+};
+
+// Shown forms shared by the commands.
+namespace Shown {
+QJsonValue temperatureJson(const DeviceValues::Temperature& t);
+QString codeText(uint8_t code);
+QString baudText(uint8_t code);
+QJsonValue baudJson(uint8_t code);
+QString stopText(uint8_t code);
+QJsonValue stopJson(uint8_t code);
+QString parityText(uint8_t code);
+QString inputTypeText(uint8_t code);
+QJsonValue offsetJson(int16_t tenths);
+} // namespace Shown
+
+int RunWatch(Session& session);
+int RunScan(Session& session, const CliOptions& options);
+int RunDump(Session& session, const QString& file);
+int RunApply(Session& session, const QString& file);

@@ -1,0 +1,75 @@
+#include "Console.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void write(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+Console Console::standard(bool json) {
+    return Console([](const QString& t) { write(stdout, t); },
+                   [](const QString& t) { write(stderr, t); }, json, isatty(STDERR_FILENO) == 1);
+}
+
+Console::Console(Sink out, Sink err, bool json, bool errIsTerminal)
+    : out_(std::move(out)), err_(std::move(err)), json_(json), errIsTerminal_(errIsTerminal) {}
+
+void Console::error(const QString& text) const {
+    err_(QStringLiteral("tqm6c250-cli: ") + text + QLatin1Char('\n'));
+}
+
+void Console::progress(const QString& text) const {
+    if (errIsTerminal_)
+        err_(QStringLiteral("\r\033[K") + text);
+}
+
+void Console::endProgress() const {
+    if (errIsTerminal_)
+        err_(QStringLiteral("\r\033[K"));
+}
+
+void Report::add(const QString& key, const QJsonValue& json, const QString& text) {
+    entries_.push_back({key, 0, json, text});
+}
+
+void Report::addChannel(const QString& key, int channel, const QJsonValue& json,
+                        const QString& text) {
+    entries_.push_back({key, channel, json, text});
+}
+
+void Report::print(const Console& console) const {
+    if (console.json()) {
+        QJsonObject top;
+        for (const Entry& e : entries_) {
+            if (e.channel == 0) {
+                top.insert(e.key, e.json);
+            } else {
+                QJsonObject sub = top.value(e.key).toObject();
+                sub.insert(QStringLiteral("CH%1").arg(e.channel), e.json);
+                top.insert(e.key, sub);
+            }
+        }
+        console.line(QString::fromUtf8(QJsonDocument(top).toJson(QJsonDocument::Compact)));
+        return;
+    }
+    QSet<QString> keys;
+    for (const Entry& e : entries_)
+        keys.insert(e.key);
+    for (const Entry& e : entries_) {
+        const QString channel = e.channel ? QStringLiteral("CH%1 ").arg(e.channel) : QString();
+        if (keys.size() == 1)
+            console.line(channel + e.text);
+        else
+            console.line(e.key + QLatin1Char(' ') + channel + e.text);
+    }
+}

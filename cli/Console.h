@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+// Where the program's output goes: results on standard output, messages and
+// progress on standard error (progress only when that is a terminal).
+class Console {
+public:
+    using Sink = std::function<void(const QString&)>;
+
+    // The process's own streams.
+    static Console standard(bool json);
+    Console(Sink out, Sink err, bool json, bool errIsTerminal);
+
+    bool json() const { return json_; }
+    void line(const QString& text) const { out_(text + QLatin1Char('\n')); }
+    // "tqm6c250-cli: <text>"
+    void error(const QString& text) const;
+    // Rewrites one status line on a terminal; nothing otherwise.
+    void progress(const QString& text) const;
+    void endProgress() const;
+
+private:
+    Sink out_;
+    Sink err_;
+    bool json_;
+    bool errIsTerminal_;
+};
+
+// Values to print in order: as text lines, or as one JSON object. Values of a
+// channel go into a map under their key ("temp": {"CH1": ...}).
+class Report {
+public:
+    void add(const QString& key, const QJsonValue& json, const QString& text);
+    void addChannel(const QString& key, int channel, const QJsonValue& json, const QString& text);
+    bool isEmpty() const { return entries_.isEmpty(); }
+    // Text: a lone value alone, a lone key's channels as "CH1 value", else
+    // "key value" and "key CH1 value" lines.
+    void print(const Console& console) const;
+
+private:
+    struct Entry {
+        QString key;
+        int channel; // 0: none
+        QJsonValue json;
+        QString text;
+    };
+    QVector<Entry> entries_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "RegisterMaster.h"
+
+// The program's exit status; documented in --help and the manual page.
+namespace ExitCode {
+constexpr int Ok = 0;        // everything asked for was done and verified
+constexpr int Failure = 1;   // anything else: a file that cannot be read or written
+constexpr int Usage = 2;     // a bad option, command or value; nothing was sent
+constexpr int Port = 3;      // the port does not exist, may not be opened, or failed
+constexpr int NoReply = 4;   // no (sound) reply within the time-out
+constexpr int Exception = 5; // the module answered with an exception reply
+constexpr int Mismatch = 6;  // a value read back differs from what was written
+
+inline int OfError(const MasterError& e) {
+    switch (e.kind) {
+    case MasterError::None:
+        return Ok;
+    case MasterError::Exception:
+        return Exception;
+    case MasterError::LineFault:
+        return Port;
+    case MasterError::NoReply:
+    case MasterError::BadReply:
+        break;
+    }
+    return NoReply;
+}
+} // namespace ExitCode

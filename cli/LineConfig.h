@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// How the PC's end of the line is set up: the device, the module's line
+// settings (eight data bits always), and how long to wait for each reply.
+struct LineConfig {
+    QString device;
+    int baud = 9600;
+    char parity = 'N'; // 'N', 'O' or 'E'
+    int stopBits = 1;  // 1 or 2
+    int timeoutMs = 500;
+    int retries = 0; // further tries after a request got no (sound) reply
+
+    // "9600 8N1"
+    QString describe() const;
+    // Bits on the line per byte: start, eight data, parity, stop.
+    int bitsPerByte() const { return 1 + 8 + (parity == 'N' ? 0 : 1) + stopBits; }
+};

@@ -1,0 +1,161 @@
+#include "Profile.h"
+
+#include "DeviceValues.h"
+#include "ValueParsers.h"
+
+#include <QStringList>
+
+using namespace DeviceValues;
+
+namespace Profile {
+
+namespace {
+
+QString codeText(uint8_t code) {
+    return QStringLiteral("code 0x") +
+           QString::number(code, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+}
+
+template <typename T>
+QString item(const QString& key, const std::optional<T>& v, QString (*text)(T)) {
+    return v ? key + QStringLiteral(" = ") + text(*v) + QLatin1Char('\n') : QString();
+}
+
+QString addressText(int a) {
+    return QString::number(a);
+}
+QString baudText(uint8_t code) {
+    const auto rate = BaudRateOfCode(code);
+    return rate ? QString::number(*rate) : codeText(code);
+}
+QString stopText(uint8_t code) {
+    return StopBitsText(code).value_or(codeText(code));
+}
+QString parityText(uint8_t code) {
+    return ParityText(code).value_or(codeText(code));
+}
+QString typeText(uint8_t code) {
+    return InputTypeName(code).value_or(codeText(code));
+}
+QString offsetText(int16_t tenths) {
+    return OffsetText(tenths);
+}
+
+} // namespace
+
+QString Text(const ModuleSettingsRecord& s) {
+    QString out = QStringLiteral("# TQM6C250 module profile (tqm6c250-cli dump; apply with "
+                                 "tqm6c250-cli apply FILE)\n[module]\n");
+    out += item<int>(QStringLiteral("address"), s.address, addressText);
+    out += item<uint8_t>(QStringLiteral("baud"), s.baudCode, baudText);
+    out += item<uint8_t>(QStringLiteral("stop"), s.stopBits, stopText);
+    out += item<uint8_t>(QStringLiteral("parity"), s.parity, parityText);
+    for (int i = 0; i < 6; ++i) {
+        if (!s.inputType[i] && !s.offset[i])
+            continue;
+        out += QStringLiteral("\n[CH%1]\n").arg(i + 1);
+        out += item<uint8_t>(QStringLiteral("input-type"), s.inputType[i], typeText);
+        out += item<int16_t>(QStringLiteral("offset"), s.offset[i], offsetText);
+    }
+    return out;
+}
+
+Parsed Parse(const QByteArray& bytes) {
+    Parsed p;
+    auto fail = [&p](int line, const QString& why) {
+        p = Parsed{};
+        p.error = line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(why) : why;
+        return p;
+    };
+    if (bytes.size() > kMaxBytes)
+        return fail(0, QStringLiteral("longer than %1 bytes; not a profile").arg(kMaxBytes));
+    if (bytes.contains('\0'))
+        return fail(0, QStringLiteral("holds NUL bytes; not a profile"));
+    const QString text = QString::fromUtf8(bytes);
+    if (text.contains(QChar::ReplacementCharacter))
+        return fail(0, QStringLiteral("not UTF-8 text; not a profile"));
+
+    // -1: no section yet, 0: [module], 1..6: [CHn]
+    int section = -1;
+    bool seenSection[7] = {};
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int n = 0; n < lines.size(); ++n) {
+        const int lineNo = n + 1;
+        const QString line = lines.at(n).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) ||
+            line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (!line.endsWith(QLatin1Char(']')))
+                return fail(lineNo, QStringLiteral("a section header must end with ']'"));
+            const QString name = line.mid(1, line.size() - 2).trimmed();
+            if (name.compare(QStringLiteral("module"), Qt::CaseInsensitive) == 0) {
+                section = 0;
+            } else {
+                const Checked<int> ch = ValueParsers::Channel(name);
+                if (!ch.ok() || !name.startsWith(QStringLiteral("CH"), Qt::CaseInsensitive))
+                    return fail(lineNo, QStringLiteral("unknown section [%1] (accepted: [module], "
+                                                       "[CH1] to [CH6])")
+                                            .arg(name));
+                section = *ch.value;
+            }
+            if (seenSection[section])
+                return fail(lineNo, QStringLiteral("section [%1] given twice").arg(name));
+            seenSection[section] = true;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            return fail(lineNo, QStringLiteral("expected 'key = value'"));
+        const QString key = line.left(eq).trimmed().toLower();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (section < 0)
+            return fail(lineNo, QStringLiteral("'%1' before any section").arg(key));
+
+        auto take = [&](auto& slot, const auto& checked) -> bool {
+            if (slot.has_value()) {
+                fail(lineNo, QStringLiteral("'%1' given twice").arg(key));
+                return false;
+            }
+            if (!checked.ok()) {
+                fail(lineNo, checked.error);
+                return false;
+            }
+            slot = *checked.value;
+            return true;
+        };
+        bool ok = false;
+        if (section == 0) {
+            if (key == QLatin1String("address"))
+                ok = take(p.settings.address, ValueParsers::StationAddress(value));
+            else if (key == QLatin1String("baud"))
+                ok = take(p.settings.baudCode, ValueParsers::BaudCode(value));
+            else if (key == QLatin1String("stop"))
+                ok = take(p.settings.stopBits, ValueParsers::StopBitsCode(value));
+            else if (key == QLatin1String("parity"))
+                ok = take(p.settings.parity, ValueParsers::ParityCode(value));
+            else
+                return fail(lineNo, QStringLiteral("unknown key '%1' in [module] (accepted: "
+                                                   "address, baud, stop, parity)")
+                                        .arg(key));
+        } else {
+            const int i = section - 1;
+            if (key == QLatin1String("input-type"))
+                ok = take(p.settings.inputType[i], ValueParsers::InputTypeCode(value));
+            else if (key == QLatin1String("offset"))
+                ok = take(p.settings.offset[i], ValueParsers::OffsetTenths(value));
+            else
+                return fail(lineNo, QStringLiteral("unknown key '%1' in [CH%2] (accepted: "
+                                                   "input-type, offset)")
+                                        .arg(key)
+                                        .arg(section));
+        }
+        if (!ok)
+            return p;
+    }
+    if (p.settings.isEmpty())
+        return fail(0, QStringLiteral("names no setting; not a profile"));
+    return p;
+}
+
+} // namespace Profile

@@ -1,0 +1,49 @@
+// tqm6c250-cli: the TQM6C250 from scripts and production lines.
+
+#include "CliOptions.h"
+#include "Commands.h"
+#include "Console.h"
+#include "ExitCodes.h"
+#include "LineOpener.h"
+#include "PortNameMap.h"
+#include "PortProbe.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <memory>
+
+int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    CliOptions options;
+    QString error;
+    const bool parsed = ParseCliOptions(arguments, options, error);
+    const Console console = Console::standard(parsed && options.json);
+    if (!parsed) {
+        console.error(error + QStringLiteral(" (see --help)"));
+        return ExitCode::Usage;
+    }
+    if (options.help) {
+        console.line(HelpText());
+        return ExitCode::Ok;
+    }
+    if (options.version) {
+        console.line(QStringLiteral("tqm6c250-cli 1.0.0"));
+        return ExitCode::Ok;
+    }
+
+    // The window's port numbers and links: its folder, whatever this program is called.
+    const PortNameMap names(QStringLiteral("tqm6c250"));
+    // Only the port list needs Qt's serial-port layer and so an application
+    // object; the Modbus commands start without one.
+    std::unique_ptr<QCoreApplication> app;
+    PortProbe probe = [&](int number) {
+        if (!app)
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        return PortNumberOpens(names, number);
+    };
+    LibmodbusLineOpener opener;
+    return RunCli(options, opener, names, probe, console);
+}

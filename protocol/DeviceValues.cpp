@@ -1,0 +1,205 @@
+#include "DeviceValues.h"
+
+#include "Registers.h"
+
+namespace DeviceValues {
+
+namespace {
+
+const QString kBroken = QStringLiteral("错误");
+
+// "0.0" / "0.00": at least one digit before the point, a minus sign in front
+// when negative (-5 tenths is "-0.5", not "0.5").
+QString fixedText(int32_t raw, int32_t scale, int decimals) {
+    const bool negative = raw < 0;
+    const int64_t magnitude = negative ? -static_cast<int64_t>(raw) : raw;
+    const QString whole = QString::number(magnitude / scale);
+    const QString fraction =
+        QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QLatin1Char('0'));
+    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') + fraction;
+}
+
+} // namespace
+
+bool IsChannel(int channel) {
+    return channel >= kFirstChannel && channel <= kLastChannel;
+}
+
+RegisterSpan ChannelTemperatureSpan(int channel, bool hundredths) {
+    const int ch = channel - kFirstChannel;
+    if (hundredths)
+        return {static_cast<uint16_t>(REG_TEMP_0_01 + 2 * ch), 2};
+    return {static_cast<uint16_t>(REG_TEMP_0_1 + ch), 1};
+}
+
+RegisterSpan AllTemperaturesSpan(bool hundredths) {
+    return hundredths ? RegisterSpan{REG_TEMP_0_01, 2 * kChannelCount}
+                      : RegisterSpan{REG_TEMP_0_1, kChannelCount};
+}
+
+uint16_t InputTypeRegister(int channel) {
+    return static_cast<uint16_t>(REG_INPUT_TYPE + channel - kFirstChannel);
+}
+
+uint16_t OffsetRegister(int channel) {
+    return static_cast<uint16_t>(REG_OFFSET + channel - kFirstChannel);
+}
+
+QString Temperature::text() const {
+    if (broken)
+        return kBroken;
+    return hundredths ? fixedText(raw, 100, 2) : fixedText(raw, 10, 1);
+}
+
+Temperature TemperatureFromTenths(uint16_t reg) {
+    Temperature t;
+    t.raw = static_cast<int16_t>(reg);
+    t.broken = t.raw == TEMP_0_1_ERROR;
+    return t;
+}
+
+Temperature TemperatureFromHundredths(uint16_t highReg, uint16_t lowReg) {
+    Temperature t;
+    t.hundredths = true;
+    t.raw = static_cast<int32_t>(static_cast<uint32_t>(highReg) << 16 | lowReg);
+    t.broken = t.raw == TEMP_0_01_ERROR;
+    return t;
+}
+
+QVector<Temperature> TemperaturesFromRegisters(const QVector<uint16_t>& regs, bool hundredths) {
+    QVector<Temperature> out;
+    if (hundredths) {
+        if (regs.isEmpty() || regs.size() % 2 != 0)
+            return out;
+        for (qsizetype i = 0; i + 1 < regs.size(); i += 2)
+            out << TemperatureFromHundredths(regs[i], regs[i + 1]);
+    } else {
+        for (uint16_t reg : regs)
+            out << TemperatureFromTenths(reg);
+    }
+    return out;
+}
+
+QString OffsetText(int16_t tenths) {
+    if (tenths % 10 == 0)
+        return QString::number(tenths / 10);
+    return fixedText(tenths, 10, 1);
+}
+
+QString OffsetRangeText() {
+    return QStringLiteral("-12.8~12.7");
+}
+
+QString StationRangeText() {
+    return QStringLiteral("%1~%2").arg(kStationMin).arg(kStationMax);
+}
+
+QString ChannelRangeText() {
+    return QStringLiteral("%1~%2").arg(kFirstChannel).arg(kLastChannel);
+}
+
+std::optional<int32_t> BaudRateOfCode(uint8_t code) {
+    const QStringList rates = DeviceBaudEntries();
+    if (code >= rates.size())
+        return std::nullopt;
+    return rates.at(code).toInt();
+}
+
+std::optional<uint8_t> BaudCodeOfRate(int32_t rate) {
+    const QStringList rates = DeviceBaudEntries();
+    for (qsizetype i = 0; i < rates.size(); ++i) {
+        if (rates.at(i).toInt() == rate)
+            return static_cast<uint8_t>(i);
+    }
+    return std::nullopt;
+}
+
+QList<int32_t> SettableBaudRates() {
+    QList<int32_t> out;
+    for (const QString& rate : DeviceBaudEntries()) {
+        const int32_t r = rate.toInt();
+        if (r != 43000 && r != 56000)
+            out << r;
+    }
+    return out;
+}
+
+bool IsSettableBaudRate(int32_t rate) {
+    return SettableBaudRates().contains(rate);
+}
+
+QString SettableBaudRatesText() {
+    QStringList texts;
+    for (int32_t r : SettableBaudRates())
+        texts << QString::number(r);
+    return texts.join(QStringLiteral(", "));
+}
+
+std::optional<QString> StopBitsText(uint8_t code) {
+    switch (code) {
+    case 0:
+        return QStringLiteral("1");
+    case 1:
+        return QStringLiteral("1.5");
+    case 2:
+        return QStringLiteral("2");
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<uint8_t> StopBitsCodeOfText(const QString& text) {
+    // Also the window's own entries "1.0", "1.5", "2.0".
+    const QStringList entries = DeviceStopBitEntries();
+    for (uint8_t code = 0; code < entries.size(); ++code) {
+        if (text == entries.at(code) || text == StopBitsText(code))
+            return code;
+    }
+    return std::nullopt;
+}
+
+bool IsSettableStopBitsCode(uint8_t code) {
+    return code == 0 || code == 2;
+}
+
+std::optional<QString> ParityText(uint8_t code) {
+    const QStringList entries = DeviceParityEntries();
+    if (code >= entries.size())
+        return std::nullopt;
+    return entries.at(code).toLower();
+}
+
+std::optional<uint8_t> ParityCodeOfText(const QString& text) {
+    const QStringList entries = DeviceParityEntries();
+    for (uint8_t code = 0; code < entries.size(); ++code) {
+        if (text.compare(entries.at(code), Qt::CaseInsensitive) == 0)
+            return code;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> InputTypeName(uint8_t code) {
+    uint8_t position = 0xFF;
+    type_to_ListIndex(code, position);
+    if (position == 0xFF)
+        return std::nullopt;
+    return InputTypeEntries().at(position);
+}
+
+std::optional<uint8_t> InputTypeCodeOfName(const QString& name) {
+    const QStringList names = InputTypeEntries();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (name.compare(names.at(i), Qt::CaseInsensitive) == 0) {
+            uint8_t code = 0;
+            ListIndex_to_type(static_cast<uint8_t>(i), code);
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList InputTypeNames() {
+    return InputTypeEntries();
+}
+
+} // namespace DeviceValues
