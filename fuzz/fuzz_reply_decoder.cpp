@@ -1,7 +1,8 @@
-// Reply decoding over every reply kind and both states of the 0.01-degree
-// check box, one decoder for the whole input so the scratch values carry from
-// run to run. A reference decoder written from the decoding table runs beside
-// it and must give the same actions, the same echo and the same scratch values.
+// Reply decoding over every reply kind and both resolutions of the request,
+// one decoder for the whole input so the scratch values carry from run to run.
+// A reference decoder written from the decoding table runs beside it and must
+// give the same actions, the same echo and the same scratch values for a reply
+// that fits its request; any other reply decodes into nothing.
 //
 // Input: a series of runs, each
 //   kind selector (< 240: one of the 16 kinds; else a 32-bit kind follows),
@@ -12,6 +13,7 @@
 #include "FuzzCheck.h"
 #include "Registers.h"
 #include "ReplyDecoder.h"
+#include "Requests.h"
 
 #include <QByteArray>
 #include <QString>
@@ -180,6 +182,30 @@ private:
     QVector<DecodeAction> actions_;
 };
 
+// What the panel's request of this kind asks for (kinds no panel sends: a
+// one-register read).
+ReplyExpectation asked(int32_t kind, bool ticked) {
+    if (kind == rkNone)
+        return Requests::restart(1).expects;
+    if (kind == rkAllChannels)
+        return Requests::readAllChannels(1, ticked).expects;
+    if (ChannelOfReplyKind(kind) >= 0)
+        return Requests::readChannel(1, ChannelOfReplyKind(kind), ticked).expects;
+    return ReplyExpectation{kind, 0x03, 1, false};
+}
+
+// A fitting reply: no exception flag, the request's function, for a read the
+// byte count of its registers, and exactly the frame's length.
+bool fits(const QByteArray& r, const ReplyExpectation& e) {
+    if (r.size() < 5)
+        return false;
+    const unsigned function = static_cast<uint8_t>(r.at(1));
+    if (e.function == 0x03)
+        return function == 0x03 && static_cast<uint8_t>(r.at(2)) == 2 * e.registerCount &&
+               r.size() == 5 + 2 * e.registerCount;
+    return e.function == 0x06 && function == 0x06 && r.size() == 8;
+}
+
 bool sameAction(const DecodeAction& a, const DecodeAction& b) {
     if (a.index() != b.index())
         return false;
@@ -219,21 +245,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         const uint16_t rawIntBefore = reference.rawInt;
         const uint32_t rawLongBefore = reference.rawLong;
-        const DecodeResult got = decoder.process(reply, kind, ticked);
+        const ReplyExpectation request = asked(kind, ticked);
+        const DecodeResult got = decoder.process(reply, request);
 
         const bool crcOk =
             reply.size() >= 3 && modbusCrc(reply.left(reply.size() - 2)) ==
                                      (static_cast<uint8_t>(reply.at(reply.size() - 2)) |
                                       static_cast<uint8_t>(reply.at(reply.size() - 1)) << 8);
-        FUZZ_CHECK(got.accepted == crcOk);
-        if (!crcOk) {
+        FUZZ_CHECK((got.outcome == ReplyOutcome::BadCrc || got.outcome == ReplyOutcome::Fragment) ==
+                   !crcOk);
+        if (!crcOk || !fits(reply, request)) {
             // A dropped reply shows nothing and leaves the scratch values alone.
             FUZZ_CHECK(got.actions.isEmpty());
             FUZZ_CHECK(static_cast<uint16_t>(decoder.RawInt()) == rawIntBefore);
             FUZZ_CHECK(static_cast<uint32_t>(decoder.RawLong()) == rawLongBefore);
             continue;
         }
-        const QVector<DecodeAction> want = reference.decode(reply, kind, ticked);
+        const QVector<DecodeAction> want = reference.decode(reply, kind, request.hundredths);
         FUZZ_CHECK(got.actions.size() == want.size());
         for (qsizetype i = 0; i < want.size(); ++i)
             FUZZ_CHECK(sameAction(got.actions[i], want[i]));

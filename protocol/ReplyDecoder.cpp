@@ -1,6 +1,7 @@
 #include "ReplyDecoder.h"
 
 #include "FrameCodec.h"
+#include "ModbusException.h"
 #include "Registers.h"
 #include "Requests.h"
 
@@ -159,20 +160,98 @@ private:
 
 } // namespace
 
-DecodeResult ReplyDecoder::process(const QByteArray& ReplyBytes, int32_t replyKind,
-                                   bool tempHighTicked) {
-    DecodeResult result;
-    if (ReplyBytes.size() < 2)
-        return result;
-    if (!CheckCRC(ReplyBytes, static_cast<int32_t>(ReplyBytes.size())))
-        return result;
-    result.accepted = true;
+namespace {
 
+QString hexByte(uint8_t b) {
+    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString mismatch(const QString& what) {
+    return QStringLiteral("应答与请求不符: ") + what;
+}
+
+QString lengthMismatch(qsizetype got, int32_t wanted) {
+    return mismatch(QStringLiteral("长度 %1 字节, 应为 %2 字节").arg(got).arg(wanted));
+}
+
+QString functionMismatch(uint8_t got, uint8_t wanted) {
+    return mismatch(QStringLiteral("功能码 %1, 应为 %2").arg(hexByte(got), hexByte(wanted)));
+}
+
+// Why a frame with a right CRC does not fit the request, or empty when it fits.
+QString misfit(const QByteArray& bytes, const ReplyExpectation& expected) {
+    if (expected.function == 0)
+        return mismatch(QStringLiteral("未发送请求"));
+    const auto function = static_cast<uint8_t>(bytes.at(1));
+    if (function != expected.function)
+        return functionMismatch(function, expected.function);
+    const int32_t length = LongestReplyBytes(expected);
+    if (expected.isRead()) {
+        const auto count = static_cast<uint8_t>(bytes.at(2));
+        const int32_t wantedCount = 2 * static_cast<int32_t>(expected.registerCount);
+        if (count != wantedCount)
+            return mismatch(QStringLiteral("字节数 %1, 应为 %2").arg(count).arg(wantedCount));
+    }
+    if ((expected.isRead() || expected.isWrite()) && bytes.size() != length)
+        return lengthMismatch(bytes.size(), length);
+    return {};
+}
+
+} // namespace
+
+DecodeResult ReplyDecoder::process(const QByteArray& ReplyBytes, const ReplyExpectation& expected) {
+    DecodeResult result;
+    if (ReplyBytes.size() < 2) {
+        result.outcome = ReplyOutcome::Fragment;
+        result.echo = QStringLiteral("接收(不完整): \r\n") + GetHEXString(ReplyBytes);
+        return result;
+    }
+    if (!CheckCRC(ReplyBytes, static_cast<int32_t>(ReplyBytes.size()))) {
+        result.outcome = ReplyOutcome::BadCrc;
+        result.echo = QStringLiteral("接收(校验错误): \r\n") + GetHEXString(ReplyBytes);
+        return result;
+    }
+    result.echo = ReceivedEcho(ReplyBytes);
+
+    // Address and function code, a byte count or exception code, the CRC.
+    constexpr qsizetype kShortestFrame = 5;
+    if (ReplyBytes.size() < kShortestFrame) {
+        result.outcome = ReplyOutcome::Mismatch;
+        result.notice = lengthMismatch(ReplyBytes.size(), LongestReplyBytes(expected));
+        return result;
+    }
+    const auto function = static_cast<uint8_t>(ReplyBytes.at(1));
+    if (ModbusException::IsException(function)) {
+        if (ReplyBytes.size() != kShortestFrame) {
+            result.outcome = ReplyOutcome::Mismatch;
+            result.notice = lengthMismatch(ReplyBytes.size(), kShortestFrame);
+            return result;
+        }
+        result.outcome = ReplyOutcome::Exception;
+        result.notice = ModbusException::MonitorLine(function & ~ModbusException::kExceptionFlag,
+                                                     static_cast<uint8_t>(ReplyBytes.at(2)));
+        return result;
+    }
+    if (const QString why = misfit(ReplyBytes, expected); !why.isEmpty()) {
+        result.outcome = ReplyOutcome::Mismatch;
+        result.notice = why;
+        return result;
+    }
+    result.outcome = decode(ReplyBytes, expected, result.actions) ? ReplyOutcome::Decoded
+                                                                  : ReplyOutcome::EchoOnly;
+    return result;
+}
+
+bool ReplyDecoder::decode(const QByteArray& ReplyBytes, const ReplyExpectation& expected,
+                          QVector<DecodeAction>& actions) {
+    if (!expected.isRead())
+        return false;
+    const bool hundredths = expected.hundredths;
     const Reply reply(ReplyBytes);
-    Decoding d(reply, m_rawInt, m_rawLong, result.actions);
+    Decoding d(reply, m_rawInt, m_rawLong, actions);
     const int p = kFirstValue;
 
-    switch (replyKind) {
+    switch (expected.replyKind) {
     case rkStationAddr:
         if (auto b = reply.at(p + 1))
             d.setText(Target::FhGPRSaddr, QString::number(*b));
@@ -188,11 +267,11 @@ DecodeResult ReplyDecoder::process(const QByteArray& ReplyBytes, int32_t replyKi
         d.selectFromByte(p + 1, Target::UsartPS, kParityEntries);
         break;
     case rkInputType: {
-        // Codes outside the table (and a missing byte) leave the run's position at 0.
+        // Codes outside the table leave the run's position at 0.
         uint8_t position = 0;
         if (auto b = reply.at(p + 1))
             type_to_ListIndex(*b, position);
-        result.actions.append(SelectPosition{Target::InType, position});
+        actions.append(SelectPosition{Target::InType, position});
         break;
     }
     case rkDeviceId:
@@ -210,24 +289,23 @@ DecodeResult ReplyDecoder::process(const QByteArray& ReplyBytes, int32_t replyKi
     case rkAllChannels:
         for (int ch = 0; ch < kChannelCount; ++ch) {
             const Target target = kChannelTargets[static_cast<size_t>(ch)];
-            if (tempHighTicked)
+            if (hundredths)
                 d.showHundredths(p + 4 * ch, target);
             else
                 d.showTenths(p + 2 * ch, target);
         }
         break;
-    default:
-        if (const int ch = ChannelOfReplyKind(replyKind); ch >= 0) {
-            const Target target = kChannelTargets[static_cast<size_t>(ch)];
-            if (tempHighTicked)
-                d.showHundredths(p, target);
-            else
-                d.showTenths(p, target);
-        }
-        // rkNone and unknown kinds: echo only
+    default: {
+        const int ch = ChannelOfReplyKind(expected.replyKind);
+        if (ch < 0)
+            return false; // rkNone and unknown kinds: echo only
+        const Target target = kChannelTargets[static_cast<size_t>(ch)];
+        if (hundredths)
+            d.showHundredths(p, target);
+        else
+            d.showTenths(p, target);
         break;
     }
-
-    result.echo = ReceivedEcho(ReplyBytes);
-    return result;
+    }
+    return true;
 }

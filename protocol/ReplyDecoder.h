@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Requests.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
@@ -7,9 +9,10 @@
 #include <cstdint>
 #include <variant>
 
-// Turns a gathered reply into what the device panels show, by the kind of the
-// last request. Values are found by position alone: the address, function code
-// and byte count are not examined, so exception replies decode like any other.
+// Turns a gathered reply into what the device panels show, by what the last
+// request asked for. Only a reply that fits that request is decoded: an
+// exception reply, a reply of another function, byte count or length, a wrong
+// CRC or a fragment is echoed with a line that says so, and fills nothing.
 
 // What came of one gathered reply, or of a request that got none.
 //   Decoded:   a read reply that fits its request, shown in the fields
@@ -58,12 +61,14 @@ struct SelectPosition {
 using DecodeAction = std::variant<SetText, SelectPosition>;
 
 struct DecodeResult {
-    // false: too short or wrong CRC; the reply is dropped, nothing shown or echoed
-    bool accepted = false;
-    // to apply in order
+    ReplyOutcome outcome = ReplyOutcome::Fragment;
+    // to apply in order; empty unless Decoded
     QVector<DecodeAction> actions;
-    // "接收: " CR LF hex when accepted (the window adds it while AllowMonitor is set)
+    // The reply's bytes for the monitor: "接收: ", "接收(校验错误): " or
+    // "接收(不完整): ", CR LF, hex (the window adds it while AllowMonitor is set)
     QString echo;
+    // The line after the echo naming an exception or what does not fit; else empty
+    QString notice;
 };
 
 inline bool operator==(const SetText& a, const SetText& b) {
@@ -75,14 +80,19 @@ inline bool operator==(const SelectPosition& a, const SelectPosition& b) {
 
 class ReplyDecoder {
 public:
-    // tempHighTicked: temp_High's state now, at decoding time, not at request time.
-    DecodeResult process(const QByteArray& ReplyBytes, int32_t replyKind, bool tempHighTicked);
+    // ReplyBytes: one gathering (at least one byte). expected: what the request
+    // that was sent last asked for; its kind and resolution decide the decoding.
+    DecodeResult process(const QByteArray& ReplyBytes, const ReplyExpectation& expected);
 
-    // Scratch values, kept between replies: a short reply shows stale bytes.
+    // Scratch values, kept between replies; written only by replies that decode.
     int16_t RawInt() const { return m_rawInt; }
     int32_t RawLong() const { return m_rawLong; }
 
 private:
+    // Fills actions from a reply that fits; false when its kind shows nothing.
+    bool decode(const QByteArray& ReplyBytes, const ReplyExpectation& expected,
+                QVector<DecodeAction>& actions);
+
     int16_t m_rawInt = 0;
     int32_t m_rawLong = 0;
 };

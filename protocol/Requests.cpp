@@ -26,30 +26,40 @@ QString commandText(uint8_t addr, uint8_t function, uint8_t regHi, uint8_t regLo
     return GetHEXString(QByteArray(bytes, sizeof bytes));
 }
 
-Request readRequest(uint8_t addr, uint16_t reg, uint16_t count, int32_t kind) {
+ReplyExpectation readExpectation(int32_t kind, uint16_t count, bool hundredths) {
+    return {kind, kReadHolding, count, hundredths};
+}
+
+ReplyExpectation writeExpectation() {
+    return {rkNone, kWriteSingle, 0, false};
+}
+
+Request readRequest(uint8_t addr, uint16_t reg, uint16_t count, int32_t kind,
+                    bool hundredths = false) {
     return {commandText(addr, kReadHolding, highByte(reg), lowByte(reg), highByte(count),
                         lowByte(count)),
-            kind};
+            kind, readExpectation(kind, count, hundredths)};
 }
 
 Request writeRequest(uint8_t addr, uint16_t reg, uint16_t value) {
     return {commandText(addr, kWriteSingle, highByte(reg), lowByte(reg), highByte(value),
                         lowByte(value)),
-            rkNone};
+            rkNone, writeExpectation()};
 }
 
 // Per-channel registers keep the base's high byte; only the low byte moves with
 // the channel, so no channel (-1) lands one below the base, as it always has.
-Request readChannelRegister(uint8_t addr, uint16_t base, int32_t ch, uint16_t count, int32_t kind) {
+Request readChannelRegister(uint8_t addr, uint16_t base, int32_t ch, uint16_t count, int32_t kind,
+                            bool hundredths = false) {
     return {commandText(addr, kReadHolding, highByte(base), lowByte(lowByte(base) + ch),
                         highByte(count), lowByte(count)),
-            kind};
+            kind, readExpectation(kind, count, hundredths)};
 }
 
 Request writeChannelRegister(uint8_t addr, uint16_t base, int32_t ch, uint16_t value) {
     return {commandText(addr, kWriteSingle, highByte(base), lowByte(lowByte(base) + ch),
                         highByte(value), lowByte(value)),
-            rkNone};
+            rkNone, writeExpectation()};
 }
 
 // A selected position travels as high byte 00 and the position's low 8 bits.
@@ -115,13 +125,13 @@ Request readDeviceTemp(uint8_t addr) {
 Request readChannel(uint8_t addr, int32_t ch, bool high) {
     const int32_t kind = ChannelReplyKind(ch);
     if (high)
-        return readChannelRegister(addr, REG_TEMP_0_01, 2 * ch, 2, kind);
+        return readChannelRegister(addr, REG_TEMP_0_01, 2 * ch, 2, kind, true);
     return readChannelRegister(addr, REG_TEMP_0_1, ch, 1, kind);
 }
 
 Request readAllChannels(uint8_t addr, bool high) {
     if (high)
-        return readRequest(addr, REG_TEMP_0_01, 2 * kChannelCount, rkAllChannels);
+        return readRequest(addr, REG_TEMP_0_01, 2 * kChannelCount, rkAllChannels, true);
     return readRequest(addr, REG_TEMP_0_1, kChannelCount, rkAllChannels);
 }
 
@@ -130,6 +140,36 @@ Request restart(uint8_t addr) {
 }
 
 } // namespace Requests
+
+ReplyExpectation ExpectationOfFrame(const QByteArray& frame, int32_t replyKind, bool hundredths) {
+    ReplyExpectation expects;
+    expects.replyKind = replyKind;
+    expects.hundredths = hundredths;
+    if (frame.size() >= 2)
+        expects.function = static_cast<uint8_t>(frame.at(1));
+    if (expects.isRead() && frame.size() >= 6)
+        expects.registerCount = static_cast<uint16_t>(static_cast<uint8_t>(frame.at(4)) << 8 |
+                                                      static_cast<uint8_t>(frame.at(5)));
+    return expects;
+}
+
+int32_t LongestReplyBytes(const ReplyExpectation& expects) {
+    constexpr int32_t kReadOverhead = 5; // address, function, byte count, CRC
+    constexpr int32_t kWriteEcho = 8;
+    if (expects.isRead())
+        return kReadOverhead + 2 * static_cast<int32_t>(expects.registerCount);
+    return kWriteEcho;
+}
+
+int32_t ReplyTimeoutMs(int32_t requestBytes, const ReplyExpectation& expects, int32_t baud,
+                       int32_t bitsPerByte) {
+    if (baud <= 0)
+        return kReplyGraceMs;
+    const int64_t bits =
+        static_cast<int64_t>(requestBytes + LongestReplyBytes(expects)) * bitsPerByte;
+    const int64_t lineMs = (bits * 1000 + baud - 1) / baud;
+    return static_cast<int32_t>(lineMs) + kReplyGraceMs;
+}
 
 std::optional<QByteArray> FrameWithCrc(const QString& text) {
     std::optional<QByteArray> frame = GetByteArrForHexString(text, QStringLiteral(" "));

@@ -15,9 +15,28 @@
 // base, as the panels have always sent them. position: a list's selected
 // position; like every byte computed from a control, only its low 8 bits are sent.
 
+// What a request asks for, kept with it so that its reply can be checked:
+// a read reply fits only with function 03 and exactly the registers asked
+// for, and is decoded in the resolution the request was sent in.
+struct ReplyExpectation {
+    int32_t replyKind = 0;      // the kind the request recorded
+    uint8_t function = 0;       // 03 read, 06 write; 0 when nothing was asked
+    uint16_t registerCount = 0; // registers a read asked for
+    bool hundredths = false;    // temperatures asked for in 0.01 degree
+
+    bool isRead() const { return function == 0x03; }
+    bool isWrite() const { return function == 0x06; }
+};
+
+inline bool operator==(const ReplyExpectation& a, const ReplyExpectation& b) {
+    return a.replyKind == b.replyKind && a.function == b.function &&
+           a.registerCount == b.registerCount && a.hundredths == b.hundredths;
+}
+
 struct Request {
     QString text;
     int32_t replyKind = 0;
+    ReplyExpectation expects;
 };
 
 namespace Requests {
@@ -45,6 +64,23 @@ Request readAllChannels(uint8_t addr, bool high);
 Request restart(uint8_t addr);
 
 } // namespace Requests
+
+// What a frame of command text asks for, read from its bytes (function code,
+// register count); kind and resolution as the sender knows them. For text
+// that no request builder composed.
+ReplyExpectation ExpectationOfFrame(const QByteArray& frame, int32_t replyKind, bool hundredths);
+
+// Bytes of the longest reply a request can get: a read's 5 + 2 per register,
+// a write's echo of 8; an exception reply (5) is never longer.
+int32_t LongestReplyBytes(const ReplyExpectation& expects);
+
+// How long to wait for a reply: the line time of the request and of its
+// longest reply at the PC speed, with bitsPerByte from the line settings
+// (start, 8 data, parity, stop bits), plus kReplyGraceMs for the module to
+// answer and the channel to notice the end of the reply. Rounded up to whole ms.
+constexpr int32_t kReplyGraceMs = 500;
+int32_t ReplyTimeoutMs(int32_t requestBytes, const ReplyExpectation& expects, int32_t baud,
+                       int32_t bitsPerByte);
 
 // The command text as bytes with its CRC appended (low byte first); nullopt
 // for text this system never composes.

@@ -10,9 +10,8 @@
 #include <QPushButton>
 
 DeviceRequests::DeviceRequests(const frmMainControls& controls, MessageBoxService& messages,
-                               int32_t& replyKind, Sender send, QObject* parent)
-    : QObject(parent), c_(controls), Messages_(messages), ReplyKind_(replyKind),
-      Send_(std::move(send)) {
+                               RequestSink& sink, QObject* parent)
+    : QObject(parent), c_(controls), Messages_(messages), Sink_(sink) {
     const auto on = [this](QPushButton* button, void (DeviceRequests::*handler)()) {
         connect(button, &QPushButton::clicked, this, handler);
     };
@@ -62,10 +61,10 @@ std::optional<uint8_t> DeviceRequests::StationAddress() {
 }
 
 void DeviceRequests::Issue(const Request& request, const std::function<void()>& blank) {
-    ReplyKind_ = request.replyKind;
+    Sink_.RecordReplyKind(request.replyKind);
     if (blank)
         blank();
-    Send_(request.text);
+    Sink_.Send(request);
 }
 
 void DeviceRequests::Blank(QLineEdit* field) {

@@ -12,17 +12,26 @@ class QComboBox;
 class QLineEdit;
 struct Request;
 
+// Where the request handlers' work goes: the window that records what the
+// last request asked for and writes the request to the line.
+class RequestSink {
+public:
+    virtual ~RequestSink() = default;
+    // The window's ReplyKind := kind, before anything is blanked or sent.
+    virtual void RecordReplyKind(int32_t kind) = 0;
+    // Frames the request, writes it and remembers what it expects back.
+    virtual void Send(const Request& request) = 0;
+};
+
 // The Click handlers of the device panels' buttons. Each checks what it takes
 // from the controls, records in the window's ReplyKind what the reply will
 // carry, blanks or deselects the control that the reply will fill, and hands
-// the command text to the window's sender. A refused input changes nothing.
+// the request to the sink. A refused input changes nothing.
 class DeviceRequests : public QObject {
     Q_OBJECT
 public:
-    using Sender = std::function<void(const QString& commandText)>;
-
-    DeviceRequests(const frmMainControls& controls, MessageBoxService& messages, int32_t& replyKind,
-                   Sender send, QObject* parent = nullptr);
+    DeviceRequests(const frmMainControls& controls, MessageBoxService& messages, RequestSink& sink,
+                   QObject* parent = nullptr);
 
 private:
     void Command20_Click(); // read station address
@@ -54,6 +63,5 @@ private:
 
     const frmMainControls c_;
     MessageBoxService& Messages_;
-    int32_t& ReplyKind_;
-    Sender Send_;
+    RequestSink& Sink_;
 };

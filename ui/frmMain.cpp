@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "DeviceRequests.h"
+#include "Global.h"
 #include "MonitorBox.h"
 #include "Registers.h"
 #include "ReplyTargets.h"
@@ -33,7 +34,8 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
                  QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Layer_(layer), Ticks_(ticks), Messages_(messages), timerPCComm_(this), Timer1_(this) {
+      Layer_(layer), Ticks_(ticks), Messages_(messages), timerPCComm_(this), Timer1_(this),
+      ReplyTimeout_(this) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("TQM6C250 调试软件 ") + QStringLiteral(TQM_MAKER_HOST).toUpper() +
@@ -50,6 +52,10 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
     Timer1_.setInterval(kReplyDelayMs);
     Timer1_.setSingleShot(true);
     connect(&Timer1_, &QTimer::timeout, this, &frmMain::OnReplyTimer);
+    ReplyTimeout_.setObjectName(QStringLiteral("ReplyTimeout"));
+    ReplyTimeout_.setTimerType(Qt::PreciseTimer);
+    ReplyTimeout_.setSingleShot(true);
+    connect(&ReplyTimeout_, &QTimer::timeout, this, &frmMain::OnReplyTimeout);
 
     connect(c_.cmdOpenPort, &QPushButton::clicked, this, &frmMain::OpenPort);
     connect(c_.cmdClosePort, &QPushButton::clicked, this, &frmMain::ClosePort);
@@ -57,8 +63,9 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
     connect(c_.bt, &QComboBox::currentIndexChanged, this, &frmMain::GuardDeviceBaud);
     c_.bt->installEventFilter(this);
 
-    requests_ = std::make_unique<DeviceRequests>(
-        c_, Messages_, ReplyKind, [this](const QString& text) { SendHexCommand(text); });
+    // The handlers see the window only as their sink (the base is private).
+    RequestSink& sink = *this;
+    requests_ = std::make_unique<DeviceRequests>(c_, Messages_, sink);
 }
 
 frmMain::~frmMain() {
@@ -126,6 +133,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 void frmMain::Unload() {
     Timer1_.stop();
+    ReplyTimeout_.stop();
     if (!oComm_)
         return;
     oComm_->CloseComm();
@@ -185,6 +193,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmMain::OnComm() {
+    // A reply was gathered: it is processed after Timer1, however late that is.
+    ReplyTimeout_.stop();
     // Every end of a burst starts the wait anew, so bursts close together form one reply.
     Timer1_.stop();
     Timer1_.start();
@@ -198,34 +208,82 @@ void frmMain::OnReplyTimer() {
 void frmMain::ProcessReply() {
     if (!oComm_)
         return;
+    // With nothing gathered GetData still gives one byte; that is no reply.
+    const bool gathered = oComm_->DataLen() > 0;
     ReplyBytes = oComm_->GetData();
-    // The box is read now, not when the request was sent.
-    const bool tempHigh = c_.tempHighTicked();
-    const DecodeResult result = decoder_.process(ReplyBytes, ReplyKind, tempHigh);
-    if (!result.accepted)
+    if (!gathered)
         return;
+    const DecodeResult result = decoder_.process(ReplyBytes, LastRequest_);
     for (const DecodeAction& action : result.actions)
         ApplyDecodeAction(c_, action);
-    if (AllowMonitor)
+    if (AllowMonitor) {
         AddMonitorLine(result.echo);
+        if (!result.notice.isEmpty())
+            AddMonitorLine(result.notice);
+    }
     AwaitingReply_ = false;
-    emit ReplyFinished(ReplyKind,
-                       result.actions.isEmpty() ? ReplyOutcome::EchoOnly : ReplyOutcome::Decoded);
+    ReplyTimeout_.stop();
+    emit ReplyFinished(LastRequest_.replyKind, result.outcome);
+}
+
+void frmMain::OnReplyTimeout() {
+    // Bytes on their way end the wait with their own gathering.
+    if (oComm_ && oComm_->DataLen() > 0)
+        return;
+    AwaitingReply_ = false;
+    if (AllowMonitor)
+        AddMonitorLine(QStringLiteral("无应答 (%1 ms)").arg(ReplyTimeout_.interval()));
+    emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
+}
+
+int32_t frmMain::ReplyTimeoutFor(const QByteArray& frame, const ReplyExpectation& expects) const {
+    const cComm::PortRecord& port = oComm_->Port();
+    constexpr int32_t kStartBit = 1;
+    constexpr int32_t kDataBitsOfCode5 = 5; // data-bit codes 0..3 stand for 5..8 bits
+    const int32_t dataBits = kDataBitsOfCode5 + port.DataBitsCode;
+    const int32_t parityBits = port.ParityCode == SerialPortLayer::kParityNone ? 0 : 1;
+    const int32_t stopBits = port.StopBitsCode == SerialPortLayer::kStop2 ? 2 : 1;
+    return ReplyTimeoutMs(static_cast<int32_t>(frame.size()), expects,
+                          Global::CodeToBaud(port.BaudCode),
+                          kStartBit + dataBits + parityBits + stopBits);
 }
 
 void frmMain::SendHexCommand(const QString& text) {
     const std::optional<QByteArray> frame = FrameWithCrc(text);
     if (!frame)
         return; // not command text of ours; nothing can be sent from it
+    Request request;
+    request.text = text;
+    request.replyKind = ReplyKind;
+    request.expects = ExpectationOfFrame(*frame, ReplyKind, c_.tempHighTicked());
+    SendHexCommand(request);
+}
+
+void frmMain::SendHexCommand(const Request& request) {
+    const std::optional<QByteArray> frame = FrameWithCrc(request.text);
+    if (!frame)
+        return; // not command text of ours; nothing can be sent from it
     if (oComm_ && oComm_->PortOpen()) {
         oComm_->SendData(*frame);
+        LastRequest_ = request.expects;
         AwaitingReply_ = true;
+        // A new request restarts the wait; a reply to the old one that still
+        // comes is decoded by what the new one expects.
+        ReplyTimeout_.start(ReplyTimeoutFor(*frame, request.expects));
         if (AllowMonitor)
             AddMonitorLine(SentEcho(*frame));
     } else {
         Messages_.showMessage(QStringLiteral("串口未打开!"), MessageBoxService::Icon::Information,
                               kApplicationTitle);
     }
+}
+
+void frmMain::RecordReplyKind(int32_t kind) {
+    ReplyKind = kind;
+}
+
+void frmMain::Send(const Request& request) {
+    SendHexCommand(request);
 }
 
 void frmMain::ListIndex_to_type(uint8_t intype, uint8_t& outData) const {

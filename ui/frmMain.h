@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceRequests.h"
 #include "MessageBoxService.h"
 #include "ReplyDecoder.h"
 #include "SettingsStore.h"
@@ -14,12 +15,12 @@
 class SerialPortLayer;
 class TickSource;
 class cComm;
-class DeviceRequests;
 
 // The tool's working window: the PC port panel, the device panels and the
 // monitor. It owns the serial channel from its load to its unload and lends
 // the channel its poll timer. The window deletes itself when it is closed.
-class frmMain : public QWidget {
+// The request handlers reach it only as their RequestSink.
+class frmMain : public QWidget, private RequestSink {
     Q_OBJECT
 public:
     frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& messages,
@@ -33,8 +34,13 @@ public:
 
     void AddMonitorLine(const QString& text);
     void SetButtonState();
-    // Frames the command text with its CRC and writes it, or tells the user
-    // that the port is closed.
+    // Frames the request's text with its CRC and writes it, or tells the user
+    // that the port is closed. What the request expects is kept for its reply,
+    // and the reply time-out starts.
+    void SendHexCommand(const Request& request);
+    // Command text that no request builder composed: it expects what its bytes
+    // ask for (function, register count), of the current ReplyKind, in the
+    // resolution the check box shows now.
     void SendHexCommand(const QString& text);
 
     // IN_Type position <-> input-type code; a value outside the table leaves outData as it was.
@@ -43,7 +49,9 @@ public:
 
     // Whether sent and received frames are echoed into the monitor.
     bool AllowMonitor = false;
-    // What the last request asked for; reply decoding reads it.
+    // What the last request asked for. Written by the request handlers, through
+    // RecordReplyKind, before each request; the reply is decoded by what the
+    // request that was sent expects (its kind included).
     int32_t ReplyKind = 0;
 
     // The channel while the window is loaded, else null.
@@ -75,6 +83,15 @@ private:
     void OnComm();
     void OnReplyTimer();
     void ProcessReply();
+    // The reply time-out passed with nothing gathered.
+    void OnReplyTimeout();
+    // Line time of the request and its longest reply at the open port's
+    // settings, plus the grace for the module.
+    int32_t ReplyTimeoutFor(const QByteArray& frame, const ReplyExpectation& expects) const;
+
+    // RequestSink
+    void RecordReplyKind(int32_t kind) override;
+    void Send(const Request& request) override;
     void CentreOnScreen();
 
     SerialPortLayer& Layer_;
@@ -89,6 +106,10 @@ private:
     QByteArray ReplyBytes;
     QTimer timerPCComm_;
     QTimer Timer1_;
+    // Runs from a written request until its reply is gathered.
+    QTimer ReplyTimeout_;
+    // What the request written last expects back.
+    ReplyExpectation LastRequest_;
     bool Loaded_ = false;
     bool Shown_ = false;
     bool AwaitingReply_ = false;

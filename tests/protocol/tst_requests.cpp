@@ -5,6 +5,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Request)
+Q_DECLARE_METATYPE(ReplyExpectation)
 
 namespace {
 
@@ -33,6 +34,11 @@ private slots:
     void catalogue_data();
     void catalogue();
     void echoTexts();
+    void expectations_data();
+    void expectations();
+    void expectationOfTypedFrame();
+    void replyTimeout_data();
+    void replyTimeout();
     void frameWithCrcRefusesMalformedText_data();
     void frameWithCrcRefusesMalformedText();
     void inputTypeTable_data();
@@ -152,6 +158,77 @@ void TestRequests::echoTexts() {
     const QByteArray frame = hex("0103001E0001E40C");
     QCOMPARE(SentEcho(frame), QStringLiteral("发送: \r\n01 03 00 1E 00 01 E4 0C"));
     QCOMPARE(ReceivedEcho(hex("01030200017984")), QStringLiteral("接收: \r\n01 03 02 00 01 79 84"));
+}
+
+// What each request expects back: function, registers asked for, resolution.
+void TestRequests::expectations_data() {
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<ReplyExpectation>("expected");
+
+    using namespace Requests;
+    QTest::newRow("station address")
+        << readStationAddr(1) << ReplyExpectation{rkStationAddr, 0x03, 1, false};
+    QTest::newRow("input type, no channel")
+        << readInputType(1, -1) << ReplyExpectation{rkInputType, 0x03, 1, false};
+    QTest::newRow("offset CH6") << readOffset(1, 5) << ReplyExpectation{rkOffset, 0x03, 1, false};
+    QTest::newRow("CH3 0.1") << readChannel(1, 2, false) << ReplyExpectation{rkCh3, 0x03, 1, false};
+    QTest::newRow("CH3 0.01") << readChannel(1, 2, true) << ReplyExpectation{rkCh3, 0x03, 2, true};
+    QTest::newRow("all 0.1") << readAllChannels(1, false)
+                             << ReplyExpectation{rkAllChannels, 0x03, 6, false};
+    QTest::newRow("all 0.01") << readAllChannels(1, true)
+                              << ReplyExpectation{rkAllChannels, 0x03, 12, true};
+    QTest::newRow("write baud") << writeBaud(1, 5) << ReplyExpectation{rkNone, 0x06, 0, false};
+    QTest::newRow("write offset") << writeOffset(0, -10)
+                                  << ReplyExpectation{rkNone, 0x06, 0, false};
+    QTest::newRow("restart") << restart(1) << ReplyExpectation{rkNone, 0x06, 0, false};
+}
+
+void TestRequests::expectations() {
+    QFETCH(Request, request);
+    QFETCH(ReplyExpectation, expected);
+    QCOMPARE(request.expects, expected);
+    QCOMPARE(request.expects.replyKind, request.replyKind);
+}
+
+void TestRequests::expectationOfTypedFrame() {
+    const ReplyExpectation read = ExpectationOfFrame(hex("010302A8000CC597"), rkAllChannels, true);
+    QCOMPARE(read, (ReplyExpectation{rkAllChannels, 0x03, 12, true}));
+    const ReplyExpectation write = ExpectationOfFrame(hex("0106001F000BF9CB"), rkNone, false);
+    QCOMPARE(write, (ReplyExpectation{rkNone, 0x06, 0, false}));
+}
+
+// Line time of request and longest reply, worked by hand: bits = bytes x bits
+// per byte, ms = bits x 1000 / baud rounded up, plus 500.
+void TestRequests::replyTimeout_data() {
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("bitsPerByte");
+    QTest::addColumn<int>("longestReply");
+    QTest::addColumn<int>("timeoutMs");
+
+    using namespace Requests;
+    // (8 + 7) x 10 = 150 bits at 9600: 15.6 ms
+    QTest::newRow("one register, 9600 8N1") << readDeviceTemp(1) << 9600 << 10 << 7 << 516;
+    // (8 + 29) x 10 = 370 bits: 38.5 ms
+    QTest::newRow("all 0.01, 9600 8N1") << readAllChannels(1, true) << 9600 << 10 << 29 << 539;
+    // (8 + 8) x 11 = 176 bits at 300: 586.7 ms
+    QTest::newRow("write, 300 8E1") << writeBaud(1, 5) << 300 << 11 << 8 << 1087;
+    // (8 + 17) x 12 = 300 bits at 115200: 2.6 ms
+    QTest::newRow("all 0.1, 115200 8O2") << readAllChannels(1, false) << 115200 << 12 << 17 << 503;
+    // (8 + 9) x 10 = 170 bits at 1200: 141.7 ms
+    QTest::newRow("CH1 0.01, 1200 8N1") << readChannel(1, 0, true) << 1200 << 10 << 9 << 642;
+    // An unknown speed leaves only the grace.
+    QTest::newRow("speed 0") << readDeviceTemp(1) << 0 << 10 << 7 << 500;
+}
+
+void TestRequests::replyTimeout() {
+    QFETCH(Request, request);
+    QFETCH(int, baud);
+    QFETCH(int, bitsPerByte);
+    QFETCH(int, longestReply);
+    QFETCH(int, timeoutMs);
+    QCOMPARE(LongestReplyBytes(request.expects), longestReply);
+    QCOMPARE(ReplyTimeoutMs(8, request.expects, baud, bitsPerByte), timeoutMs);
 }
 
 void TestRequests::frameWithCrcRefusesMalformedText_data() {

@@ -179,8 +179,8 @@ void TestSimInterop::toolChannelReadsTheModule() {
     }
 
     ReplyDecoder decoder;
-    const DecodeResult decoded = decoder.process(got, kind, high);
-    QVERIFY(decoded.accepted);
+    const DecodeResult decoded = decoder.process(got, ExpectationOfFrame(*frame, kind, high));
+    QCOMPARE(decoded.outcome, ReplyOutcome::Decoded);
     QStringList texts;
     for (const DecodeAction& action : decoded.actions) {
         if (const auto* set = std::get_if<SetText>(&action)) {

@@ -185,7 +185,8 @@ QString TestToolVsLibmodbus::ask(const Request& request, bool high, DecodeResult
         return QStringLiteral("no reply");
     }
     const QByteArray bytes = channel_->GetData();
-    *decoded = decoder_.process(bytes, request.replyKind, high);
+    Q_UNUSED(high) // the request carries the resolution it was sent in
+    *decoded = decoder_.process(bytes, request.expects);
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
@@ -217,7 +218,7 @@ void TestToolVsLibmodbus::toolReadsAndDecodes() {
     QFETCH(QString, expected);
     DecodeResult decoded;
     const QString reply = ask(request, high, &decoded);
-    QVERIFY2(decoded.accepted, qPrintable(reply));
+    QVERIFY2(decoded.outcome == ReplyOutcome::Decoded, qPrintable(reply));
     QCOMPARE(shown(decoded), expected);
 }
 
@@ -225,7 +226,7 @@ void TestToolVsLibmodbus::toolWriteReachesTheSlave() {
     DecodeResult decoded;
     // The slave echoes a single-register write by the standard.
     QCOMPARE(ask(Requests::writeBaud(1, 7), false, &decoded), "01 06 00 1F 00 07 F9 CE");
-    QVERIFY(decoded.accepted);
+    QCOMPARE(decoded.outcome, ReplyOutcome::EchoOnly);
     QCOMPARE(shown(decoded), QString());
     QCOMPARE(ask(Requests::readBaud(1), false, &decoded), "01 03 02 00 07 F9 86");
     QCOMPARE(shown(decoded), "bt#7");

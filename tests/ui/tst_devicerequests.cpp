@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using Icon = MessageBoxService::Icon;
 
@@ -29,6 +30,11 @@ private slots:
     void replies_data();
     void replies();
     void replyInChunksThroughThePoll();
+    void noReplyLine_data();
+    void noReplyLine();
+    void newRequestRestartsTheWaitAndALateReplyStillDecodes();
+    void nothingGatheredGivesNoLine();
+    void replyFinishedComesAfterFieldsAndLines();
     void inputTypeCodes_data();
     void inputTypeCodes();
 
@@ -296,36 +302,76 @@ void tst_DeviceRequests::replies_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QStringList>("targets");
     QTest::addColumn<QStringList>("shown");
-    QTest::addColumn<bool>("echoed");
+    // What the monitor shows after the sent frame: "接收: " and the reply's hex
+    // unless a line of its own is given (its first line, then the rest).
+    QTest::addColumn<QString>("monitor");
+
+    const QString echo; // the plain "接收: " echo and nothing else
+    const QStringList allSix{"PT_T1", "PT_T2", "PT_T3", "PT_T4", "PT_T5", "PT_T6"};
+    const QStringList sixBlanks{" ", " ", " ", " ", " ", " "};
 
     // clang-format off
     QTest::newRow("module temperature") << "Command37" << false << bytes("010302 00FA 3807")
-        << QStringList{"device_Temp"} << QStringList{"25.0"} << true;
+        << QStringList{"device_Temp"} << QStringList{"25.0"} << echo;
     QTest::newRow("module temperature error") << "Command37" << false << bytes("010302 F800 FB84")
-        << QStringList{"device_Temp"} << QStringList{"错误"} << true;
+        << QStringList{"device_Temp"} << QStringList{"错误"} << echo;
     QTest::newRow("CH1 hundredths") << "Command41" << true << bytes("010304 000009E6 7DE9")
-        << QStringList{"PT_T1"} << QStringList{"25.34"} << true;
+        << QStringList{"PT_T1"} << QStringList{"25.34"} << echo;
     QTest::newRow("all channels tenths")
         << "Command45" << false << bytes("01030C 00FA 00FB FFFB F800 0000 012C D6A1")
         << QStringList{"PT_T1", "PT_T2", "PT_T3", "PT_T4", "PT_T5", "PT_T6"}
-        << QStringList{"25.0", "25.1", "-0.5", "错误", "0.0", "30.0"} << true;
+        << QStringList{"25.0", "25.1", "-0.5", "错误", "0.0", "30.0"} << echo;
     QTest::newRow("station address") << "Command20" << false << bytes("010302 012C B809")
-        << QStringList{"fhGPRSaddr"} << QStringList{"44"} << true;
+        << QStringList{"fhGPRSaddr"} << QStringList{"44"} << echo;
     QTest::newRow("identity number") << "Command29" << false << bytes("010302 FFFF B9F4")
-        << QStringList{"random_ID"} << QStringList{"65535"} << true;
+        << QStringList{"random_ID"} << QStringList{"65535"} << echo;
     QTest::newRow("offset") << "Command11" << false << bytes("010302 0005 7847")
-        << QStringList{"TM_User_revise"} << QStringList{"0.5"} << true;
+        << QStringList{"TM_User_revise"} << QStringList{"0.5"} << echo;
     // A reported baud code the PC side cannot run ends at 9600 through the guard.
     QTest::newRow("device baud 43000") << "Command7" << false << bytes("010302 0008 B982")
-        << QStringList{"bt"} << QStringList{"9600"} << true;
+        << QStringList{"bt"} << QStringList{"9600"} << echo;
     QTest::newRow("input type K") << "Command30" << false << bytes("010302 0010 B988")
-        << QStringList{"IN_Type"} << QStringList{"K"} << true;
+        << QStringList{"IN_Type"} << QStringList{"K"} << echo;
     QTest::newRow("stop bits beyond the list") << "Command65" << false << bytes("010302 0003 F845")
-        << QStringList{"usart_stop"} << QStringList{""} << true;
+        << QStringList{"usart_stop"} << QStringList{""} << echo;
     QTest::newRow("wrong CRC") << "Command37" << false << bytes("010302 0001 7985")
-        << QStringList{"device_Temp"} << QStringList{" "} << false;
+        << QStringList{"device_Temp"} << QStringList{" "}
+        << "接收(校验错误): \n01 03 02 00 01 79 85\n";
     QTest::newRow("write echo") << "Command38" << false << bytes("010600 2555AA 272E")
-        << QStringList{"fhGPRSaddr"} << QStringList{"1"} << true;
+        << QStringList{"fhGPRSaddr"} << QStringList{"1"} << echo;
+    // The resolution is the request's, whatever the box shows when the reply comes.
+    QTest::newRow("box ticked after a 0.1 request") << "Command41" << false << bytes("010302 00FA 3807")
+        << QStringList{"PT_T1"} << QStringList{"25.0"} << echo;
+    QTest::newRow("box unticked after a 0.01 request") << "Command41" << true << bytes("010304 000009E6 7DE9")
+        << QStringList{"PT_T1"} << QStringList{"25.34"} << echo;
+    // Exception replies fill nothing: blanks stay blank, lists without a selection.
+    QTest::newRow("exception to the module temperature") << "Command37" << false << bytes("018302 C0F1")
+        << QStringList{"device_Temp"} << QStringList{" "}
+        << "接收: \n01 83 02 C0 F1\n异常应答: 功能码 03, 异常码 02 (非法数据地址)\n";
+    QTest::newRow("exception to read all") << "Command45" << false << bytes("018302 C0F1")
+        << allSix << sixBlanks
+        << "接收: \n01 83 02 C0 F1\n异常应答: 功能码 03, 异常码 02 (非法数据地址)\n";
+    QTest::newRow("exception to the station address") << "Command20" << false << bytes("018302 C0F1")
+        << QStringList{"fhGPRSaddr"} << QStringList{" "}
+        << "接收: \n01 83 02 C0 F1\n异常应答: 功能码 03, 异常码 02 (非法数据地址)\n";
+    QTest::newRow("exception to the baud read") << "Command7" << false << bytes("018302 C0F1")
+        << QStringList{"bt"} << QStringList{""}
+        << "接收: \n01 83 02 C0 F1\n异常应答: 功能码 03, 异常码 02 (非法数据地址)\n";
+    QTest::newRow("exception to a write") << "Command38" << false << bytes("018602 C3A1")
+        << QStringList{"fhGPRSaddr"} << QStringList{"1"}
+        << "接收: \n01 86 02 C3 A1\n异常应答: 功能码 06, 异常码 02 (非法数据地址)\n";
+    // Replies that do not fit the request.
+    QTest::newRow("short reply") << "Command37" << false << bytes("0103 4021")
+        << QStringList{"device_Temp"} << QStringList{" "}
+        << "接收: \n01 03 40 21\n应答与请求不符: 长度 4 字节, 应为 7 字节\n";
+    QTest::newRow("one channel to read all") << "Command45" << true << bytes("010304 000009E6 7DE9")
+        << allSix << sixBlanks
+        << "接收: \n01 03 04 00 00 09 E6 7D E9\n应答与请求不符: 字节数 4, 应为 24\n";
+    QTest::newRow("read reply to a write") << "Command38" << false << bytes("010302 0005 7847")
+        << QStringList{"TM_User_revise"} << QStringList{"1"}
+        << "接收: \n01 03 02 00 05 78 47\n应答与请求不符: 功能码 03, 应为 06\n";
+    QTest::newRow("one byte") << "Command29" << false << bytes("01")
+        << QStringList{"random_ID"} << QStringList{" "} << "接收(不完整): \n01\n";
     // clang-format on
 }
 
@@ -345,7 +391,7 @@ void tst_DeviceRequests::replies() {
     QFETCH(QByteArray, reply);
     QFETCH(QStringList, targets);
     QFETCH(QStringList, shown);
-    QFETCH(bool, echoed);
+    QFETCH(QString, monitor);
 
     WindowHarness h;
     openPort(h);
@@ -355,6 +401,8 @@ void tst_DeviceRequests::replies() {
     QTest::mouseClick(h.window->findChild<QPushButton*>(button), Qt::LeftButton);
     QCOMPARE(h.layer.count(QStringLiteral("sio_write")), 1);
     const QString sent = h.control<QPlainTextEdit>("txtMonitor")->toPlainText();
+    // The box flips while the reply is on its way.
+    h.control<QCheckBox>("temp_High")->setChecked(!tempHigh);
 
     deliver(h, reply);
 
@@ -367,8 +415,10 @@ void tst_DeviceRequests::replies() {
     }
     const QString echo = QStringLiteral("接收: \n") +
                          QString::fromLatin1(reply.toHex(' ').toUpper()) + QLatin1Char('\n');
-    QCOMPARE(h.control<QPlainTextEdit>("txtMonitor")->toPlainText(), echoed ? sent + echo : sent);
+    QCOMPARE(h.control<QPlainTextEdit>("txtMonitor")->toPlainText(),
+             sent + (monitor.isEmpty() ? echo : monitor));
     QVERIFY(h.messages.messages.isEmpty());
+    QVERIFY(!h.window->AwaitingReply());
 }
 
 void tst_DeviceRequests::replyInChunksThroughThePoll() {
@@ -393,6 +443,162 @@ void tst_DeviceRequests::replyInChunksThroughThePoll() {
                 ->toPlainText()
                 .endsWith(QStringLiteral("接收: \n01 03 02 00 FA 38 07\n")));
     QCOMPARE(h.window->oComm()->DataLen(), 0);
+}
+
+void tst_DeviceRequests::noReplyLine_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("tempHigh");
+    QTest::addColumn<QString>("pcBaud");
+    QTest::addColumn<int>("stopBit"); // StopBit position: "1", "2"
+    QTest::addColumn<int>("parity");  // Parity position: "None", "Odd", "Even"
+    QTest::addColumn<int>("timeoutMs");
+
+    // Worked by hand: (request 8 + longest reply) bytes x bits per byte at the
+    // PC speed, rounded up to whole ms, plus 500.
+    // (8 + 7) x 10 bits at 9600 = 15.6 ms
+    QTest::newRow("temperature, 9600 8N1") << "Command37" << false << "9600" << 0 << 0 << 516;
+    // (8 + 29) x 12 bits at 1200 = 370 ms
+    QTest::newRow("all 0.01, 1200 8E2") << "Command45" << true << "1200" << 1 << 2 << 870;
+    // a write's echo: (8 + 8) x 11 bits at 300 = 586.7 ms
+    QTest::newRow("restart, 300 8O1") << "Command38" << false << "300" << 0 << 1 << 1087;
+}
+
+// Opens COM1 with the given PC line settings.
+static void openPortAt(WindowHarness& h, const QString& baud, int stopBit, int parity) {
+    h.show();
+    h.control<QComboBox>("Combt")->setCurrentText(baud);
+    h.control<QComboBox>("StopBit")->setCurrentIndex(stopBit);
+    h.control<QComboBox>("Parity")->setCurrentIndex(parity);
+    QTest::mouseClick(h.control<QPushButton>("cmdOpenPort"), Qt::LeftButton);
+    QVERIFY(h.window->oComm()->PortOpen());
+}
+
+static int linesContaining(const WindowHarness& h, const QString& text) {
+    return h.control<QPlainTextEdit>("txtMonitor")->toPlainText().count(text);
+}
+
+void tst_DeviceRequests::noReplyLine() {
+    QFETCH(QString, button);
+    QFETCH(bool, tempHigh);
+    QFETCH(QString, pcBaud);
+    QFETCH(int, stopBit);
+    QFETCH(int, parity);
+    QFETCH(int, timeoutMs);
+
+    WindowHarness h;
+    openPortAt(h, pcBaud, stopBit, parity);
+    h.control<QCheckBox>("temp_High")->setChecked(tempHigh);
+    QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
+    QElapsedTimer clock;
+    QTest::mouseClick(h.window->findChild<QPushButton*>(button), Qt::LeftButton);
+    clock.start();
+    QVERIFY(h.window->AwaitingReply());
+    const int32_t kind = h.window->ReplyKind;
+
+    const QString line = QStringLiteral("无应答 (%1 ms)\n").arg(timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(linesContaining(h, line), 1, timeoutMs + 5000);
+    // Never before the time-out (a single-shot timer does not fire early).
+    QVERIFY2(clock.elapsed() >= timeoutMs - 1, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(h.control<QPlainTextEdit>("txtMonitor")->toPlainText().endsWith(line));
+    QVERIFY(!h.window->AwaitingReply());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished[0][0].value<int32_t>(), kind);
+    QCOMPARE(finished[0][1].value<ReplyOutcome>(), ReplyOutcome::NoReply);
+    // One line per request, not one per wait.
+    QTest::qWait(timeoutMs + 100);
+    QCOMPARE(linesContaining(h, QStringLiteral("无应答")), 1);
+}
+
+void tst_DeviceRequests::newRequestRestartsTheWaitAndALateReplyStillDecodes() {
+    WindowHarness h;
+    openPort(h);
+    h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    const QString line = QStringLiteral("无应答 (516 ms)");
+    QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
+    QTest::qWait(300);
+    QElapsedTimer clock;
+    QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(linesContaining(h, line), 1, 5000);
+    QVERIFY2(clock.elapsed() >= 515, qPrintable(QString::number(clock.elapsed())));
+    QTest::qWait(200);
+    QCOMPARE(linesContaining(h, line), 1);
+
+    // The reply after the time-out is decoded as usual.
+    QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
+    deliver(h, bytes("010302 00FA 3807"));
+    QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral("25.0"));
+    QVERIFY(h.control<QPlainTextEdit>("txtMonitor")
+                ->toPlainText()
+                .endsWith(line + QStringLiteral("\n接收: \n01 03 02 00 FA 38 07\n")));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished[0][1].value<ReplyOutcome>(), ReplyOutcome::Decoded);
+}
+
+// A later burst taken along with the earlier one leaves the next run of the
+// reply timer nothing: GetData's single byte is then no reply and no line.
+void tst_DeviceRequests::nothingGatheredGivesNoLine() {
+    WindowHarness h;
+    openPort(h);
+    h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
+    QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
+
+    h.layer.queueRead(bytes("010302"));
+    QTRY_VERIFY(h.window->oComm()->DataLen() > 0);
+    h.ticks.advance(101);
+    QTRY_VERIFY(h.window->Timer1().isActive());
+    // The second burst comes while the reply timer runs; its quiet gap is not over.
+    h.layer.queueRead(bytes("00FA3807"));
+    QTRY_COMPARE(h.window->oComm()->DataLen(), 7);
+    QTRY_VERIFY(!h.window->Timer1().isActive());
+    QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral("25.0"));
+    QCOMPARE(finished.size(), 1);
+
+    // Its gap ends now: the reply timer runs once more, with nothing gathered.
+    h.ticks.advance(101);
+    QTRY_VERIFY(h.window->Timer1().isActive());
+    QTRY_VERIFY(!h.window->Timer1().isActive());
+    const QString monitor = h.control<QPlainTextEdit>("txtMonitor")->toPlainText();
+    QVERIFY2(monitor.endsWith(QStringLiteral("接收: \n01 03 02 00 FA 38 07\n")),
+             qPrintable(monitor));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral("25.0"));
+}
+
+// A window that follows the replies finds the fields set and the lines added
+// when it hears of the outcome.
+void tst_DeviceRequests::replyFinishedComesAfterFieldsAndLines() {
+    WindowHarness h;
+    openPort(h);
+    h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    QVERIFY(!h.window->AwaitingReply());
+    QStringList seen;
+    connect(h.window.data(), &frmMain::ReplyFinished, this,
+            [&](int32_t kind, ReplyOutcome outcome) {
+                seen << QStringLiteral("%1 %2 %3 %4")
+                            .arg(kind)
+                            .arg(int(outcome))
+                            .arg(h.control<QLineEdit>("PT_T6")->text())
+                            .arg(h.control<QPlainTextEdit>("txtMonitor")
+                                     ->toPlainText()
+                                     .section(QLatin1Char('\n'), -2, -2));
+                QVERIFY(!h.window->AwaitingReply());
+            });
+
+    QTest::mouseClick(h.control<QPushButton>("Command45"), Qt::LeftButton);
+    QVERIFY(h.window->AwaitingReply());
+    deliver(h, bytes("01030C 00FA 00FB FFFB F800 0000 012C D6A1"));
+    QTest::mouseClick(h.control<QPushButton>("Command45"), Qt::LeftButton);
+    deliver(h, bytes("018302 C0F1"));
+
+    QCOMPARE(seen,
+             (QStringList{
+                 QStringLiteral("26 %1 30.0 01 03 0C 00 FA 00 FB FF FB F8 00 00 00 01 2C D6 A1")
+                     .arg(int(ReplyOutcome::Decoded)),
+                 QStringLiteral("26 %1   异常应答: 功能码 03, 异常码 02 (非法数据地址)")
+                     .arg(int(ReplyOutcome::Exception)),
+             }));
 }
 
 void tst_DeviceRequests::inputTypeCodes_data() {
