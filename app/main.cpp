@@ -2,7 +2,13 @@
 #include "AppIcon.h"
 #include "CommandLine.h"
 #include "MessageBoxService.h"
+#ifdef Q_OS_WIN
+#include "win/Win32PortLayer.h"
+using PortLayer = Win32PortLayer;
+#else
 #include "QtSerialPortLayer.h"
+using PortLayer = QtSerialPortLayer;
+#endif
 #include "TickSource.h"
 #include "frmMain.h"
 
@@ -21,7 +27,7 @@ int main(int argc, char* argv[]) {
 
     // These outlive every window: the main window borrows them and is gone (it deletes
     // itself when closed) before the event loop ends.
-    QtSerialPortLayer layer;
+    PortLayer layer;
     SystemTickSource ticks;
     QtMessageBoxService messages;
 

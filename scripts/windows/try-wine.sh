@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The Windows package under Wine, used as a person would: unpacks the zip, starts
+# Wine on a virtual X display in a fresh Wine prefix, maps Wine's COM10 to the
+# pseudo-terminal of the (Linux) simulated module, starts tqm6c250.exe and drives
+# it with xdotool: splash, main window and its caption, the port in the list,
+# "打开", "读取" of the ID (the simulator's ID is 4660), "读取全部".
+# Pictures: docs/windows-splash.png, docs/windows-ports.png, docs/windows-main.png.
+# The command line, when the package has it, reads the ID and the temperatures.
+#   scripts/windows/try-wine.sh <zip> <linux-build-dir>      (scripts/windows.sh --try)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+ROOT=$PWD
+source "$ROOT/scripts/lib/xsession.sh"
+ZIP=$1
+LINUX_BUILD=$2
+DOCS=$ROOT/docs
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver64
+COM=10 # two digits: only the \\.\COM10 form opens it
+SIM_ID=4660
+CAPTION_START="TQM6C250 调试软件"
+
+say() { printf 'try: %s\n' "$*" >&2; }
+fail() {
+    say "FAILED: $*"
+    exit 1
+}
+for tool in "$WINE" Xvfb xwininfo xdotool xclip import unzip; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/windows.sh installs it)"
+done
+[[ -f $ZIP ]] || fail "no package at $ZIP"
+
+# The simulator is a Linux program (pseudo-terminals): it comes from a Linux build.
+if [[ ! -f $LINUX_BUILD/build.ninja ]]; then
+    cmake -S "$ROOT" -B "$LINUX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+nice -n 10 cmake --build "$LINUX_BUILD" --target tqm6c250-sim >/dev/null
+SIM=$LINUX_BUILD/sim/tqm6c250-sim
+
+WORK=$(mktemp -d)
+pids=()
+cleanup() {
+    WINEPREFIX=$WORK/prefix "$WINESERVER" -k 2>/dev/null || true
+    end_processes pids
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+export XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/runtime
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$WORK/app"
+chmod 700 "$XDG_RUNTIME_DIR"
+unzip -q "$ZIP" -d "$WORK/app"
+APP=$(find "$WORK/app" -maxdepth 2 -name tqm6c250.exe -printf '%h\n' | head -n1)
+[[ -n $APP ]] || fail "tqm6c250.exe is not in the zip"
+
+start_xvfb "$WORK" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+pids+=("$XVFB_PID")
+
+# A prefix of its own: no settings from an earlier run. No Mono or Gecko (nothing
+# here uses .NET or HTML, and they would be downloaded).
+export WINEPREFIX=$WORK/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+t0=$(date +%s%N)
+"$WINE" wineboot -i >"$WORK/wineboot.log" 2>&1 || fail "wineboot: $(tail -n5 "$WORK/wineboot.log")"
+"$WINESERVER" -w
+say "Wine prefix made in $((($(date +%s%N) - t0) / 1000000)) ms"
+
+wait_for() { # seconds, command...
+    local limit=$(($1 * 10)) i
+    shift
+    for ((i = 0; i < limit; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+"$SIM" --no-link --verbose >"$WORK/sim.out" 2>"$WORK/sim.err" &
+pids+=($!)
+sim_device() { grep -o '/dev/pts/[0-9]*' "$WORK/sim.out" | head -n1; }
+wait_for 10 sim_device >/dev/null || fail "the simulator printed no device: $(cat "$WORK/sim.err")"
+PTY=$(sim_device)
+ln -sfn "$PTY" "$WINEPREFIX/dosdevices/com$COM"
+say "simulated module on $PTY, Wine's COM$COM"
+
+# The id of a mapped top-level window whose name is exactly $1, or starts with $1
+# when $2 is "prefix".
+window_id() {
+    xwininfo -root -tree | awk -v name="$1" -v how="${2:-exact}" '
+        { if (match($0, /"[^"]*"/)) { n = substr($0, RSTART + 1, RLENGTH - 2)
+              if ((how == "exact" && n == name) || (how == "prefix" && index(n, name) == 1)) print $1 } }' |
+        while read -r id; do
+            xwininfo -id "$id" | grep -q 'IsViewable' && { echo "$id"; break; }
+        done
+}
+geometry() { # WxH+X+Y of window $1
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d\n", w, h, x, y}'
+}
+shoot() { # file window
+    import -display "$DISPLAY" -window root -crop "$(geometry "$2")" +repage "$DOCS/$1"
+    say "wrote docs/$1 ($(geometry "$2"))"
+}
+
+t0=$(date +%s%N)
+(cd "$APP" && exec "$WINE" ./tqm6c250.exe) >"$WORK/tool.out" 2>"$WORK/tool.err" &
+pids+=($!)
+splash_up() { [[ -n $(window_id "Form1") ]]; }
+wait_for 30 splash_up || fail "no splash window within 30 s: $(tail -n5 "$WORK/tool.err")"
+say "splash after $((($(date +%s%N) - t0) / 1000000)) ms"
+sleep 0.5 # let it paint
+shoot windows-splash.png "$(window_id "Form1")"
+
+main_up() { [[ -n $(window_id "$CAPTION_START" prefix) ]]; }
+wait_for 30 main_up || fail "no main window within 30 s"
+MAIN=$(window_id "$CAPTION_START" prefix)
+caption=$(xwininfo -id "$MAIN" | sed -n 's/^xwininfo: Window id: [^ ]* "\(.*\)"$/\1/p')
+say "main window after $((($(date +%s%N) - t0) / 1000000)) ms, caption \"$caption\""
+splash_gone() { [[ -z $(window_id "Form1") ]]; }
+wait_for 10 splash_gone || fail "the splash window stayed"
+sleep 0.5
+
+# Control centres in the window's client area, in pixels (the layout's twips / 15).
+# Wine gives the X window the client area; the caption is the X window's name.
+click() { xdotool mousemove --window "$MAIN" "$1" "$2" click "${3:-1}"; }
+field_text() { # x y: the text of a text box, through Wine's clipboard
+    printf '' | xclip -selection clipboard
+    click "$1" "$2"
+    xdotool key ctrl+a ctrl+c
+    sleep 0.3
+    xclip -o -selection clipboard 2>/dev/null || true
+}
+
+click 56 82 # ComboPort: its list opens
+sleep 1
+shoot windows-ports.png "$MAIN"
+xdotool key End Return # the last entry: the highest number, COM10
+sleep 0.3
+click 136 83 # Combt, the PC's baud rate: typing picks the entry
+sleep 0.5
+xdotool type 9600
+xdotool key Return
+click 423 105 # Slaveaddr: the simulator's station address 1
+xdotool key ctrl+a
+xdotool type 1
+click 131 106 # cmdOpenPort "打开"
+sleep 1
+click 403 433 # Command29 "读取" of the ID panel
+id_read() { [[ $(field_text 303 433) == "$SIM_ID" ]]; }
+wait_for 5 id_read || fail "the ID field shows '$(field_text 303 433)', not $SIM_ID"
+say "\"读取\" of the ID: the field shows $SIM_ID"
+click 348 372 # Command45 "读取全部"
+sleep 1.5
+click 280 64 # a neutral spot, so no field keeps the focus frame
+sleep 0.3
+shoot windows-main.png "$MAIN"
+temps=()
+for y in 182 214 246 278 310 342; do # PT_T1 ... PT_T6
+    temps+=("$(field_text 315 "$y")")
+done
+say "\"读取全部\": ${temps[*]}"
+
+ini=$(find "$WINEPREFIX/drive_c/users" -path '*AppData/Roaming/tqm6c250/tqm6c250.ini' | head -n1)
+[[ -n $ini ]] || fail "no settings file under AppData\\Roaming"
+say "settings: ${ini#"$WINEPREFIX"/drive_c/} ($(tr -d '\r' <"$ini" | tr '\n' ' '))"
+say "the simulator answered $(grep -c '^tx ' "$WORK/sim.err" || true) of $(grep -c '^rx ' "$WORK/sim.err" || true) requests"
+
+if [[ -f $APP/tqm6c250-cli.exe ]]; then
+    xdotool mousemove --window "$MAIN" 0 0 key alt+F4 || true
+    sleep 1
+    say "command line: tqm6c250-cli.exe against COM$COM"
+    (cd "$APP" && "$WINE" ./tqm6c250-cli.exe --help) 2>&1 | head -n 20 | sed 's/^/  /' >&2 || true
+fi
+say "done"
