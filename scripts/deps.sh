@@ -9,9 +9,9 @@ PACKAGES=(
     qt6-charts-dev libqt6opengl6-dev
     socat xvfb xauth x11-apps x11-utils imagemagick
     libmodbus-dev mbpoll
-    fonts-wqy-microhei
+    fonts-wqy-microhei fonts-arphic-uming
     clang libfuzzer-14-dev libclang-rt-14-dev
-    clang-format desktop-file-utils dpkg-dev file
+    clang-format desktop-file-utils dpkg-dev file lintian appstream man-db
     libbenchmark-dev procps
 )
 

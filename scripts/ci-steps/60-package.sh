@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with apt, checks the menu entry and the
-# icons, then starts the installed /usr/bin/tqm6c250 on a virtual X display and
+# Builds the Debian package with Debian's build flags, checks it with lintian (no error,
+# no warning), installs it with apt, checks the menu entry, the icons, the AppStream
+# metadata (appstreamcli, no error, no warning) and the command line of the installed
+# tool, then starts the installed /usr/bin/tqm6c250 on a virtual X display and
 # checks that the splash window appears, then the main window, with nothing on
 # standard error. The tool runs in a clean environment with a temporary home and
 # config folder, from outside the build tree, with the installed simulator as its
 # serial port. The package is removed again afterwards unless it was installed
 # before (TQM_KEEP_PACKAGE=1 keeps it).
-# Needs: cmake ninja-build dpkg-dev file apt desktop-file-utils xvfb x11-utils
-# (socat when the package has no simulator), root or sudo.
+# Needs: cmake ninja-build dpkg-dev file apt desktop-file-utils xvfb x11-utils lintian
+# appstream (socat when the package has no simulator), root or sudo.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
@@ -34,8 +36,13 @@ fi
 
 # ---- build the package
 say "building the package in $BUILD"
+# The flags a Debian package is built with, hardening included (stack protector,
+# fortified calls, read-only relocations bound at start).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTQM_BUILD_TESTS=OFF -DTQM_BUILD_BENCH=OFF >/dev/null
+    -DTQM_BUILD_TESTS=OFF -DTQM_BUILD_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 rm -f "$BUILD"/tqm6c250_*.deb
 (cd "$BUILD" && cpack -G DEB)
@@ -45,6 +52,15 @@ shopt -u nullglob
 ((${#debs[@]} == 1)) || fail "expected one tqm6c250_*.deb in $BUILD, found ${#debs[@]}"
 DEB=${debs[0]}
 say "package: $DEB"
+
+# ---- Debian's own checks of the package; info and pedantic hints are shown, not failed on
+command -v lintian >/dev/null || fail "lintian is missing (scripts/deps.sh)"
+say "lintian:"
+lintian_rc=0
+lintian_out=$(lintian --fail-on error,warning --display-info --pedantic "$DEB" 2>&1) ||
+    lintian_rc=$?
+{ grep -v '^running with root privileges' <<<"$lintian_out" || true; } | sed 's/^/    /'
+((lintian_rc == 0)) || fail "lintian reports errors or warnings (above)"
 
 # ---- what the package holds and needs
 depends=$(dpkg-deb -f "$DEB" Depends)
@@ -59,12 +75,18 @@ has_dep() {
     return 1
 }
 for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins \
-    "fonts-wqy-microhei | fonts-noto-cjk"; do
+    fonts-arphic-uming; do
     has_dep "$dep" || fail "Depends lacks '$dep'"
 done
 
 contents=$(dpkg-deb -c "$DEB" | awk '{print $NF}' | sed 's|^\./|/|')
-expected=("$APP" /usr/share/applications/tqm6c250.desktop)
+METAINFO=/usr/share/metainfo/com.example.tqm6c250.metainfo.xml
+expected=("$APP" /usr/share/applications/tqm6c250.desktop "$METAINFO"
+    /usr/share/doc/tqm6c250/copyright /usr/share/doc/tqm6c250/changelog.gz)
+# A manual page for every page in the tree, each program's among them.
+for page in "$ROOT"/packaging/man/*.1; do
+    expected+=("/usr/share/man/man1/$(basename "$page").gz")
+done
 if [[ -e $ROOT/sim/CMakeLists.txt ]]; then
     expected+=("$SIM")
 fi
@@ -118,6 +140,27 @@ fi
 [[ $(command -v tqm6c250) == "$APP" ]] || fail "tqm6c250 on PATH is '$(command -v tqm6c250)'"
 desktop-file-validate /usr/share/applications/tqm6c250.desktop ||
     fail "desktop-file-validate rejects the menu entry"
+command -v appstreamcli >/dev/null || fail "appstreamcli is missing (scripts/deps.sh)"
+appstream_out=$(appstreamcli validate --no-net --pedantic "$METAINFO" 2>&1) ||
+    fail "appstreamcli rejects $METAINFO: $appstream_out"
+say "appstreamcli: $(tail -n1 <<<"$appstream_out")"
+if grep -q '^[EW]:' <<<"$appstream_out"; then
+    fail "appstreamcli warns about $METAINFO: $appstream_out"
+fi
+if command -v man >/dev/null; then
+    for page in "$ROOT"/packaging/man/*.1; do
+        name=$(basename "$page" .1)
+        [[ $(man -w "$name" 2>/dev/null) == /usr/share/man/man1/$name.1.gz ]] ||
+            fail "man $name does not find the installed page"
+    done
+fi
+# The command line needs no display: the tool answers before it opens any window.
+version=$(dpkg-deb -f "$DEB" Version)
+[[ $(env -i PATH=/usr/bin:/bin "$APP" --version) == "tqm6c250 $version" ]] ||
+    fail "$APP --version does not print 'tqm6c250 $version'"
+rc=0
+env -i PATH=/usr/bin:/bin "$APP" --no-such-option 2>/dev/null || rc=$?
+((rc == 2)) || fail "$APP --no-such-option ended with status $rc, not 2"
 for px in "${ICON_SIZES[@]}"; do
     icon=/usr/share/icons/hicolor/${px}x${px}/apps/tqm6c250.png
     file -b "$icon" | grep -q "^PNG image data, $px x $px," ||
