@@ -17,7 +17,7 @@ struct TrendSample {
     std::array<double, kTrendChannels> values{};
     ReplyOutcome outcome = ReplyOutcome::Decoded;
     uint8_t brokenMask = 0; // bit ch: the field showed "错误"
-    uint8_t decimals = 1;   // digits after the point the fields showed
+    uint8_t decimals = 1;   // digits after the point the fields showed (one resolution a reply)
 
     bool isValue(int ch) const;
     bool isBroken(int ch) const { return (brokenMask >> ch) & 1u; }

@@ -16,7 +16,7 @@ const QString TrendLauncher::kMenuText = QStringLiteral("趋势图...");
 
 TrendLauncher::TrendLauncher(frmMain& window, const frmMainControls& controls,
                              MessageBoxService& messages)
-    : QObject(&window), window_(window), controls_(controls), messages_(messages) {
+    : window_(window), controls_(controls), messages_(messages) {
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &window_);
     shortcut->setObjectName(QStringLiteral("shortcutTrend"));
     connect(shortcut, &QShortcut::activated, this, &TrendLauncher::showTrend);
@@ -45,6 +45,10 @@ void TrendLauncher::showTrend() {
     trend_->show();
     trend_->raise();
     trend_->activateWindow();
+}
+
+frmTrend* TrendLauncher::trendWindow() const {
+    return trend_.data();
 }
 
 void TrendLauncher::closeTrend() {

@@ -26,7 +26,8 @@ public:
     void showTrend();
     // Closes and deletes the trend window (the main window unloads).
     void closeTrend();
-    frmTrend* trendWindow() const { return trend_.data(); }
+    // Null until the first opening.
+    frmTrend* trendWindow() const;
 
 private:
     void showFrameMenu(const QPoint& pos);
