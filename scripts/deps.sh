@@ -7,7 +7,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
     qt6-charts-dev libqt6opengl6-dev
-    socat xvfb xauth x11-apps x11-utils imagemagick
+    socat xvfb xauth x11-apps x11-utils imagemagick xdotool
     libmodbus-dev mbpoll
     fonts-wqy-microhei fonts-arphic-uming
     clang libfuzzer-14-dev libclang-rt-14-dev

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the tool and starts it. With no argument it first starts the simulated
-# module on a virtual serial port; with a device named (scripts/run.sh /dev/ttyUSB0)
-# it links that device as a COM number and starts only the tool.
+# Builds the tool and the simulator (not the tests) and starts the tool. With no
+# argument it first starts the simulated module on a virtual serial port; with a
+# device named (scripts/run.sh /dev/ttyUSB0) it links that device as a COM number
+# and starts only the tool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+# Only the two programs: the tests take minutes on a small machine (scripts/test.sh).
+cmake --build build -j "$(nproc)" --target tqm6c250 tqm6c250-sim
 
 # Options for the simulator may follow instead of a device:
 #   scripts/run.sh --broken 3 --drop-rate 0.1     (see build/sim/tqm6c250-sim --help)
@@ -78,6 +80,8 @@ if [[ -z $port ]]; then
     exit 1
 fi
 echo "== Simulated TQM6C250 on $port ($device); it ends when the tool does."
-echo "== In the tool: pick $port, keep 9600 / 1 / None, press 打开, then use any button"
-echo "== (地址 0 reaches every module; the simulated one is station 1)."
+echo "== In the tool's 通迅口 panel: pick $port in the first list, 9600 in the second (it"
+echo "== starts at 300; the simulated module runs at 9600 unless --baud says otherwise),"
+echo "== leave 1 and None, press 打开."
+echo "== Then 读取全部 reads the six temperatures (地址 0 reaches every module)."
 "$TOOL"
