@@ -51,10 +51,11 @@ QString GetHEXString(const QByteArray& bData) {
 }
 
 namespace {
-// Removes the space character only, as the command text defines blanks.
-QString trimBlanks(const QString& text) {
-    int start = 0;
-    int end = text.size();
+// Removes the space character only, as the command text defines blanks. A view:
+// the parse below allocates nothing per piece or digit.
+QStringView trimBlanks(QStringView text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
     while (start < end && text[start] == QLatin1Char(' '))
         ++start;
     while (end > start && text[end - 1] == QLatin1Char(' '))
@@ -62,29 +63,36 @@ QString trimBlanks(const QString& text) {
     return text.mid(start, end - start);
 }
 
-bool isHexDigit(QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-           (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+// Value of a hex digit in either case, -1 for any other character.
+int hexDigitValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
 }
 } // namespace
 
 std::optional<QByteArray> GetByteArrForHexString(const QString& inHexString,
                                                  const QString& Delimiter) {
-    const QString text = trimBlanks(inHexString);
+    const QStringView text = trimBlanks(inHexString);
     if (text.isEmpty() || Delimiter.isEmpty())
         return std::nullopt;
-    const QStringList pieces = text.split(Delimiter, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    const QList<QStringView> pieces = text.split(Delimiter, Qt::KeepEmptyParts, Qt::CaseSensitive);
     QByteArray bytes;
     bytes.reserve(pieces.size());
-    for (const QString& piece : pieces) {
+    for (const QStringView piece : pieces) {
         if (piece.isEmpty())
             return std::nullopt;
         uint32_t value = 0;
         for (QChar c : piece) {
-            if (!isHexDigit(c))
+            const int digit = hexDigitValue(c);
+            if (digit < 0)
                 return std::nullopt;
-            value = value * 16 + static_cast<uint32_t>(QString(c).toUInt(nullptr, 16));
+            value = value * 16 + static_cast<uint32_t>(digit);
             if (value > 0xFF)
                 return std::nullopt;
         }
