@@ -11,15 +11,17 @@
 //    unsigned 32-bit difference) since the last chunk of a pending reply,
 //    never when that gap is 100 ms or less.
 
-#include "FakePortLayer.h"
 #include "FuzzCheck.h"
+#include "FuzzPortLayer.h"
 #include "TickSource.h"
 #include "cComm.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QTimer>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -33,10 +35,12 @@ public:
     uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
     uint16_t u16() { return static_cast<uint16_t>(byte() | (byte() << 8)); }
     uint32_t u32() { return static_cast<uint32_t>(u16()) | (static_cast<uint32_t>(u16()) << 16); }
+    // Up to n bytes, fewer at the end of the input; one copy, not a byte at a time.
     QByteArray bytes(size_t n) {
-        QByteArray out;
-        while (n-- > 0 && !empty())
-            out.append(static_cast<char>(byte()));
+        const size_t take = std::min(n, size_ - std::min(pos_, size_));
+        const QByteArray out(reinterpret_cast<const char*>(data_ + pos_),
+                             static_cast<qsizetype>(take));
+        pos_ += take;
         return out;
     }
 
@@ -48,7 +52,8 @@ private:
 
 // What the poll should do, written from the channel's rules.
 struct ChannelModel {
-    std::deque<QByteArray> pending; // chunks queued in the fake, not read yet
+    std::deque<QByteArray> pending; // chunks queued in the layer, not read yet
+    qsizetype frontRead = 0;        // bytes of the front chunk read already
     QByteArray gathered;            // bytes gathered and not taken
     bool gapIdle = true;
     uint32_t lastRecvTick = 0;
@@ -59,15 +64,18 @@ struct ChannelModel {
     // One poll at tick `now`; gives whether OnComm must fire.
     bool poll(uint32_t now) {
         if (!pending.empty()) {
-            QByteArray& front = pending.front();
-            const qsizetype n = std::min<qsizetype>(front.size(), cComm::kReadChunkSize);
+            const QByteArray& front = pending.front();
+            const qsizetype n =
+                std::min<qsizetype>(front.size() - frontRead, cComm::kReadChunkSize);
             const qsizetype room = cComm::kRecvBufSize - gathered.size();
             if (gathered.isEmpty() && room > 0)
-                firstByte = front.at(0);
-            gathered.append(front.left(std::min(n, room)));
-            front.remove(0, n);
-            if (front.isEmpty())
+                firstByte = front.at(frontRead);
+            gathered.append(front.constData() + frontRead, std::min(n, room));
+            frontRead += n;
+            if (frontRead == front.size()) {
                 pending.pop_front();
+                frontRead = 0;
+            }
             gapIdle = false;
             lastRecvTick = now;
         }
@@ -79,12 +87,29 @@ struct ChannelModel {
     }
 };
 
-// A chunk whose bytes tell where they came from, so a lost or doubled byte shows.
+// A chunk whose bytes tell where they came from, so a lost or doubled byte
+// shows. The pattern repeats every 251 bytes, so a chunk is a copy out of a
+// table built once.
 QByteArray patternChunk(uint32_t& counter, int size) {
-    QByteArray out(size, '\0');
-    for (int i = 0; i < size; ++i)
-        out[i] = static_cast<char>((counter++ * 7u + 3u) % 251u);
+    constexpr int kPeriod = 251;
+    constexpr int kLongest = 4095;
+    static const QByteArray table = [] {
+        QByteArray t(kPeriod + kLongest, '\0');
+        for (int i = 0; i < t.size(); ++i)
+            t[i] = static_cast<char>((static_cast<uint32_t>(i) * 7u + 3u) % 251u);
+        return t;
+    }();
+    FUZZ_CHECK(size >= 0 && size <= kLongest);
+    const QByteArray out(table.constData() + counter % kPeriod, size);
+    counter += static_cast<uint32_t>(size);
     return out;
+}
+
+// The poll timer's timeout, looked up once; invoking it is what the event loop does
+// on each tick.
+const QMetaMethod& timeoutSignal() {
+    static const QMetaMethod method = QMetaMethod::fromSignal(&QTimer::timeout);
+    return method;
 }
 
 } // namespace
@@ -96,10 +121,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InputReader in(data, size);
-    FakePortLayer layer;
-    layer.openablePorts = {1, 2};
+    FuzzPortLayer layer;
     ManualTickSource ticks(in.u32());
-    QTimer pollTimer;
+    // One timer for every input, as a window lends its timer for its lifetime; a
+    // channel takes it over stopped and lets go of it when it is destroyed. Never
+    // freed, so it outlives the application object in the replay test too.
+    static QTimer* const timer = new QTimer;
+    QTimer& pollTimer = *timer;
+    pollTimer.stop();
     cComm channel(layer, ticks);
     channel.InitObject(&pollTimer);
     FUZZ_CHECK(channel.OpenComm(1, 9600, 0, 0) == cComm::OpenOk);
@@ -144,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const bool mustFire = model.poll(now);
             const int before = onCommFired;
             // The timer's tick, as the event loop would deliver it.
-            FUZZ_CHECK(QMetaObject::invokeMethod(&pollTimer, "timeout", Qt::DirectConnection));
+            FUZZ_CHECK(timeoutSignal().invoke(&pollTimer, Qt::DirectConnection));
             FUZZ_CHECK(onCommFired - before == (mustFire ? 1 : 0));
             FUZZ_CHECK(channel.DataLen() >= 0 && channel.DataLen() <= cComm::kRecvBufSize);
             FUZZ_CHECK(channel.DataLen() == model.gathered.size());

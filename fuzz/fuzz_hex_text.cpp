@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
+#include <string_view>
 
 namespace {
 
@@ -28,7 +28,8 @@ int hexValue(char16_t c) {
 
 // Trim spaces only, split at every delimiter (left to right, no overlap), every
 // piece a non-empty run of hex digits worth at most 0xFF; anything else refused.
-std::optional<QByteArray> referenceParse(const std::u16string& text, const std::u16string& delim) {
+// One pass over a view of the text: nothing is copied but the bytes it gives.
+std::optional<QByteArray> referenceParse(std::u16string_view text, std::u16string_view delim) {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && text[begin] == u' ')
@@ -37,22 +38,15 @@ std::optional<QByteArray> referenceParse(const std::u16string& text, const std::
         --end;
     if (begin == end || delim.empty())
         return std::nullopt;
-    const std::u16string body = text.substr(begin, end - begin);
+    const std::u16string_view body = text.substr(begin, end - begin);
 
-    std::vector<std::u16string> pieces;
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(body.size() / 2 + 1));
     size_t start = 0;
     for (;;) {
         const size_t at = body.find(delim, start);
-        if (at == std::u16string::npos) {
-            pieces.push_back(body.substr(start));
-            break;
-        }
-        pieces.push_back(body.substr(start, at - start));
-        start = at + delim.size();
-    }
-
-    QByteArray out;
-    for (const std::u16string& piece : pieces) {
+        const std::u16string_view piece = body.substr(
+            start, at == std::u16string_view::npos ? std::u16string_view::npos : at - start);
         if (piece.empty())
             return std::nullopt;
         unsigned value = 0;
@@ -65,13 +59,16 @@ std::optional<QByteArray> referenceParse(const std::u16string& text, const std::
                 return std::nullopt;
         }
         out.append(static_cast<char>(value));
+        if (at == std::u16string_view::npos)
+            break;
+        start = at + delim.size();
     }
     return out;
 }
 
-std::u16string toU16(const QString& s) {
-    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()),
-                          static_cast<size_t>(s.size()));
+std::u16string_view view(const QString& s) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()),
+                               static_cast<size_t>(s.size()));
 }
 
 } // namespace
@@ -79,16 +76,21 @@ std::u16string toU16(const QString& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
-    static const char* const kDelimiters[] = {" ", " ", " ", " ", ",", "  ", "\t", "0", ""};
+    // Built once: the delimiters as the parse gets them.
+    static const QString kDelimiters[] = {
+        QStringLiteral(" "),  QStringLiteral(" "), QStringLiteral(" "),
+        QStringLiteral(" "),  QStringLiteral(","), QStringLiteral("  "),
+        QStringLiteral("\t"), QStringLiteral("0"), QString()};
+    static const QString kBlank = QStringLiteral(" ");
     const uint8_t selector = data[0];
-    const QString delimiter = QString::fromLatin1(kDelimiters[selector % 9]);
+    const QString& delimiter = kDelimiters[selector % 9];
     const char* textBytes = reinterpret_cast<const char*>(data + 1);
     const auto textLen = static_cast<qsizetype>(size - 1);
     const QString text = (selector & 0x80) ? QString::fromLatin1(textBytes, textLen)
                                            : QString::fromUtf8(textBytes, textLen);
 
     const std::optional<QByteArray> got = GetByteArrForHexString(text, delimiter);
-    const std::optional<QByteArray> want = referenceParse(toU16(text), toU16(delimiter));
+    const std::optional<QByteArray> want = referenceParse(view(text), view(delimiter));
     FUZZ_CHECK(got.has_value() == want.has_value());
     if (got)
         FUZZ_CHECK(*got == *want);
@@ -97,13 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray raw(textBytes, textLen);
     const QString hex = GetHEXString(raw);
     FUZZ_CHECK(hex.size() == (raw.isEmpty() ? 0 : raw.size() * 3 - 1));
-    const std::optional<QByteArray> back = GetByteArrForHexString(hex, QStringLiteral(" "));
+    const std::optional<QByteArray> back = GetByteArrForHexString(hex, kBlank);
     if (raw.isEmpty()) {
         FUZZ_CHECK(!back.has_value());
     } else {
         FUZZ_CHECK(back.has_value());
         FUZZ_CHECK(*back == raw);
-        FUZZ_CHECK(GetByteArrForHexString(hex.toLower(), QStringLiteral(" ")) == back);
+        FUZZ_CHECK(GetByteArrForHexString(hex.toLower(), kBlank) == back);
     }
     return 0;
 }
