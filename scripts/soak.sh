@@ -5,9 +5,11 @@
 #
 #   scripts/soak.sh [cycles] [seed]
 #
-# Prints cycles, faults injected, decodes, wrong decodes (must be 0), crashes
-# (must be 0), clean replies not shown (must be 0) and the resident memory at
-# start and end. Exit status 0 when nothing went wrong.
+# Prints cycles, faults injected, decodes, the notices the monitor showed for
+# failed replies (exception, not fitting, CRC error, fragment, no reply), failed
+# replies with no notice (must be 0), wrong decodes (must be 0), crashes (must
+# be 0), clean replies not shown (must be 0) and the resident memory at start
+# and end. Exit status 0 when nothing went wrong.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 

@@ -6,8 +6,10 @@
 #include "Registers.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -61,7 +63,16 @@ private slots:
     void writeChangesTheModule();
     void restartThenReadAfterTheSilence();
 
+    // Failures are shown, never turned into a reading.
+    void exceptionReplyIsNamedAndFillsNothing();
+    void wrongCrcIsShownAndFillsNothing();
+    void stationThatIsNotThereShowsNoReply();
+    void wrongPcSpeedShowsCrcError();
+
 private:
+    // The monitor's text after the given number of characters.
+    QString monitorSince(int position) const;
+
     // The monitor's last pair is the request the module got and the reply it wrote.
     void expectLastExchangeEchoed();
 
@@ -307,6 +318,105 @@ void tst_E2eWindow::restartThenReadAfterTheSilence() {
     for (const MonitorFrame& frame : tool_->monitorFrames())
         directions.append(frame.sent);
     QCOMPARE(directions, (QList<bool>{true, false, true, true, false}));
+}
+
+QString tst_E2eWindow::monitorSince(int position) const {
+    return tool_->control<QPlainTextEdit>("txtMonitor")->toPlainText().mid(position);
+}
+
+static int monitorLength(const ToolWindow& tool) {
+    return int(tool.control<QPlainTextEdit>("txtMonitor")->toPlainText().size());
+}
+
+// With no channel chosen the offset read asks for 0x02F7, below the channel
+// registers; the module answers "illegal data address".
+void tst_E2eWindow::exceptionReplyIsNamedAndFillsNothing() {
+    tool_->setChannel(-1);
+    tool_->set("TM_User_revise", QStringLiteral("5"));
+    QSignalSpy finished(tool_->window(), &frmMain::ReplyFinished);
+    const int before = monitorLength(*tool_);
+
+    tool_->click("Command11");
+
+    QVERIFY(finished.wait(kReplyWaitMs));
+    QCOMPARE(HexText(received_.last()), QStringLiteral("07 03 02 F7 00 01 34 26"));
+    // Exception reply of station 7, CRC by hand (CRC-16/MODBUS).
+    QCOMPARE(HexText(written_.last()), QStringLiteral("07 83 02 20 F0"));
+    QCOMPARE(monitorSince(before),
+             QStringLiteral("发送: \n07 03 02 F7 00 01 34 26\n"
+                            "接收: \n07 83 02 20 F0\n"
+                            "异常应答: 功能码 03, 异常码 02 (非法数据地址)\n"));
+    QCOMPARE(tool_->shown("TM_User_revise"), QString());
+    QCOMPARE(finished[0][1].value<ReplyOutcome>(), ReplyOutcome::Exception);
+    // Nothing was read, so "设置" has nothing of the module's to write back.
+    QVERIFY(tool_->messages().messages.isEmpty());
+}
+
+void tst_E2eWindow::wrongCrcIsShownAndFillsNothing() {
+    FaultOptions faults;
+    faults.crcErrorRate = 1.0;
+    faults.seed = 3;
+    sim_->setFaults(faults);
+    QSignalSpy finished(tool_->window(), &frmMain::ReplyFinished);
+    const int before = monitorLength(*tool_);
+
+    tool_->click("Command45");
+
+    QVERIFY(finished.wait(kReplyWaitMs));
+    QCOMPARE(finished[0][1].value<ReplyOutcome>(), ReplyOutcome::BadCrc);
+    QCOMPARE(monitorSince(before), QStringLiteral("发送: \n") + HexText(received_.last()) +
+                                       QStringLiteral("\n接收(校验错误): \n") +
+                                       HexText(written_.last()) + QLatin1Char('\n'));
+    for (const char* field : {"PT_T1", "PT_T2", "PT_T3", "PT_T4", "PT_T5", "PT_T6"})
+        QCOMPARE(tool_->shown(field), QStringLiteral(" "));
+}
+
+void tst_E2eWindow::stationThatIsNotThereShowsNoReply() {
+    // The PC side as a first start leaves it: 300 8N1, so the wait for one
+    // register is (8 + 7) bytes x 10 bits / 300 = 500 ms, plus 500.
+    QCOMPARE(tool_->shown("Combt"), QStringLiteral("300"));
+    tool_->set("Slaveaddr", QStringLiteral("5"));
+    QSignalSpy finished(tool_->window(), &frmMain::ReplyFinished);
+    const int before = monitorLength(*tool_);
+
+    tool_->click("Command29");
+    QVERIFY(tool_->window()->AwaitingReply());
+
+    QVERIFY(finished.wait(kReplyWaitMs));
+    QCOMPARE(finished[0][1].value<ReplyOutcome>(), ReplyOutcome::NoReply);
+    QCOMPARE(HexText(received_.last()), QStringLiteral("05 03 00 21 00 01 D5 84"));
+    QVERIFY(written_.isEmpty());
+    QCOMPARE(monitorSince(before),
+             QStringLiteral("发送: \n05 03 00 21 00 01 D5 84\n无应答 (1000 ms)\n"));
+    QCOMPARE(tool_->shown("random_ID"), QStringLiteral(" "));
+    QVERIFY(!tool_->window()->AwaitingReply());
+}
+
+// The module runs at 9600; a PC side at another speed hears garbage.
+void tst_E2eWindow::wrongPcSpeedShowsCrcError() {
+    sim_->server()->setLineSpeedCheck(true);
+    tool_->click("cmdClosePort");
+    tool_->set("Combt", QStringLiteral("19200"));
+    QVERIFY(tool_->openPort());
+    QSignalSpy finished(tool_->window(), &frmMain::ReplyFinished);
+    int before = monitorLength(*tool_);
+
+    tool_->click("Command29");
+
+    QVERIFY(finished.wait(kReplyWaitMs));
+    QCOMPARE(finished[0][1].value<ReplyOutcome>(), ReplyOutcome::BadCrc);
+    QVERIFY2(monitorSince(before).contains(QStringLiteral("\n接收(校验错误): \n")),
+             qPrintable(monitorSince(before)));
+    QCOMPARE(tool_->shown("random_ID"), QStringLiteral(" "));
+
+    // At the module's speed the same read is answered.
+    tool_->click("cmdClosePort");
+    tool_->set("Combt", QStringLiteral("9600"));
+    QVERIFY(tool_->openPort());
+    before = monitorLength(*tool_);
+    tool_->click("Command29");
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->shown("random_ID"), QStringLiteral("48879"), kReplyWaitMs);
+    QVERIFY(!monitorSince(before).contains(QStringLiteral("校验错误")));
 }
 
 QTEST_MAIN(tst_E2eWindow)

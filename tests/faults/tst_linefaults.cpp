@@ -1,6 +1,7 @@
 // Replies that go wrong on the line, from the simulated module to the real
 // window: a reply the tool cannot take as one whole frame with a right CRC
-// shows nothing (the field keeps its blank, no received line), one that comes
+// fills nothing (the field keeps its blank) and is shown as what it is (its
+// bytes under "接收(校验错误)", or "无应答" when nothing came), one that comes
 // in pieces close enough together shows as usual, a flood of noise neither
 // freezes the window nor overruns its buffers, and a clean line afterwards
 // works at once.
@@ -9,6 +10,7 @@
 #include "cComm.h"
 
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 namespace {
@@ -101,18 +103,31 @@ void tst_LineFaults::faultyReply_data() {
     // timer); 1 with shown means the reply is decoded.
     QTest::addColumn<int>("takes");
     QTest::addColumn<bool>("shown");
+    // Lines the monitor shows for what could not be read.
+    QTest::addColumn<int>("crcErrorLines");
+    QTest::addColumn<int>("noReplyLines");
 
-    QTest::newRow("wrong CRC") << 1.0 << 0.0 << 0 << 0 << 0 << 0 << 1 << false;
-    QTest::newRow("silence") << 0.0 << 1.0 << 0 << 0 << 0 << 0 << 0 << false;
-    QTest::newRow("pieces within the quiet gap") << 0.0 << 0.0 << 2 << 30 << 0 << 0 << 1 << true;
+    QTest::newRow("wrong CRC") << 1.0 << 0.0 << 0 << 0 << 0 << 0 << 1 << false << 1 << 0;
+    QTest::newRow("silence") << 0.0 << 1.0 << 0 << 0 << 0 << 0 << 0 << false << 0 << 1;
+    QTest::newRow("pieces within the quiet gap")
+        << 0.0 << 0.0 << 2 << 30 << 0 << 0 << 1 << true << 0 << 0;
     // Each piece ends a burst, and the reply timer joins the bursts again.
-    QTest::newRow("pieces across the quiet gap") << 0.0 << 0.0 << 3 << 180 << 0 << 0 << 1 << true;
+    QTest::newRow("pieces across the quiet gap")
+        << 0.0 << 0.0 << 3 << 180 << 0 << 0 << 1 << true << 0 << 0;
     // The first piece is taken alone before the second comes.
     QTest::newRow("pieces beyond the reply timer")
-        << 0.0 << 0.0 << 4 << 900 << 0 << 0 << 2 << false;
-    QTest::newRow("noise in front") << 0.0 << 0.0 << 0 << 0 << 5 << 0 << 1 << false;
-    QTest::newRow("noise behind") << 0.0 << 0.0 << 0 << 0 << 0 << 5 << 1 << false;
-    QTest::newRow("one byte behind") << 0.0 << 0.0 << 0 << 0 << 0 << 1 << 1 << false;
+        << 0.0 << 0.0 << 4 << 900 << 0 << 0 << 2 << false << 2 << 0;
+    QTest::newRow("noise in front") << 0.0 << 0.0 << 0 << 0 << 5 << 0 << 1 << false << 1 << 0;
+    QTest::newRow("noise behind") << 0.0 << 0.0 << 0 << 0 << 0 << 5 << 1 << false << 1 << 0;
+    QTest::newRow("one byte behind") << 0.0 << 0.0 << 0 << 0 << 0 << 1 << 1 << false << 1 << 0;
+}
+
+static int linesStartingWith(const ToolWindow& tool, const QString& start) {
+    int count = 0;
+    for (const QString& line :
+         tool.control<QPlainTextEdit>("txtMonitor")->toPlainText().split(QLatin1Char('\n')))
+        count += line.startsWith(start) ? 1 : 0;
+    return count;
 }
 
 void tst_LineFaults::faultyReply() {
@@ -124,6 +139,8 @@ void tst_LineFaults::faultyReply() {
     QFETCH(int, noiseAfter);
     QFETCH(int, takes);
     QFETCH(bool, shown);
+    QFETCH(int, crcErrorLines);
+    QFETCH(int, noReplyLines);
     FaultOptions faults;
     faults.crcErrorRate = crcErrorRate;
     faults.dropRate = dropRate;
@@ -137,6 +154,9 @@ void tst_LineFaults::faultyReply() {
     tool_->click("Command29");
     if (dropRate > 0) {
         QTRY_COMPARE_WITH_TIMEOUT(dropped_, 1, kReplyWaitMs);
+        // 300 8N1 as a first start leaves it: (8 + 7) x 10 bits / 300 = 500 ms, plus 500.
+        QTRY_COMPARE_WITH_TIMEOUT(linesStartingWith(*tool_, QStringLiteral("无应答 (1000 ms)")), 1,
+                                  kReplyWaitMs);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(tool_->timer1Fires(), takes, kReplyWaitMs + chunkGapMs * 8);
     }
@@ -152,6 +172,11 @@ void tst_LineFaults::faultyReply() {
         QCOMPARE(tool_->monitorFrames().size(), 1);
     }
     QCOMPARE(tool_->timer1Fires(), takes);
+    QCOMPARE(linesStartingWith(*tool_, QStringLiteral("接收(校验错误): ")), crcErrorLines);
+    QCOMPARE(linesStartingWith(*tool_, QStringLiteral("无应答")), noReplyLines);
+    if (crcErrorLines == 1) // the whole gathering under the notice
+        QCOMPARE(tool_->control<QPlainTextEdit>("txtMonitor")->toPlainText().section('\n', -2, -2),
+                 HexText(written_.join(QByteArray())));
 
     cleanReadWorks();
     QVERIFY(tool_->messages().messages.isEmpty());

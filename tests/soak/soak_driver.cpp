@@ -1,12 +1,14 @@
 // tqm6c250-soak: drives the tool's real main window (QSerialPort layer, pty)
 // against the simulated module with line faults for a number of request
 // cycles, and reports what came of them. A cycle is one read request pressed
-// in the window, ended once its reply was decoded or dropped.
+// in the window, ended once its reply was decoded or shown as failed (wrong
+// CRC, fragment, exception, not fitting, no reply).
 //
 //   tqm6c250-soak [--cycles N] [--seed N]
 //
 // Exit status 0 when no reply was decoded wrongly, every reply that met no
-// fault was shown and every cycle ended.
+// fault was shown, every failure left its notice in the monitor and every
+// cycle ended.
 
 #include "E2eFixture.h"
 #include "cComm.h"
@@ -16,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -88,6 +92,41 @@ void Say(const QString& text) {
 
 int FaultTotal(const FaultCounts& c) {
     return c.dropped + c.corrupted + c.noisy + c.noiseBursts;
+}
+
+// The monitor's lines from block `first` on, sorted by what they say.
+struct CycleLines {
+    int received = 0; // "接收: " echoes
+    int exception = 0;
+    int mismatch = 0;
+    int crcError = 0;
+    int fragment = 0;
+    int noReply = 0;
+
+    int notices() const { return exception + mismatch + crcError + fragment + noReply; }
+    // An echo with no notice after it: a reply that was decoded or echoed.
+    bool plainReply() const { return received > exception + mismatch; }
+};
+
+CycleLines ReadLines(const QPlainTextEdit* monitor, int first) {
+    CycleLines lines;
+    const QTextDocument* doc = monitor->document();
+    for (int i = std::max(first, 0); i < doc->blockCount(); ++i) {
+        const QString text = doc->findBlockByNumber(i).text();
+        if (text == QStringLiteral("接收: "))
+            ++lines.received;
+        else if (text.startsWith(QStringLiteral("异常应答: ")))
+            ++lines.exception;
+        else if (text.startsWith(QStringLiteral("应答与请求不符: ")))
+            ++lines.mismatch;
+        else if (text.startsWith(QStringLiteral("接收(校验错误): ")))
+            ++lines.crcError;
+        else if (text.startsWith(QStringLiteral("接收(不完整): ")))
+            ++lines.fragment;
+        else if (text.startsWith(QStringLiteral("无应答 (")))
+            ++lines.noReply;
+    }
+    return lines;
 }
 
 // Runs the event loop until the condition holds or the time is up.
@@ -171,6 +210,8 @@ int main(int argc, char* argv[]) {
     QElapsedTimer clock;
     clock.start();
     int decoded = 0, droppedByTool = 0, wrong = 0, stuck = 0, cleanNotShown = 0;
+    int failureNotShown = 0;
+    CycleLines notices; // every notice line of the run
     const cComm* comm = tool.window()->oComm();
 
     for (int cycle = 0; cycle < cycles; ++cycle) {
@@ -187,15 +228,22 @@ int main(int argc, char* argv[]) {
         const int blocksBefore = monitor->blockCount();
 
         tool.click(read.button);
-        const bool ended = WaitFor([&] { return requests > requestsBefore; }, 3000) &&
-                           WaitFor(
-                               [&] {
-                                   if (replyDrops > dropsBefore)
-                                       return true; // nothing comes back
-                                   return writeSeq > writesBefore && takenAfterWrite == writeSeq &&
-                                          !tool.window()->Timer1().isActive();
-                               },
-                               5000);
+        const bool ended =
+            WaitFor([&] { return requests > requestsBefore; }, 3000) &&
+            WaitFor(
+                [&] {
+                    if (replyDrops > dropsBefore)
+                        return true; // nothing comes back
+                    return writeSeq > writesBefore && takenAfterWrite == writeSeq &&
+                           !tool.window()->Timer1().isActive();
+                },
+                5000) &&
+            // A reply that never came is told once its time-out passed.
+            WaitFor(
+                [&] {
+                    return !tool.window()->AwaitingReply() && !tool.window()->Timer1().isActive();
+                },
+                5000);
         if (!ended) {
             ++stuck;
             Say(QStringLiteral("cycle %1 (%2): did not end").arg(cycle).arg(read.button));
@@ -212,8 +260,14 @@ int main(int argc, char* argv[]) {
             else if (shown.trimmed().isEmpty())
                 ++blank;
         }
-        // A reply that was shown left a received line (two blocks) behind its request.
-        const bool echoed = monitor->blockCount() - blocksBefore == 4;
+        // The block the request's echo began in (the last, empty one before it).
+        const CycleLines lines = ReadLines(monitor, blocksBefore - 1);
+        notices.exception += lines.exception;
+        notices.mismatch += lines.mismatch;
+        notices.crcError += lines.crcError;
+        notices.fragment += lines.fragment;
+        notices.noReply += lines.noReply;
+        const bool echoed = lines.plainReply();
         const FaultCounts after = sim.faults().counts();
         const bool faulty = FaultTotal(after) != FaultTotal(before);
         if (matching == read.fields.size() && echoed) {
@@ -222,6 +276,12 @@ int main(int argc, char* argv[]) {
             ++droppedByTool;
             if (!faulty)
                 ++cleanNotShown;
+            if (lines.notices() == 0) {
+                ++failureNotShown;
+                Say(QStringLiteral("cycle %1 (%2): nothing shown for the failed reply")
+                        .arg(cycle)
+                        .arg(read.button));
+            }
         } else {
             ++wrong;
             Say(QStringLiteral("cycle %1 (%2): wrong decode: %3 (expected %4)%5")
@@ -249,11 +309,20 @@ int main(int argc, char* argv[]) {
             .arg(c.replies));
     Say(QStringLiteral("decoded: %1").arg(decoded));
     Say(QStringLiteral("dropped by the tool: %1").arg(droppedByTool));
+    Say(QStringLiteral("notices shown: %1 (exception %2, not fitting %3, CRC error %4, "
+                       "fragment %5, no reply %6)")
+            .arg(notices.notices())
+            .arg(notices.exception)
+            .arg(notices.mismatch)
+            .arg(notices.crcError)
+            .arg(notices.fragment)
+            .arg(notices.noReply));
+    Say(QStringLiteral("failed replies with no notice: %1").arg(failureNotShown));
     Say(QStringLiteral("wrong decodes: %1").arg(wrong));
     Say(QStringLiteral("clean replies not shown: %1").arg(cleanNotShown));
     Say(QStringLiteral("cycles that did not end: %1").arg(stuck));
     Say(QStringLiteral("bytes beyond the gathering buffer: %1").arg(comm->DroppedBytes()));
     Say(QStringLiteral("RSS at start: %1 kB, at end: %2 kB").arg(rssStart).arg(rssEnd));
     Say(QStringLiteral("elapsed: %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
-    return wrong == 0 && stuck == 0 && cleanNotShown == 0 ? 0 : 1;
+    return wrong == 0 && stuck == 0 && cleanNotShown == 0 && failureNotShown == 0 ? 0 : 1;
 }
