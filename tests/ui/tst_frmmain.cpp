@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextBlock>
 
 using Icon = MessageBoxService::Icon;
@@ -42,6 +43,7 @@ private slots:
     void unsupportedPcBaudStaysClosedAndIsRemembered();
     void buttonStatesFollowThePort();
     void closingTheWindowClosesThePort();
+    void portOpenChangedFollowsTheShownState();
 
     // Monitor and device baud guard.
     void clearLeavesOneBlankThatTheNextLineFollows();
@@ -328,6 +330,29 @@ void tst_frmMain::closingTheWindowClosesThePort() {
     // Once by the unload, once more by the channel's release.
     QCOMPARE(h.layer.count(QStringLiteral("sio_close")), 2);
     QCOMPARE(h.layer.callsOf(QStringLiteral("sio_close"))[0].port, 6);
+}
+
+// Told once per change of what the port buttons show, not per SetButtonState.
+void tst_frmMain::portOpenChangedFollowsTheShownState() {
+    WindowHarness h({1});
+    h.show();
+    QSignalSpy changed(h.window.data(), &frmMain::PortOpenChanged);
+    auto* openButton = h.control<QPushButton>("cmdOpenPort");
+
+    h.control<QComboBox>("Combt")->setCurrentText(QStringLiteral("43000"));
+    QTest::mouseClick(openButton, Qt::LeftButton); // refused: stays closed
+    QCOMPARE(changed.size(), 0);
+
+    h.control<QComboBox>("Combt")->setCurrentText(QStringLiteral("9600"));
+    QTest::mouseClick(openButton, Qt::LeftButton);
+    h.window->SetButtonState();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toBool(), true);
+
+    QTest::mouseClick(h.control<QPushButton>("cmdClosePort"), Qt::LeftButton);
+    h.window->SetButtonState();
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed[1][0].toBool(), false);
 }
 
 void tst_frmMain::clearLeavesOneBlankThatTheNextLineFollows() {
