@@ -4,7 +4,11 @@
 #include <QJsonObject>
 #include <QSet>
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -14,11 +18,24 @@ void write(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+// Whether progress lines, which rewrite themselves with terminal escapes, may go to stderr.
+bool stderrTakesProgress() {
+#ifdef Q_OS_WIN
+    // A Windows console takes the escapes only once asked to; a pipe or file has no mode.
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) &&
+           SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#else
+    return isatty(STDERR_FILENO) == 1;
+#endif
+}
+
 } // namespace
 
 Console Console::standard(bool json) {
     return Console([](const QString& t) { write(stdout, t); },
-                   [](const QString& t) { write(stderr, t); }, json, isatty(STDERR_FILENO) == 1);
+                   [](const QString& t) { write(stderr, t); }, json, stderrTakesProgress());
 }
 
 Console::Console(Sink out, Sink err, bool json, bool errIsTerminal)

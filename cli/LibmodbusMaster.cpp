@@ -10,6 +10,10 @@
 #include <modbus/modbus.h>
 #include <thread>
 
+#ifdef Q_OS_WIN
+#include "win/Win32PortLayer.h"
+#endif
+
 namespace {
 
 bool retryable(const MasterError& e) {
@@ -28,6 +32,15 @@ int frameLength(const uint8_t* rsp) {
     return 0;
 }
 
+// libmodbus opens the name as it is given: on Windows COM10 and above need \\.\COMn.
+QByteArray rtuDeviceName(const QString& device) {
+#ifdef Q_OS_WIN
+    return Win32PortLayer::deviceFileName(device).toLocal8Bit();
+#else
+    return device.toLocal8Bit();
+#endif
+}
+
 } // namespace
 
 QString LineConfig::describe() const {
@@ -41,13 +54,16 @@ std::unique_ptr<LibmodbusMaster> LibmodbusMaster::open(const LineConfig& line,
         failure->message = message;
         return nullptr;
     };
+#ifndef Q_OS_WIN
+    // (Windows port names are not paths; there the open itself tells.)
     const QFileInfo node(line.device);
     if (!node.exists())
         return fail(OpenFailure::NoSuchDevice,
                     QStringLiteral("%1 does not exist").arg(line.device));
+#endif
 
-    modbus_t* ctx = modbus_new_rtu(line.device.toLocal8Bit().constData(), line.baud, line.parity, 8,
-                                   line.stopBits);
+    modbus_t* ctx = modbus_new_rtu(rtuDeviceName(line.device).constData(), line.baud, line.parity,
+                                   8, line.stopBits);
     if (!ctx)
         return fail(OpenFailure::Refused,
                     QStringLiteral("%1: %2").arg(line.device,

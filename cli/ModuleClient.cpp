@@ -4,16 +4,6 @@
 
 using namespace DeviceValues;
 
-bool ModuleSettingsRecord::isEmpty() const {
-    if (address || baudCode || stopBits || parity)
-        return false;
-    for (int i = 0; i < 6; ++i) {
-        if (inputType[i] || offset[i])
-            return false;
-    }
-    return true;
-}
-
 namespace {
 
 template <typename T, typename U> MasterResult<T> failed(const MasterResult<U>& from) {

@@ -1,28 +1,8 @@
 #pragma once
 
 #include "DeviceValues.h"
+#include "ModuleSettingsRecord.h"
 #include "RegisterMaster.h"
-
-#include <array>
-#include <optional>
-
-// The module's settings as one record: what a profile holds and what
-// `dump` reads. A missing item is left out of a profile.
-struct ModuleSettingsRecord {
-    std::optional<int> address;
-    std::optional<uint8_t> baudCode; // position in the module's list (DeviceValues::BaudRateOfCode)
-    std::optional<uint8_t> stopBits; // code: 0 "1", 1 "1.5", 2 "2"
-    std::optional<uint8_t> parity;   // code: 0 none, 1 odd, 2 even
-    std::array<std::optional<uint8_t>, 6> inputType; // input-type code per channel
-    std::array<std::optional<int16_t>, 6> offset;    // tenths per channel
-
-    bool isEmpty() const;
-};
-
-inline bool operator==(const ModuleSettingsRecord& a, const ModuleSettingsRecord& b) {
-    return a.address == b.address && a.baudCode == b.baudCode && a.stopBits == b.stopBits &&
-           a.parity == b.parity && a.inputType == b.inputType && a.offset == b.offset;
-}
 
 // The module's quantities over a register master: each read or write names a
 // quantity, the register map and the scaling come from DeviceValues.

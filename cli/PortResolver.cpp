@@ -26,6 +26,9 @@ ResolvedPort ResolvePort(const QString& port, const PortNameMap& names) {
         return r;
     }
     r.label = QStringLiteral("%1 (%2)").arg(name, r.device);
+#ifdef Q_OS_WIN
+    return r; // COMn is no path: whether it is there, the open tells
+#endif
     if (!QFileInfo::exists(r.device)) {
         const bool linked = QFileInfo(names.linkPath(number)).isSymLink();
         r.error =

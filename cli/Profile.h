@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModuleClient.h"
+#include "ModuleSettingsRecord.h"
 
 #include <QByteArray>
 #include <QString>

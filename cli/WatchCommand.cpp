@@ -21,6 +21,26 @@ extern "C" void requestStop(int) {
 
 // Ctrl-C and a polite kill end the run after the row under way, so the file
 // is complete; the handlers are put back afterwards.
+#ifdef Q_OS_WIN
+// Windows has no sigaction; its C runtime turns Ctrl-C into SIGINT.
+class StopOnSignals {
+public:
+    using Handler = void (*)(int);
+    StopOnSignals() {
+        stopRequested = false;
+        oldInt_ = std::signal(SIGINT, requestStop);
+        oldTerm_ = std::signal(SIGTERM, requestStop);
+    }
+    ~StopOnSignals() {
+        std::signal(SIGINT, oldInt_);
+        std::signal(SIGTERM, oldTerm_);
+    }
+
+private:
+    Handler oldInt_ = SIG_DFL;
+    Handler oldTerm_ = SIG_DFL;
+};
+#else
 class StopOnSignals {
 public:
     StopOnSignals() {
@@ -40,6 +60,7 @@ private:
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
 };
+#endif
 
 // What a row's cells say when its reply is missing.
 QString missingCell(const MasterError& e) {
