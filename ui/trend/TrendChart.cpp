@@ -25,6 +25,33 @@ const std::array<QColor, kTrendChannels> kChannelColors = {
 // The temperature axis never spans less, so a steady reading is not all noise.
 constexpr double kMinValueSpan = 1.0;
 
+// Ends on whole steps of 1, 2 or 5 times a power of ten, about five of them.
+struct NiceScale {
+    double low;
+    double high;
+    int ticks;
+};
+
+NiceScale NiceScaleFor(double low, double high) {
+    const double middle = (low + high) / 2;
+    const double span = std::max(high - low, kMinValueSpan) * 1.1;
+    low = middle - span / 2;
+    high = middle + span / 2;
+    const double raw = span / 5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = magnitude * 10;
+    for (double factor : {1.0, 2.0, 5.0}) {
+        if (magnitude * factor >= raw) {
+            step = magnitude * factor;
+            break;
+        }
+    }
+    const double niceLow = std::floor(low / step) * step;
+    const double niceHigh = std::ceil(high / step) * step;
+    const int ticks = static_cast<int>(std::lround((niceHigh - niceLow) / step)) + 1;
+    return {niceLow, niceHigh, ticks};
+}
+
 } // namespace
 
 QColor TrendChart::channelColor(int channel) {
@@ -119,23 +146,37 @@ void TrendChart::draw(const TrendHistory& history, TrendRange range, qint64 from
     if (toMsecs <= fromMsecs)
         toMsecs = fromMsecs + 1000;
     const int columns = plotColumns();
+    std::array<QList<QPointF>, kTrendChannels> points;
     for (int ch = 0; ch < kTrendChannels; ++ch)
-        series(ch)->replace(DecimateForColumns(history, ch, range, fromMsecs, toMsecs, columns));
+        points[size_t(ch)] = DecimateForColumns(history, ch, range, fromMsecs, toMsecs, columns);
+    // Each change of an axis lays out every series' points anew: emptied
+    // first, the series cost nothing then, and each new set is laid out once.
+    for (QLineSeries* line : series_)
+        line->clear();
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(fromMsecs),
                         QDateTime::fromMSecsSinceEpoch(toMsecs));
     timeAxis_->setFormat(toMsecs - fromMsecs > 24LL * 3600 * 1000 ? QStringLiteral("MM-dd HH:mm")
                                                                   : QStringLiteral("HH:mm:ss"));
-    fitValueAxis();
+    fitValueAxis(points);
+    for (int ch = 0; ch < kTrendChannels; ++ch)
+        series(ch)->replace(points[size_t(ch)]);
 }
 
 void TrendChart::fitValueAxis() {
+    std::array<QList<QPointF>, kTrendChannels> points;
+    for (int ch = 0; ch < kTrendChannels; ++ch)
+        points[size_t(ch)] = series(ch)->points();
+    fitValueAxis(points);
+}
+
+void TrendChart::fitValueAxis(const std::array<QList<QPointF>, kTrendChannels>& points) {
     double low = 0;
     double high = 0;
     bool any = false;
-    for (QLineSeries* line : series_) {
-        if (!line->isVisible())
+    for (int ch = 0; ch < kTrendChannels; ++ch) {
+        if (!isChannelShown(ch))
             continue;
-        for (const QPointF& p : line->points()) {
+        for (const QPointF& p : points[size_t(ch)]) {
             if (std::isnan(p.y()))
                 continue;
             low = any ? std::min(low, p.y()) : p.y();
@@ -145,10 +186,9 @@ void TrendChart::fitValueAxis() {
     }
     if (!any)
         return; // nothing to fit: the axis stays where it was
-    const double span = std::max(high - low, kMinValueSpan);
-    const double middle = (low + high) / 2;
-    valueAxis_->setRange(middle - span * 0.55, middle + span * 0.55);
-    valueAxis_->applyNiceNumbers();
+    const NiceScale scale = NiceScaleFor(low, high);
+    valueAxis_->setTickCount(scale.ticks);
+    valueAxis_->setRange(scale.low, scale.high);
 }
 
 void TrendChart::resizeEvent(QResizeEvent* event) {

@@ -4,6 +4,8 @@
 
 #include <QChartView>
 #include <QColor>
+#include <QList>
+#include <QPointF>
 #include <array>
 
 class QDateTimeAxis;
@@ -40,7 +42,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Fits the temperature axis to the shown channels' points.
     void fitValueAxis();
+    void fitValueAxis(const std::array<QList<QPointF>, kTrendChannels>& points);
 
     std::array<QLineSeries*, kTrendChannels> series_{};
     QDateTimeAxis* timeAxis_ = nullptr;

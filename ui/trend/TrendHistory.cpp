@@ -29,7 +29,11 @@ void TrendHistory::clear() {
 }
 
 const TrendSample& TrendHistory::at(int index) const {
-    return ring_[static_cast<size_t>((head_ + index) % capacity())];
+    // No division: the redraw walks a day of samples twice per channel.
+    int slot = head_ + index;
+    if (slot >= capacity())
+        slot -= capacity();
+    return ring_[static_cast<size_t>(slot)];
 }
 
 TrendRange TrendHistory::rangeBetween(qint64 fromMsecs, qint64 toMsecs) const {

@@ -50,7 +50,8 @@ frmTrend::frmTrend(std::unique_ptr<TrendFeed> feed, MessageBoxService& messages,
     sampler_ = std::make_unique<TrendSampler>(*feed_, history_);
     buildControls();
     connect(sampler_.get(), &TrendSampler::sampleAdded, this, [this] {
-        redraw();
+        if (isVisible()) // a hidden window is drawn when it shows again
+            redraw();
         updateStatus();
     });
     connect(sampler_.get(), &TrendSampler::stateChanged, this, &frmTrend::updateStatus);
@@ -155,6 +156,7 @@ void frmTrend::buildControls() {
 
 void frmTrend::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    redraw();
     sampler_->start();
 }
 
@@ -180,6 +182,14 @@ std::pair<qint64, qint64> frmTrend::shownSpan() const {
 TrendRange frmTrend::shownRange() const {
     const auto [from, to] = shownSpan();
     return history_.rangeBetween(from, to);
+}
+
+void frmTrend::loadHistory(const TrendHistory& samples) {
+    history_.clear();
+    for (int i = 0; i < samples.size(); ++i)
+        history_.append(samples.at(i));
+    redraw();
+    updateStatus();
 }
 
 void frmTrend::redraw() {

@@ -40,6 +40,10 @@ public:
 
     // The samples the chart and the table show now.
     TrendRange shownRange() const;
+    // Replaces what was read and draws it (a benchmark fills a day at once).
+    void loadHistory(const TrendHistory& samples);
+    // Draws what is shown anew: points, axes and the statistics table.
+    void redraw();
     // Writes what was read to a file the user names; false when not written.
     bool exportCsv();
     // Writes the chart's picture to a file the user names.
@@ -51,7 +55,6 @@ protected:
 
 private:
     void buildControls();
-    void redraw();
     void updateStats(TrendRange range);
     void updateStatus();
     void togglePause();

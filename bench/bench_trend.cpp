@@ -1,0 +1,187 @@
+// The trend window with a day of readings: the cost of one redraw (decimation
+// to the plot's width, the six series, the axes, the statistics table and the
+// paint of the chart), and the resident memory of a process with the main
+// window and the trend window holding 24 hours at 1 s.
+
+#include "BenchSupport.h"
+#include "FigureReporter.h"
+#include "MessageBoxService.h"
+#include "PortNameMap.h"
+#include "QtSerialPortLayer.h"
+#include "TickSource.h"
+#include "TrendChart.h"
+#include "TrendDecimation.h"
+#include "TrendFeed.h"
+#include "frmMain.h"
+#include "frmTrend.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineSeries>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int kDaySamples = 24 * 60 * 60;
+constexpr qint64 kStart = 1'798'675'200'000LL; // 2026-12-31 00:00 UTC
+
+// A feed whose port stays closed: the window reads nothing on its own.
+class ClosedFeed : public TrendFeed {
+public:
+    bool portOpen() const override { return false; }
+    bool awaitingReply() const override { return false; }
+    void requestAllChannels() override {}
+    std::array<QString, kTrendChannels> channelTexts() const override { return {}; }
+};
+
+// 24 hours at 1 s: six drifting channels with noise, CH4 broken for an hour,
+// and one reply in a hundred missing.
+TrendHistory DayOfReadings() {
+    std::mt19937 rng(1);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    TrendHistory day(kDaySamples);
+    for (int i = 0; i < kDaySamples; ++i) {
+        TrendSample s;
+        s.msecsSinceEpoch = kStart + i * 1000LL;
+        s.decimals = 2;
+        if (chance(rng) < 0.01) {
+            s.outcome = ReplyOutcome::NoReply;
+            s.values.fill(std::numeric_limits<double>::quiet_NaN());
+        } else {
+            for (int ch = 0; ch < kTrendChannels; ++ch)
+                s.values[size_t(ch)] =
+                    std::round((20 + 5 * ch + 2 * std::sin(i / 3600.0 + ch) + noise(rng)) * 100) /
+                    100;
+            if (i >= 7200 && i < 10800) {
+                s.values[3] = std::numeric_limits<double>::quiet_NaN();
+                s.brokenMask = 1u << 3;
+            }
+        }
+        day.append(s);
+    }
+    return day;
+}
+
+// The main window as the tool shows it, and beside it the trend window.
+struct Windows {
+    QtSerialPortLayer layer{PortNameMap::forThisProgram()};
+    SystemTickSource ticks;
+    RecordingMessageBoxService messages;
+    std::unique_ptr<frmMain> main;
+    std::unique_ptr<frmTrend> trend;
+
+    Windows() {
+        main = std::make_unique<frmMain>(layer, ticks, messages);
+        main->show();
+        QCoreApplication::processEvents();
+    }
+    void openTrend() {
+        trend = std::make_unique<frmTrend>(std::make_unique<ClosedFeed>(), messages);
+        trend->resize(1000, 650);
+        trend->show();
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_TrendRedrawDay(benchmark::State& state) {
+    Windows w;
+    w.openTrend();
+    w.trend->loadHistory(DayOfReadings());
+    QCoreApplication::processEvents();
+    QVector<double> ms;
+    QVector<double> dataMs;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        w.trend->redraw();
+        dataMs.append(double(clock.nsecsElapsed()) / 1e6);
+        // Painted now rather than at the next turn of the event loop.
+        w.trend->chart().viewport()->repaint();
+        const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+        ms.append(elapsed);
+        state.SetIterationTime(elapsed / 1000);
+    }
+    int points = 0;
+    for (int ch = 0; ch < kTrendChannels; ++ch)
+        points += w.trend->chart().series(ch)->count();
+    state.counters["ms"] = bench::median(ms);
+    state.counters["data_ms"] = bench::median(dataMs);
+    state.counters["points_drawn"] = points;
+    state.counters["samples"] = w.trend->history().size();
+    state.counters["plot_px"] = w.trend->chart().plotColumns();
+}
+
+// The part of the redraw that is the trend's own: six channels of a day
+// decimated to 881 columns, and their statistics.
+void BM_TrendDecimateAndStatsDay(benchmark::State& state) {
+    const TrendHistory day = DayOfReadings();
+    const qint64 end = day.latest().msecsSinceEpoch;
+    QVector<double> ms;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int ch = 0; ch < kTrendChannels; ++ch) {
+            benchmark::DoNotOptimize(DecimateForColumns(day, ch, day.all(), kStart, end, 881));
+            benchmark::DoNotOptimize(day.stats(ch, day.all()));
+        }
+        const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+        ms.append(elapsed);
+        state.SetIterationTime(elapsed / 1000);
+    }
+    state.counters["ms"] = bench::median(ms);
+}
+
+void BM_TrendMemoryDay(benchmark::State& state) {
+    for (auto _ : state) {
+        Windows w;
+        const double before = double(bench::residentBytes());
+        w.openTrend();
+        w.trend->loadHistory(DayOfReadings());
+        w.trend->repaint();
+        QCoreApplication::processEvents();
+        const double after = double(bench::residentBytes());
+        state.counters["rss_MB"] = after / 1e6;
+        state.counters["main_only_MB"] = before / 1e6;
+        state.counters["trend_MB"] = (after - before) / 1e6;
+        state.counters["ring_MB"] =
+            double(w.trend->history().capacity()) * sizeof(TrendSample) / 1e6;
+    }
+}
+
+BENCHMARK(BM_TrendRedrawDay)
+    ->Iterations(30)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendDecimateAndStatsDay)
+    ->Iterations(30)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendMemoryDay)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config; // no links, no remembered positions
+    if (!config.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    bench::FigureReporter reporter(QStringLiteral("trend"));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
