@@ -3,14 +3,16 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
+#include <cstdio>
 
 const QString SettingsStore::kComPortKey = QStringLiteral("ComPort");
+const QString SettingsStore::kComPortNameKey = QStringLiteral("ComPortName");
 const QString SettingsStore::kBaudrateKey = QStringLiteral("Baudrate");
 
 static const QString kSection = QStringLiteral("Config");
 
-// Longer texts cannot be a position of any list the window has; they are not parsed.
-static constexpr int kMaxPositionTextLength = 16;
+// Longer texts cannot be a position or a port name the window wrote; they are not used.
+static constexpr int kMaxStoredTextLength = 16;
 
 SettingsStore::SettingsStore() : SettingsStore(executableBaseName()) {}
 
@@ -22,26 +24,65 @@ QString SettingsStore::executableBaseName() {
     return base.isEmpty() ? QCoreApplication::applicationName() : base;
 }
 
-int SettingsStore::readPosition(const QString& key, int count) const {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, applicationName_,
-                       applicationName_);
+QString SettingsStore::filePath() const {
+    // QSettings tells its per-user folder (which QSettings::setPath may move)
+    // only through a store's file name, and opening a store reads its files.
+    // A store of a name nobody uses has no file to read and shows the folder.
+    const QSettings probe(QSettings::IniFormat, QSettings::UserScope,
+                          QStringLiteral("tqm6c250-settings-folder"), QStringLiteral("unused"));
+    const QString folder = QFileInfo(QFileInfo(probe.fileName()).absolutePath()).absolutePath();
+    return folder + QLatin1Char('/') + applicationName_ + QLatin1Char('/') + applicationName_ +
+           QStringLiteral(".ini");
+}
+
+bool SettingsStore::fileIsUsable(const QString& path) const {
+    const QFileInfo file(path);
+    // isFile() and size() follow a link to the file it names.
+    if (!file.exists() && !file.isSymLink())
+        return true; // created on the first write
+    if (file.isFile() && file.size() <= kMaxFileBytes)
+        return true;
+    if (!refusalReported_) {
+        refusalReported_ = true;
+        std::fprintf(stderr,
+                     "%s: the settings file %s is not a regular file of at most 1 MiB; "
+                     "starting from the defaults and leaving it as it is\n",
+                     qPrintable(applicationName_), qPrintable(path));
+        std::fflush(stderr);
+    }
+    return false;
+}
+
+QString SettingsStore::readText(const QString& key) const {
+    const QString path = filePath();
+    if (!fileIsUsable(path))
+        return QString();
+    const QSettings settings(path, QSettings::IniFormat);
     const QVariant stored = settings.value(kSection + QLatin1Char('/') + key);
-    // A value written by hand as a list ("1,2") is not a text and is not a position.
+    // A value written by hand as a list ("1,2") is not a text.
     if (!stored.isValid() || stored.typeId() != QMetaType::QString)
-        return 0;
+        return QString();
     const QString text = stored.toString();
-    if (text.size() > kMaxPositionTextLength)
-        return 0;
+    return text.size() > kMaxStoredTextLength ? QString() : text;
+}
+
+int SettingsStore::readPosition(const QString& key, int count) const {
     bool ok = false;
-    const int position = text.toInt(&ok, 10);
+    const int position = readText(key).toInt(&ok, 10);
     if (!ok || position < 0 || position >= count)
         return 0;
     return position;
 }
 
-void SettingsStore::writePosition(const QString& key, int position) {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, applicationName_,
-                       applicationName_);
-    settings.setValue(kSection + QLatin1Char('/') + key, QString::number(position));
+void SettingsStore::writeText(const QString& key, const QString& text) {
+    const QString path = filePath();
+    if (!fileIsUsable(path))
+        return;
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(kSection + QLatin1Char('/') + key, text);
     settings.sync();
+}
+
+void SettingsStore::writePosition(const QString& key, int position) {
+    writeText(key, QString::number(position));
 }

@@ -1,12 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
-// The two remembered list positions of the main window, kept per user in an
-// INI file under section "Config". The application name is the executable's
-// base name, so a renamed executable starts from fresh settings.
+// The remembered choices of the main window, kept per user in an INI file
+// under section "Config". The application name is the executable's base name,
+// so a renamed executable starts from fresh settings.
+//
+// The file is read and written only while it is a regular file of a sane size,
+// or while nothing is there yet: a FIFO would block the read for good, and a
+// huge file would be parsed and rewritten on every write. Anything else at the
+// file's path is left exactly as it is, the defaults are used, and that is
+// said once on stderr.
 class SettingsStore {
 public:
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
     // Uses the running executable's base name.
     SettingsStore();
     explicit SettingsStore(const QString& applicationName);
@@ -17,12 +26,24 @@ public:
     // Stores the position as decimal text. A store that cannot be written is
     // left as it was and nothing is reported.
     void writePosition(const QString& key, int position);
+    // The stored text, or an empty one when it is missing, not a text or far
+    // longer than anything the window writes.
+    QString readText(const QString& key) const;
+    void writeText(const QString& key, const QString& text);
+
+    // Where the file is, or would be.
+    QString filePath() const;
 
     static QString executableBaseName();
 
     static const QString kComPortKey;
+    static const QString kComPortNameKey;
     static const QString kBaudrateKey;
 
 private:
+    // Whether the file may be opened; reports a refusal once.
+    bool fileIsUsable(const QString& path) const;
+
     QString applicationName_;
+    mutable bool refusalReported_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "DeviceRequests.h"
 #include "Global.h"
+#include "ListUseWatcher.h"
 #include "MonitorBox.h"
 #include "Registers.h"
 #include "ReplyTargets.h"
@@ -59,6 +60,9 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
 
     connect(c_.cmdOpenPort, &QPushButton::clicked, this, &frmMain::OpenPort);
     connect(c_.cmdClosePort, &QPushButton::clicked, this, &frmMain::ClosePort);
+    // A port plugged in after start is listed by the time the list opens.
+    connect(new ListUseWatcher(c_.ComboPort), &ListUseWatcher::aboutToBeUsed, this,
+            &frmMain::RefreshPortList);
     connect(c_.Command23, &QPushButton::clicked, this, &frmMain::ClearMonitor);
     connect(c_.bt, &QComboBox::currentIndexChanged, this, &frmMain::GuardDeviceBaud);
     c_.bt->installEventFilter(this);
@@ -103,23 +107,28 @@ void frmMain::Load() {
     AllowMonitor = true;
     oComm_ = std::make_unique<cComm>(Layer_, Ticks_);
     connect(oComm_.get(), &cComm::OnComm, this, &frmMain::OnComm);
+    connect(oComm_.get(), &cComm::OnPortLost, this, &frmMain::OnPortLost);
     oComm_->InitObject(&timerPCComm_);
 
     c_.StopBit->setCurrentIndex(0);
     c_.Parity->setCurrentIndex(0);
     SetButtonState();
 
+    // Taken before the scan, so a device that comes during it is scanned again later.
+    ScannedDevices_ = Layer_.presentDevicesStamp();
     QVector<int32_t> ports;
     const int32_t count = oComm_->GetComPortList(ports);
     if (count == 0) {
         Messages_.showMessage(QStringLiteral("未发现串口!"), MessageBoxService::Icon::Information,
                               QStringLiteral("警告"));
     } else {
-        c_.ComboPort->clear();
-        for (int32_t i = 0; i < count; ++i)
-            c_.ComboPort->addItem(QStringLiteral("COM") + QString::number(ports[i]));
+        FillPortList(ports, count);
+        // The stored name follows the port when others come or go before it in the list.
+        const int named =
+            c_.ComboPort->findText(Settings_.readText(SettingsStore::kComPortNameKey));
         c_.ComboPort->setCurrentIndex(
-            Settings_.readPosition(SettingsStore::kComPortKey, c_.ComboPort->count()));
+            named >= 0 ? named
+                       : Settings_.readPosition(SettingsStore::kComPortKey, c_.ComboPort->count()));
     }
     c_.Combt->setCurrentIndex(
         Settings_.readPosition(SettingsStore::kBaudrateKey, c_.Combt->count()));
@@ -163,6 +172,7 @@ void frmMain::OpenPort() {
     SetButtonState();
     // Saved whether or not the port opened, so the same choice comes back next time.
     Settings_.writePosition(SettingsStore::kComPortKey, c_.ComboPort->currentIndex());
+    Settings_.writeText(SettingsStore::kComPortNameKey, entry);
     Settings_.writePosition(SettingsStore::kBaudrateKey, c_.Combt->currentIndex());
 }
 
@@ -170,6 +180,37 @@ void frmMain::ClosePort() {
     if (oComm_)
         oComm_->CloseComm();
     SetButtonState();
+}
+
+void frmMain::OnPortLost() {
+    const int32_t port = oComm_->Port().PortNo;
+    ClosePort();
+    const QString notice = QStringLiteral("串口 COM%1 已断开").arg(port);
+    AddMonitorLine(notice);
+    // Last: the box waits for the user, and the window is in its closed state by then.
+    Messages_.showMessage(notice, MessageBoxService::Icon::Warning, kApplicationTitle);
+}
+
+void frmMain::FillPortList(const QVector<int32_t>& ports, int32_t count) {
+    c_.ComboPort->clear();
+    for (int32_t i = 0; i < count; ++i)
+        c_.ComboPort->addItem(QStringLiteral("COM") + QString::number(ports[i]));
+}
+
+void frmMain::RefreshPortList() {
+    // The scan opens and closes every number, so it never runs beside an open port.
+    if (!oComm_ || oComm_->PortOpen())
+        return;
+    const uint64_t present = Layer_.presentDevicesStamp();
+    if (present == ScannedDevices_)
+        return;
+    ScannedDevices_ = present;
+    const QString selected = c_.ComboPort->currentText();
+    QVector<int32_t> ports;
+    const int32_t count = oComm_->GetComPortList(ports);
+    FillPortList(ports, count);
+    const int same = c_.ComboPort->findText(selected);
+    c_.ComboPort->setCurrentIndex(same >= 0 ? same : (count > 0 ? 0 : -1));
 }
 
 void frmMain::AddMonitorLine(const QString& text) {

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QTimer>
+#include <QVector>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,12 @@ private:
     void Unload();
     void OpenPort();
     void ClosePort();
+    // The device of the open port went away: closed as by "关闭", and said so.
+    void OnPortLost();
+    // Scans the ports again, as at load, when the devices present have changed
+    // since the last scan; never while a port is open.
+    void RefreshPortList();
+    void FillPortList(const QVector<int32_t>& ports, int32_t count);
     void ClearMonitor();
     // Keeps bt off the two speeds the PC side cannot run.
     void GuardDeviceBaud();
@@ -110,6 +117,8 @@ private:
     QTimer ReplyTimeout_;
     // What the request written last expects back.
     ReplyExpectation LastRequest_;
+    // The layer's stamp of the devices present at the last port scan.
+    uint64_t ScannedDevices_ = 0;
     bool Loaded_ = false;
     bool Shown_ = false;
     bool AwaitingReply_ = false;

@@ -1,10 +1,13 @@
 // A helper for tst_e2esettings: the tool's main window as the program builds
 // it (QSerialPort layer, the settings store and the port links found from this
 // process's environment), shown once, then reported on stdout as key=value
-// lines. With "--open COMN" it also picks that entry and clicks "打开".
+// lines. With "--open COMN" it also picks that entry and clicks "打开". With
+// "--stay" it then keeps running, as the program does, until a termination
+// signal (SIGTERM, SIGINT, SIGHUP) ends it through the windows' close.
 
 #include "MessageBoxService.h"
 #include "QtSerialPortLayer.h"
+#include "TerminationSignals.h"
 #include "TickSource.h"
 #include "cComm.h"
 #include "frmMain.h"
@@ -52,6 +55,16 @@ int main(int argc, char* argv[]) {
         texts << message.text;
     Report("messages", texts.join(QLatin1Char('|')));
     std::fflush(stdout);
+
+    if (args.contains(QStringLiteral("--stay"))) {
+        const TerminationSignals endOnSignals;
+        Report("running", QStringLiteral("1"));
+        std::fflush(stdout);
+        const int result = QApplication::exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Report("ended", QString::number(result));
+        return result;
+    }
 
     window->close(); // deletes itself
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

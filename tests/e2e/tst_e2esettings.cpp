@@ -6,11 +6,17 @@
 
 #include "E2eFixture.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QtTest>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,7 +27,11 @@ struct ProbeRun {
     int exitCode = -1;
     qint64 elapsedMs = 0;
     QMap<QString, QString> values;
+    QString errors; // what it wrote on stderr
 };
+
+// What the store says on stderr when it leaves the file alone.
+const QString kLeftAlone = QStringLiteral("starting from the defaults and leaving it as it is");
 
 ProbeRun RunProbe(const QString& configHome, const QStringList& args = {}) {
     ProbeRun run;
@@ -41,6 +51,7 @@ ProbeRun RunProbe(const QString& configHome, const QStringList& args = {}) {
     run.elapsedMs = clock.elapsed();
     run.finished = probe.exitStatus() == QProcess::NormalExit;
     run.exitCode = probe.exitCode();
+    run.errors = QString::fromLocal8Bit(probe.readAllStandardError());
     for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
         const int eq = line.indexOf('=');
         if (eq > 0)
@@ -64,6 +75,10 @@ private slots:
     void othersValuesAreReplacedAndTheRestKept_data();
     void othersValuesAreReplacedAndTheRestKept();
     void settingsFileThatIsAFolder();
+    void settingsPathThatIsNotASaneFile_data();
+    void settingsPathThatIsNotASaneFile();
+    void terminationSignalClosesThePortAndItsLock_data();
+    void terminationSignalClosesThePortAndItsLock();
     void configFolderBelowAPlainFile();
 };
 
@@ -77,7 +92,9 @@ void tst_E2eSettings::othersValuesAreReplacedAndTheRestKept_data() {
     QTest::newRow("negative") << QByteArray("-5") << QByteArray("-1") << "300";
     QTest::newRow("far out of range")
         << QByteArray("99999999999") << QByteArray("2147483648") << "300";
-    QTest::newRow("4 MB string") << QByteArray(4 << 20, '7') << QByteArray(4 << 20, 'x') << "300";
+    // Long, but the file stays within the size the store reads (1 MiB).
+    QTest::newRow("256 KB string")
+        << QByteArray(256 << 10, '7') << QByteArray(256 << 10, 'x') << "300";
 }
 
 void tst_E2eSettings::othersValuesAreReplacedAndTheRestKept() {
@@ -136,9 +153,165 @@ void tst_E2eSettings::settingsFileThatIsAFolder() {
         QCOMPARE(run.values.value("baud"), QStringLiteral("300"));
         QCOMPARE(run.values.value("open"), QStringLiteral("1"));
         QCOMPARE(run.values.value("messages"), QString());
+        QCOMPARE(run.errors.count(kLeftAlone), 1);
     }
     QVERIFY(QFileInfo(ini).isDir());
     QVERIFY(QDir(ini).isEmpty());
+}
+
+// What a path is, links not followed, and for a file what it holds.
+struct PathState {
+    bool exists = false;
+    bool fifo = false;
+    qint64 size = -1;
+    QDateTime modified;
+    QByteArray sha1;
+};
+
+PathState StateOf(const QString& path) {
+    PathState state;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return state;
+    state.exists = true;
+    state.fifo = S_ISFIFO(st.st_mode);
+    state.size = st.st_size;
+    state.modified = QFileInfo(path).lastModified();
+    if (S_ISREG(st.st_mode)) {
+        QFile file(path);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
+            state.sha1 = hash.result();
+    }
+    return state;
+}
+
+void tst_E2eSettings::settingsPathThatIsNotASaneFile_data() {
+    QTest::addColumn<QString>("kind");
+    // Each would hold "Baudrate=5" (9600) if it were read.
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("100 MB file") << "100 MB";
+    QTest::newRow("1 MiB and one byte") << "1 MiB + 1";
+    QTest::newRow("4 MB value") << "4 MB value";
+}
+
+void tst_E2eSettings::settingsPathThatIsNotASaneFile() {
+    QFETCH(QString, kind);
+    QTemporaryDir config;
+    const ScopedEnv env("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString ini = IniPath(config.path());
+    QVERIFY(QDir().mkpath(QFileInfo(ini).path()));
+    const QByteArray head = "[Config]\nComPort=0\nBaudrate=5\nJunk=";
+    auto writeFile = [](const QString& path, const QByteArray& start, qint64 size) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(start);
+        const QByteArray block(1 << 20, 'x');
+        for (qint64 left = size - start.size(); left > 0; left -= block.size())
+            file.write(block.left(static_cast<int>(std::min<qint64>(left, block.size()))));
+        file.write("\n");
+    };
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    } else if (kind == QLatin1String("link to fifo")) {
+        const QString fifo = config.filePath(QStringLiteral("settings-fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, ini));
+    } else if (kind == QLatin1String("100 MB")) {
+        writeFile(ini, head, 100LL << 20);
+    } else if (kind == QLatin1String("1 MiB + 1")) {
+        writeFile(ini, head, 1 << 20); // and the closing line break
+    } else {
+        writeFile(ini, head, 4 << 20);
+    }
+    if (kind == QLatin1String("1 MiB + 1"))
+        QCOMPARE(QFileInfo(ini).size(), (1 << 20) + 1);
+    const PathState before = StateOf(ini);
+    InProcessModule sim;
+    QString error;
+    QVERIFY2(sim.plug(PortNameMap(kProbeName), kSimPort, &error), qPrintable(error));
+
+    const ProbeRun run = RunProbe(config.path(), {"--open", kSimEntry});
+    qInfo("window loaded, opened and closed in %lld ms", static_cast<long long>(run.elapsedMs));
+    QVERIFY2(run.finished, "start-up hung on the settings file");
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.elapsedMs < 10000, qPrintable(QString::number(run.elapsedMs)));
+    QCOMPARE(run.values.value("baud"), QStringLiteral("300"));
+    QCOMPARE(run.values.value("open"), QStringLiteral("1"));
+    QCOMPARE(run.values.value("messages"), QString());
+    QCOMPARE(run.errors.count(kLeftAlone), 1);
+    QVERIFY2(run.errors.contains(ini), qPrintable(run.errors));
+
+    const PathState after = StateOf(ini);
+    QVERIFY(after.exists);
+    QCOMPARE(after.fifo, before.fifo);
+    QCOMPARE(after.size, before.size);
+    QCOMPARE(after.modified, before.modified);
+    QCOMPARE(after.sha1, before.sha1);
+    // Nothing was put beside it either (the port links have a folder of their own there).
+    QStringList beside =
+        QDir(QFileInfo(ini).path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+    beside.removeOne(QStringLiteral("ports"));
+    QCOMPARE(beside, QStringList{QFileInfo(ini).fileName()});
+}
+
+void tst_E2eSettings::terminationSignalClosesThePortAndItsLock_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void tst_E2eSettings::terminationSignalClosesThePortAndItsLock() {
+    QFETCH(int, signalNumber);
+    QTemporaryDir config;
+    const ScopedEnv env("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const PortNameMap map(kProbeName);
+    InProcessModule sim;
+    QString error;
+    QVERIFY2(sim.plug(map, kSimPort, &error), qPrintable(error));
+    const QString device = QFileInfo(map.linkPath(kSimPort)).canonicalFilePath();
+    QVERIFY(device.startsWith(QLatin1String("/dev/pts/")));
+    QVERIFY2(SerialLockFile(device).isEmpty(), qPrintable(SerialLockFile(device)));
+
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral(TQM_SETTINGS_PROBE), {"--open", kSimEntry, "--stay"});
+    QVERIFY(probe.waitForStarted(5000));
+    QByteArray output;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            output += probe.readAllStandardOutput();
+            return output.contains("running=1\n") || probe.state() == QProcess::NotRunning;
+        },
+        20000));
+    QVERIFY2(output.contains("open=1\n"), output.constData());
+    const QString lock = SerialLockFile(device);
+    QVERIFY2(!lock.isEmpty(), "the open port has no lock file where it was looked for");
+    const QByteArray settingsAtOpen = [&] {
+        QFile file(IniPath(config.path()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(settingsAtOpen.contains("ComPortName=COM91"));
+
+    QCOMPARE(::kill(static_cast<pid_t>(probe.processId()), signalNumber), 0);
+    QVERIFY2(probe.waitForFinished(10000), "the probe did not end on the signal");
+    output += probe.readAllStandardOutput();
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+    QVERIFY2(output.contains("ended=0\n"), output.constData());
+    QVERIFY2(!QFileInfo::exists(lock), qPrintable(lock));
+    // The settings are as a normal close leaves them: as written at the open.
+    QFile file(IniPath(config.path()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), settingsAtOpen);
+    // The device is free for the next owner.
+    QtSerialPortLayer next(map);
+    QCOMPARE(next.sio_open(kSimPort), 0);
 }
 
 void tst_E2eSettings::configFolderBelowAPlainFile() {

@@ -1,12 +1,16 @@
 // The device goes away under the open port (the simulator ends, or the far
-// end of the pty closes) while the real window keeps running: the tool must
-// not spin, hang or crash, and "关闭" then "打开" on the same COM entry works
-// once the device is back on a new pty, without restarting the window.
+// end of the pty closes) while the real window keeps running: the window
+// closes the port as "关闭" does, says so once in the monitor and in a warning
+// box, and idles without spinning; "打开" on the same COM entry works once the
+// device is back on a new pty, without restarting the window. A port that
+// comes after the window was loaded is listed when the port list is opened.
 
 #include "E2eFixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 #include <sys/resource.h>
@@ -16,6 +20,8 @@ namespace {
 constexpr int kReplyWaitMs = 5000;
 constexpr int kWatchMs = 5000;
 const QString kIdShown = QStringLiteral("4660"); // the module's default ID, 0x1234
+constexpr int32_t kLatePort = 92;
+const QString kLateEntry = QStringLiteral("COM92");
 
 // CPU time of this process (user and system), in milliseconds.
 double ProcessCpuMs() {
@@ -23,6 +29,13 @@ double ProcessCpuMs() {
     getrusage(RUSAGE_SELF, &usage);
     auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+QStringList Entries(const QComboBox* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->itemText(i);
+    return entries;
 }
 
 } // namespace
@@ -33,13 +46,15 @@ class tst_Unplug : public QObject {
 private slots:
     void ptyMasterClosed();
     void simulatorProgramEnded();
+    void simulatorStartedAfterTheWindowIsListedWhenTheListOpens();
 
 private:
     void readIdShows(ToolWindow& tool);
-    // With the device gone: a request still goes out without a fault, and
-    // the window idles for a while without burning the CPU.
-    void deviceGoneToolIdles(ToolWindow& tool);
-    void closePort(ToolWindow& tool);
+    // With the device gone: the port is closed, the loss is said once, and the
+    // window idles for a while without burning the CPU.
+    void deviceGoneIsShownAndToolIdles(ToolWindow& tool, const QString& entry = kSimEntry);
+    // Opens ComboPort's list with the mouse, as a user does, and closes it again.
+    QStringList openPortList(ToolWindow& tool);
 };
 
 void tst_Unplug::readIdShows(ToolWindow& tool) {
@@ -48,34 +63,44 @@ void tst_Unplug::readIdShows(ToolWindow& tool) {
     QTRY_COMPARE_WITH_TIMEOUT(tool.shown("random_ID"), kIdShown, kReplyWaitMs);
 }
 
-void tst_Unplug::deviceGoneToolIdles(ToolWindow& tool) {
-    const int framesBefore = tool.monitorFrames().size();
+void tst_Unplug::deviceGoneIsShownAndToolIdles(ToolWindow& tool, const QString& entry) {
+    const QString goneNotice = QStringLiteral("串口 %1 已断开").arg(entry);
     const double cpuBefore = ProcessCpuMs();
     QElapsedTimer wall;
     wall.start();
-
-    tool.click("Command29");
-    QCOMPARE(tool.monitorFrames().size(), framesBefore + 1);
-    QVERIFY(tool.monitorFrames().last().sent);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool.portOpen(), kReplyWaitMs);
+    qInfo("the loss was shown %lld ms after the device went away",
+          static_cast<long long>(wall.elapsed()));
     QTest::qWait(kWatchMs);
-
     const double share = (ProcessCpuMs() - cpuBefore) / static_cast<double>(wall.elapsed());
     qInfo("CPU with the device gone: %.2f%% of a core over %lld ms", share * 100.0,
           static_cast<long long>(wall.elapsed()));
     QVERIFY2(share < 0.25, "the tool spins on a vanished device");
-    // Nothing came back, nothing was shown, nobody was bothered with a message.
-    QCOMPARE(tool.shown("random_ID"), QStringLiteral(" "));
-    QCOMPARE(tool.monitorFrames().size(), framesBefore + 1);
-    QVERIFY(tool.messages().messages.isEmpty());
-    QVERIFY(tool.window()->isVisible());
-}
 
-void tst_Unplug::closePort(ToolWindow& tool) {
-    tool.click("cmdClosePort");
-    QVERIFY(!tool.portOpen());
+    // Closed as by "关闭".
     QVERIFY(tool.control<QPushButton>("cmdOpenPort")->isEnabled());
     QVERIFY(tool.control<QComboBox>("ComboPort")->isEnabled());
     QVERIFY(!tool.control<QPushButton>("cmdClosePort")->isEnabled());
+    // Said once, in the monitor and in a warning box.
+    QCOMPARE(tool.messages().messages.size(), 1);
+    QCOMPARE(tool.messages().messages[0].text, goneNotice);
+    QCOMPARE(tool.messages().messages[0].icon, MessageBoxService::Icon::Warning);
+    QCOMPARE(tool.messages().messages[0].title, kApplicationTitle);
+    const QString monitor = tool.control<QPlainTextEdit>("txtMonitor")->toPlainText();
+    QCOMPARE(monitor.count(goneNotice), 1);
+    QVERIFY2(monitor.endsWith(goneNotice + QLatin1Char('\n')), qPrintable(monitor.right(200)));
+    QVERIFY(tool.window()->isVisible());
+    tool.messages().messages.clear();
+}
+
+QStringList tst_Unplug::openPortList(ToolWindow& tool) {
+    auto* list = tool.control<QComboBox>("ComboPort");
+    QTest::mouseClick(list, Qt::LeftButton);
+    const QStringList entries = Entries(list);
+    // What the open list shows is what the box holds.
+    if (list->view()->isVisible())
+        list->hidePopup();
+    return entries;
 }
 
 void tst_Unplug::ptyMasterClosed() {
@@ -89,8 +114,7 @@ void tst_Unplug::ptyMasterClosed() {
     readIdShows(tool);
 
     sim.unplug();
-    deviceGoneToolIdles(tool);
-    closePort(tool);
+    deviceGoneIsShownAndToolIdles(tool);
 
     // The device is back on a new pty; the same comN link now points there.
     QVERIFY2(sim.plug(tool.ports(), kSimPort, &error), qPrintable(error));
@@ -111,18 +135,46 @@ void tst_Unplug::simulatorProgramEnded() {
     readIdShows(tool);
 
     QVERIFY(sim.stop());
-    deviceGoneToolIdles(tool);
-    closePort(tool);
-    // Not back yet: the program took its link with it, so the port does not open.
+    deviceGoneIsShownAndToolIdles(tool);
+    // Not back yet: the program took its link with it, so the list no longer has it.
+    QVERIFY(!openPortList(tool).contains(kSimEntry));
     QVERIFY(!tool.openPort());
-    QVERIFY(tool.control<QPushButton>("cmdOpenPort")->isEnabled());
 
     SimProgram again;
     QVERIFY2(again.start({"--com", QString::number(kSimPort)}, &error), qPrintable(error));
+    QVERIFY(openPortList(tool).contains(kSimEntry));
     QVERIFY(tool.openPort());
     readIdShows(tool);
     QVERIFY(tool.messages().messages.isEmpty());
     QVERIFY(again.stop());
+}
+
+void tst_Unplug::simulatorStartedAfterTheWindowIsListedWhenTheListOpens() {
+    ToolWindow tool;
+    InProcessModule first;
+    QString error;
+    QVERIFY2(first.plug(tool.ports(), kSimPort, &error), qPrintable(error));
+    tool.show();
+    auto* list = tool.control<QComboBox>("ComboPort");
+    QVERIFY(Entries(list).contains(kSimEntry));
+    QVERIFY(!Entries(list).contains(kLateEntry));
+    list->setCurrentIndex(list->findText(kSimEntry));
+
+    SimProgram late;
+    QVERIFY2(late.start({"--com", QString::number(kLatePort)}, &error), qPrintable(error));
+    QCOMPARE(late.port(), kLateEntry);
+    const QStringList entries = openPortList(tool);
+    QVERIFY2(entries.contains(kLateEntry), qPrintable(entries.join(QLatin1Char(','))));
+    QVERIFY(entries.contains(kSimEntry));
+    QCOMPARE(list->currentText(), kSimEntry); // the selection stays where it was
+    QVERIFY(tool.messages().messages.isEmpty());
+
+    QVERIFY(tool.openPort(kLateEntry));
+    tool.set("Slaveaddr", QStringLiteral("1"));
+    readIdShows(tool);
+    QVERIFY(tool.messages().messages.isEmpty());
+    QVERIFY(late.stop());
+    deviceGoneIsShownAndToolIdles(tool, kLateEntry);
 }
 
 QTEST_MAIN(tst_Unplug)

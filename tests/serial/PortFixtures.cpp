@@ -1,5 +1,6 @@
 #include "PortFixtures.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 #include <cerrno>
@@ -91,4 +92,18 @@ QByteArray PtyPair::readUntil(const QByteArray& marker, int timeoutMs) {
         },
         timeoutMs));
     return got;
+}
+
+QString SerialLockFile(const QString& device) {
+    QString name = device;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name.remove(0, 5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char* folder : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                               "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
+        const QString path = QLatin1String(folder) + QStringLiteral("/LCK..") + name;
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
 }

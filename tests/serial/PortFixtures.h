@@ -57,3 +57,8 @@ private:
     int master_ = -1;
     QString slave_;
 };
+
+// The lock file QSerialPort keeps for a device while it has it open ("LCK.."
+// and the device's name below /dev, '/' as '_', in the first usable of the
+// usual lock folders), or an empty text when there is none.
+QString SerialLockFile(const QString& device);

@@ -20,21 +20,6 @@ constexpr int32_t kDirectPort = 90;
 constexpr int32_t kChainedPort = 91;
 const char* const kAppName = "tqm6c250";
 
-// Where QSerialPort keeps the lock of a device: "LCK.." and the device's name
-// below /dev with '/' as '_', in the first usable of the usual lock folders.
-QString lockFileOf(const QString& device) {
-    QString name = device;
-    name.remove(0, int(qstrlen("/dev/")));
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    for (const char* folder : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
-                               "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
-        const QString path = QLatin1String(folder) + QStringLiteral("/LCK..") + name;
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return QString();
-}
-
 // Lock files of this process's devices other than the one expected.
 QStringList locksOfLinks(const QString& configPath) {
     QString mangled = configPath;
@@ -86,7 +71,7 @@ void TestDeviceOwner::secondOwnerIsRefusedWhicheverWayItComes() {
     QtSerialPortLayer first(map);
     QtSerialPortLayer second(map);
     QCOMPARE(first.sio_open(firstPort), 0);
-    const QString lock = lockFileOf(pty.slavePath());
+    const QString lock = SerialLockFile(pty.slavePath());
     QVERIFY2(!lock.isEmpty(), "no lock file named after the device itself");
     QVERIFY2(locksOfLinks(config.path()).isEmpty(),
              qPrintable(locksOfLinks(config.path()).join(QLatin1Char(' '))));
