@@ -21,6 +21,8 @@ public:
     Ended end();
 
     quint64 size() const { return size_; }
+    // What it holds of the gathering: never more than one byte past a frame.
+    qsizetype keptBytes() const { return kept_.size(); }
     bool isNoise() const { return size_ > static_cast<quint64>(kMaxFrameBytes); }
     quint64 totalNoiseBytes() const { return totalNoiseBytes_; }
 

@@ -9,9 +9,12 @@ QByteArray SpeedMismatchGarbler::garble(const QByteArray& bytes) {
         b = static_cast<char>(b ^ flip(rng_));
     }
     // About one garbling in 65536 would pass the check by chance; one bit
-    // flipped in a frame with a good CRC always fails it.
+    // flipped in a frame with a good CRC always fails it. The bit is chosen
+    // so that the last byte still differs from the reply's.
     if (CheckCRC(out, static_cast<int32_t>(out.size()))) {
-        out[out.size() - 1] = static_cast<char>(out[out.size() - 1] ^ 0x01);
+        const qsizetype last = out.size() - 1;
+        const char bit = (out[last] ^ 0x01) == bytes[last] ? 0x02 : 0x01;
+        out[last] = static_cast<char>(out[last] ^ bit);
     }
     return out;
 }
