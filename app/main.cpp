@@ -2,6 +2,7 @@
 #include "AppIcon.h"
 #include "CommandLine.h"
 #include "MessageBoxService.h"
+#include "TerminationSignals.h"
 #ifdef Q_OS_WIN
 #include "win/Win32PortLayer.h"
 using PortLayer = Win32PortLayer;
@@ -24,6 +25,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
     QApplication::setWindowIcon(AppIcon());
+    // SIGTERM, SIGINT and SIGHUP close the windows as the user would: the port and its lock go.
+    const TerminationSignals endOnSignals;
 
     // These outlive every window: the main window borrows them and is gone (it deletes
     // itself when closed) before the event loop ends.
