@@ -42,7 +42,7 @@ echo "== build (Release) in $BUILD"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQM_BUILD_BENCH=ON \
     -DTQM_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" --target tqm6c250 tqm6c250-sim tqm-bench-monitor tqm-bench-scan \
-    tqm-bench-turnaround tqm-bench-windows
+    tqm-bench-turnaround tqm-bench-windows tqm-bench-trend
 TOOL=$ROOT/$BUILD/app/tqm6c250
 SIM=$ROOT/$BUILD/sim/tqm6c250-sim
 BENCH=$ROOT/$BUILD/bench
@@ -79,6 +79,10 @@ grep -o 'FIG .*' "$WORK/monitor.log" >>"$FIGS"
 echo "== port scan and load sequence"
 "$BENCH/tqm-bench-scan" --benchmark_color=false >"$WORK/scan.log" 2>&1
 grep -o 'FIG .*' "$WORK/scan.log" >>"$FIGS"
+
+echo "== trend window with 24 hours of six channels"
+"$BENCH/tqm-bench-trend" --benchmark_color=false >"$WORK/trend.log" 2>&1
+grep -o 'FIG .*' "$WORK/trend.log" >>"$FIGS"
 
 echo "== reply turnaround ($CLICKS clicks per button)"
 "$BENCH/tqm-bench-turnaround" --sim "$SIM" --samples "$CLICKS" >"$WORK/turnaround.log" 2>&1 ||
@@ -308,6 +312,12 @@ row "Scan of 100 numbers, two virtual ports ($(calc "$(v scan.BM_PortScan.2.port
     "$(calc "$(v scan.BM_PortScan.2.ms)" 2)"
 row "Load sequence, no comN link: ms" "$(calc "$(v scan.BM_LoadSequence.0.ms)" 2)"
 row "Load sequence, two virtual ports: ms" "$(calc "$(v scan.BM_LoadSequence.2.ms)" 2)"
+row "Trend, 24 h of six channels ($(calc "$(v trend.BM_TrendRedrawDay.samples)" 0) ticks): one redraw, ms" \
+    "$(calc "$(v trend.BM_TrendRedrawDay.ms)")"
+row "  of it decimation to $(calc "$(v trend.BM_TrendRedrawDay.plot_px)" 0) px and statistics, ms" \
+    "$(calc "$(v trend.BM_TrendDecimateAndStatsDay.ms)")"
+row "Trend, 24 h: resident MB, main + trend window (trend's share)" \
+    "$(calc "$(v trend.BM_TrendMemoryDay.rss_MB)") ($(calc "$(v trend.BM_TrendMemoryDay.trend_MB)"))"
 row "Start-up: process start to the splash mapped, ms" "$(calc "$(v startup.splash_mapped_ms)" 0)"
 row "Start-up: process start to the main window mapped, ms" "$(calc "$(v startup.main_mapped_ms)" 0)"
 row "Start-up: process start to the splash gone, ms" "$(calc "$(v startup.splash_gone_ms)" 0)"
