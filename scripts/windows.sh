@@ -180,7 +180,7 @@ build_qt_module() {
     local name=$1 src=$2
     shift 2
     local stamp hash
-    hash=$(printf '%s\n' "$src" "$@" "$(cat "$TOOLCHAIN")" | sha256sum | cut -c1-16)
+    hash=$(printf '%s\n' "${src##*/}" "${@//"$CACHE"/}" "$(cat "$TOOLCHAIN")" | sha256sum | cut -c1-16)
     stamp=$QT_PREFIX/.built-$name-$hash
     if [[ -f $stamp ]]; then
         log "Qt $name for Windows: in the cache"
@@ -264,7 +264,9 @@ build_programs() {
     start=$(now)
     [[ -d $MODBUS_PREFIX ]] && prefixes+=";$MODBUS_PREFIX"
     log "cross-building the programs in ${BUILD#"$ROOT"/}"
-    nice -n 10 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    # pkg-config looks only at the Windows libmodbus, never at the host's .pc files.
+    PKG_CONFIG_LIBDIR=$MODBUS_PREFIX/lib/pkgconfig \
+        nice -n 10 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
         -DCMAKE_PREFIX_PATH="$prefixes" -DCMAKE_FIND_ROOT_PATH="$prefixes" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_QT_CMAKE" \

@@ -103,7 +103,8 @@ shoot() { # file window
 
 t0=$(date +%s%N)
 (cd "$APP" && exec "$WINE" ./tqm6c250.exe) >"$WORK/tool.out" 2>"$WORK/tool.err" &
-pids+=($!)
+TOOL_PID=$!
+pids+=("$TOOL_PID")
 splash_up() { [[ -n $(window_id "Form1") ]]; }
 wait_for 30 splash_up || fail "no splash window within 30 s: $(tail -n5 "$WORK/tool.err")"
 say "splash after $((($(date +%s%N) - t0) / 1000000)) ms"
@@ -164,10 +165,22 @@ ini=$(find "$WINEPREFIX/drive_c/users" -path '*AppData/Roaming/tqm6c250/tqm6c250
 say "settings: ${ini#"$WINEPREFIX"/drive_c/} ($(tr -d '\r' <"$ini" | tr '\n' ' '))"
 say "the simulator answered $(grep -c '^tx ' "$WORK/sim.err" || true) of $(grep -c '^rx ' "$WORK/sim.err" || true) requests"
 
+# The command line needs the port to itself: the tool is closed as by its close box.
+"$WINE" taskkill /im tqm6c250.exe >/dev/null 2>&1 || true
+tool_gone() { ! kill -0 "$TOOL_PID" 2>/dev/null; }
+wait_for 10 tool_gone || say "the tool did not end on WM_CLOSE"
 if [[ -f $APP/tqm6c250-cli.exe ]]; then
-    xdotool mousemove --window "$MAIN" 0 0 key alt+F4 || true
-    sleep 1
-    say "command line: tqm6c250-cli.exe against COM$COM"
-    (cd "$APP" && "$WINE" ./tqm6c250-cli.exe --help) 2>&1 | head -n 20 | sed 's/^/  /' >&2 || true
+    cli() { (cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port "COM$COM" "$@") 2>&1 | tr -d '\r'; }
+    id=$(cli read id)
+    [[ $id == "$SIM_ID" ]] || fail "tqm6c250-cli read id gave '$id', not $SIM_ID"
+    say "tqm6c250-cli.exe --port COM$COM read id: $id"
+    say "tqm6c250-cli.exe --port COM$COM read temp:"
+    cli read temp | sed 's/^/  /' >&2
+    say "tqm6c250-cli.exe --port COM$COM read temp --hundredths:"
+    cli read temp --hundredths | sed 's/^/  /' >&2
+    say "tqm6c250-cli.exe ports:"
+    cli ports | sed 's/^/  /' >&2
+else
+    say "no tqm6c250-cli.exe in the package"
 fi
 say "done"
