@@ -1,6 +1,7 @@
 #include "Registers.h"
 
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -11,7 +12,7 @@ struct InputTypeRow {
 
 // Resistance thermometers take 0x00..0x0A, thermocouples 0x10..0x17; the module
 // has no types at 0x0B..0x0F.
-constexpr std::array<InputTypeRow, 19> kInputTypes{{
+constexpr std::array<InputTypeRow, kInputTypeCount> kInputTypes{{
     {"PT100", 0x00}, {"PT1000", 0x01}, {"PT10", 0x02},  {"PT500", 0x03}, {"PT800", 0x04},
     {"CU10", 0x05},  {"CU50", 0x06},   {"CU100", 0x07}, {"BA1", 0x08},   {"BA2", 0x09},
     {"G53", 0x0A},   {"K", 0x10},      {"J", 0x11},     {"R", 0x12},     {"S", 0x13},
@@ -20,6 +21,23 @@ constexpr std::array<InputTypeRow, 19> kInputTypes{{
 
 constexpr std::array<int32_t, kChannelCount> kChannelKinds{rkCh1, rkCh2, rkCh3,
                                                            rkCh4, rkCh5, rkCh6};
+
+constexpr std::array<const char*, kDeviceBaudCount> kBaudRates{"300",   "600",   "1200",  "2400",
+                                                               "4800",  "9600",  "19200", "38400",
+                                                               "43000", "56000", "57600", "115200"};
+static_assert(std::string_view(kBaudRates[kBaudCode43000]) == "43000");
+static_assert(std::string_view(kBaudRates[kBaudCode56000]) == "56000");
+static_assert(std::string_view(kBaudRates[kBaudCode9600]) == "9600");
+
+constexpr std::array<const char*, kDeviceStopBitCount> kDeviceStopBits{"1.0", "1.5", "2.0"};
+constexpr std::array<const char*, kDeviceParityCount> kDeviceParities{"NONE", "ODD", "EVEN"};
+
+template <size_t N> QStringList entries(const std::array<const char*, N>& texts) {
+    QStringList list;
+    for (const char* text : texts)
+        list << QString::fromLatin1(text);
+    return list;
+}
 
 } // namespace
 
@@ -77,18 +95,15 @@ int ChannelOfReplyKind(int32_t kind) {
 }
 
 QStringList DeviceBaudEntries() {
-    return {QStringLiteral("300"),   QStringLiteral("600"),   QStringLiteral("1200"),
-            QStringLiteral("2400"),  QStringLiteral("4800"),  QStringLiteral("9600"),
-            QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("43000"),
-            QStringLiteral("56000"), QStringLiteral("57600"), QStringLiteral("115200")};
+    return entries(kBaudRates);
 }
 
 QStringList DeviceStopBitEntries() {
-    return {QStringLiteral("1.0"), QStringLiteral("1.5"), QStringLiteral("2.0")};
+    return entries(kDeviceStopBits);
 }
 
 QStringList DeviceParityEntries() {
-    return {QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")};
+    return entries(kDeviceParities);
 }
 
 QStringList InputTypeEntries() {
@@ -107,6 +122,14 @@ QStringList ChannelEntries() {
 
 QStringList PcBaudEntries() {
     return DeviceBaudEntries();
+}
+
+QStringList PcStopBitEntries() {
+    return {QStringLiteral("1"), QStringLiteral("2")};
+}
+
+QStringList PcParityEntries() {
+    return {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even")};
 }
 
 void ListIndex_to_type(uint8_t intype, uint8_t& outData) {

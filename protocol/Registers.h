@@ -31,6 +31,18 @@ constexpr int32_t TEMP_0_01_ERROR = -20480; // 0xFFFFB000
 
 constexpr int kChannelCount = 6;
 
+// Entries of the device's code lists (a code is its entry's position).
+constexpr int kDeviceBaudCount = 12;   // REG_BAUD codes 0..11, "300" .. "115200"
+constexpr int kDeviceStopBitCount = 3; // REG_STOP_BITS codes 0..2
+constexpr int kDeviceParityCount = 3;  // REG_PARITY codes 0..2
+constexpr int kInputTypeCount = 19;    // positions of IN_Type
+
+// Baud codes of the two module speeds the PC side cannot run, and the code
+// shown instead of either.
+constexpr int32_t kBaudCode43000 = 8;
+constexpr int32_t kBaudCode56000 = 9;
+constexpr int32_t kBaudCode9600 = 5;
+
 // What the last request asked for; replies are decoded by it.
 enum ReplyKind : int32_t {
     rkNone = 0,
@@ -67,6 +79,8 @@ QStringList DeviceParityEntries();  // usart_PS: "NONE", "ODD", "EVEN"
 QStringList InputTypeEntries();     // IN_Type: "PT100" .. "N" (19)
 QStringList ChannelEntries();       // CHx: "CH1" .. "CH6"
 QStringList PcBaudEntries();        // Combt: the same twelve rates as bt
+QStringList PcStopBitEntries();     // StopBit: "1", "2" (the PC side has no 1.5)
+QStringList PcParityEntries();      // Parity: "None", "Odd", "Even"
 
 // Position in IN_Type -> input-type code, and back. A value outside the table
 // leaves outData unchanged, so callers that need a defined answer preset it.

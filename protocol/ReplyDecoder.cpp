@@ -11,9 +11,6 @@
 namespace {
 
 constexpr int kFirstValue = 3; // address, function code and byte count come first
-constexpr int kBaudEntries = 12;
-constexpr int kStopBitEntries = 3;
-constexpr int kParityEntries = 3;
 
 constexpr std::array<Target, kChannelCount> kChannelTargets{
     Target::PT_T1, Target::PT_T2, Target::PT_T3, Target::PT_T4, Target::PT_T5, Target::PT_T6};
@@ -258,13 +255,13 @@ bool ReplyDecoder::decode(const QByteArray& ReplyBytes, const ReplyExpectation& 
         break;
     case rkDeviceBaud:
         d.setRawLongFromByte(p);
-        d.selectFromByte(p + 1, Target::Bt, kBaudEntries);
+        d.selectFromByte(p + 1, Target::Bt, kDeviceBaudCount);
         break;
     case rkStopBits:
-        d.selectFromByte(p + 1, Target::UsartStop, kStopBitEntries);
+        d.selectFromByte(p + 1, Target::UsartStop, kDeviceStopBitCount);
         break;
     case rkParity:
-        d.selectFromByte(p + 1, Target::UsartPS, kParityEntries);
+        d.selectFromByte(p + 1, Target::UsartPS, kDeviceParityCount);
         break;
     case rkInputType: {
         // Codes outside the table leave the run's position at 0.

@@ -24,11 +24,6 @@ constexpr int kClientWidth = 561;
 constexpr int kClientHeight = 646;
 constexpr int kReplyDelayMs = 300;
 
-// Device baud positions the PC side cannot run, and the one shown instead.
-constexpr int kBaud43000 = 8;
-constexpr int kBaud56000 = 9;
-constexpr int kBaud9600 = 5;
-
 } // namespace
 
 frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& messages,
@@ -223,8 +218,8 @@ void frmMain::ClearMonitor() {
 
 void frmMain::GuardDeviceBaud() {
     const int position = c_.bt->currentIndex();
-    if (position == kBaud43000 || position == kBaud56000)
-        c_.bt->setCurrentIndex(kBaud9600);
+    if (position == kBaudCode43000 || position == kBaudCode56000)
+        c_.bt->setCurrentIndex(kBaudCode9600);
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "HighlightFrame.h"
 #include "MonitorBox.h"
+#include "Registers.h"
 #include "SongFont.h"
 
 #include <QCheckBox>
@@ -61,12 +62,6 @@ QLineEdit* textBox(QWidget* parent, const char* name, const QString& text, int l
     return edit;
 }
 
-const QStringList kBaudEntries = {
-    QStringLiteral("300"),   QStringLiteral("600"),   QStringLiteral("1200"),
-    QStringLiteral("2400"),  QStringLiteral("4800"),  QStringLiteral("9600"),
-    QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("43000"),
-    QStringLiteral("56000"), QStringLiteral("57600"), QStringLiteral("115200")};
-
 } // namespace
 
 bool frmMainControls::tempHighTicked() const {
@@ -97,13 +92,12 @@ frmMainControls frmMainControls::build(QWidget* w) {
     c.StopBits =
         frame(w, "StopBits", QStringLiteral("通迅口"), 240, 840, 3810, 1095, kSmallPointSize);
     c.ComboPort = list(c.StopBits, "ComboPort", {}, 120, 240, 975, 300, kSmallPointSize);
-    c.Combt = list(c.StopBits, "Combt", kBaudEntries, 1200, 240, 1215, 330, kFramePointSize,
+    c.Combt = list(c.StopBits, "Combt", PcBaudEntries(), 1200, 240, 1215, 330, kFramePointSize,
                    QStringLiteral("不支持43000"));
-    c.StopBit = list(c.StopBits, "StopBit", {QStringLiteral("1"), QStringLiteral("2")}, 2520, 240,
-                     1215, 330, kFramePointSize, QStringLiteral("不支持1.5位"));
-    c.Parity = list(c.StopBits, "Parity",
-                    {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even")}, 2520,
-                    600, 1215, 330, kFramePointSize, QStringLiteral("不支持43000"));
+    c.StopBit = list(c.StopBits, "StopBit", PcStopBitEntries(), 2520, 240, 1215, 330,
+                     kFramePointSize, QStringLiteral("不支持1.5位"));
+    c.Parity = list(c.StopBits, "Parity", PcParityEntries(), 2520, 600, 1215, 330, kFramePointSize,
+                    QStringLiteral("不支持43000"));
     c.cmdClosePort = button(c.StopBits, "cmdClosePort", QStringLiteral("关闭"), 480, 600, 555, 345,
                             kSmallPointSize);
     c.cmdOpenPort = button(c.StopBits, "cmdOpenPort", QStringLiteral("打开"), 1440, 585, 585, 345,
@@ -112,10 +106,8 @@ frmMainControls frmMainControls::build(QWidget* w) {
     // Channel and address.
     c.Frame4 = frame(w, "Frame4", QStringLiteral("通道选择"), 4200, 1080, 1575, 810,
                      kFramePointSize, true);
-    c.CHx = list(c.Frame4, "CHx",
-                 {QStringLiteral("CH1"), QStringLiteral("CH2"), QStringLiteral("CH3"),
-                  QStringLiteral("CH4"), QStringLiteral("CH5"), QStringLiteral("CH6")},
-                 120, 360, 1215, 330, kFramePointSize, QStringLiteral("蓝色项都需要先选定通道"));
+    c.CHx = list(c.Frame4, "CHx", ChannelEntries(), 120, 360, 1215, 330, kFramePointSize,
+                 QStringLiteral("蓝色项都需要先选定通道"));
     c.Frame15 = frame(w, "Frame15", QStringLiteral("地址"), 5880, 1080, 975, 810, kFramePointSize);
     c.Slaveaddr = textBox(c.Frame15, "Slaveaddr", QStringLiteral("0"), 105, 315, 735, 375,
                           QStringLiteral("需要配置的设备的站地址"));
@@ -165,7 +157,7 @@ frmMainControls frmMainControls::build(QWidget* w) {
     // Device baud rate.
     c.Frame7 = frame(w, "Frame7", QStringLiteral("波特率"), 240, 3120, 3135, 855, kFramePointSize);
     c.Command6 = button(c.Frame7, "Command6", QStringLiteral("设置"), 120, 360, 735, 375);
-    c.bt = list(c.Frame7, "bt", kBaudEntries, 960, 360, 1215, 330, kFramePointSize,
+    c.bt = list(c.Frame7, "bt", DeviceBaudEntries(), 960, 360, 1215, 330, kFramePointSize,
                 QStringLiteral("PC端不支持43000 56000"));
     c.Command7 = button(c.Frame7, "Command7", QStringLiteral("读取"), 2280, 360, 735, 375);
 
@@ -173,18 +165,15 @@ frmMainControls frmMainControls::build(QWidget* w) {
     c.Frame24 =
         frame(w, "Frame24", QStringLiteral("停止位"), 240, 4080, 3135, 855, kFramePointSize);
     c.Command64 = button(c.Frame24, "Command64", QStringLiteral("设置"), 120, 360, 735, 375);
-    c.usart_stop =
-        list(c.Frame24, "usart_stop",
-             {QStringLiteral("1.0"), QStringLiteral("1.5"), QStringLiteral("2.0")}, 960, 360, 1215,
-             330, kFramePointSize, QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
+    c.usart_stop = list(c.Frame24, "usart_stop", DeviceStopBitEntries(), 960, 360, 1215, 330,
+                        kFramePointSize, QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
     c.Command65 = button(c.Frame24, "Command65", QStringLiteral("读取"), 2280, 360, 735, 375);
 
     // Device parity.
     c.Frame23 = frame(w, "Frame23", QStringLiteral("校验"), 240, 5040, 3135, 885, kFramePointSize);
     c.Command60 = button(c.Frame23, "Command60", QStringLiteral("设置"), 120, 360, 735, 375);
-    c.usart_PS = list(c.Frame23, "usart_PS",
-                      {QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")}, 960,
-                      360, 1215, 330, kFramePointSize);
+    c.usart_PS =
+        list(c.Frame23, "usart_PS", DeviceParityEntries(), 960, 360, 1215, 330, kFramePointSize);
     c.Command55 = button(c.Frame23, "Command55", QStringLiteral("读取"), 2280, 360, 735, 375);
 
     // Channel offset.
@@ -206,14 +195,7 @@ frmMainControls frmMainControls::build(QWidget* w) {
                       kFramePointSize, true);
     c.Command31 = button(c.Frame12, "Command31", QStringLiteral("设置"), 120, 360, 735, 375);
     c.IN_Type =
-        list(c.Frame12, "IN_Type",
-             {QStringLiteral("PT100"), QStringLiteral("PT1000"), QStringLiteral("PT10"),
-              QStringLiteral("PT500"), QStringLiteral("PT800"), QStringLiteral("CU10"),
-              QStringLiteral("CU50"), QStringLiteral("CU100"), QStringLiteral("BA1"),
-              QStringLiteral("BA2"), QStringLiteral("G53"), QStringLiteral("K"),
-              QStringLiteral("J"), QStringLiteral("R"), QStringLiteral("S"), QStringLiteral("T"),
-              QStringLiteral("E"), QStringLiteral("B"), QStringLiteral("N")},
-             960, 360, 1215, 330, kFramePointSize);
+        list(c.Frame12, "IN_Type", InputTypeEntries(), 960, 360, 1215, 330, kFramePointSize);
     c.Command30 = button(c.Frame12, "Command30", QStringLiteral("读取"), 2280, 360, 735, 375);
 
     // Module temperature.

@@ -288,6 +288,12 @@ void TestRequests::listEntries() {
                             "19200", "38400", "43000", "56000", "57600", "115200"};
     QCOMPARE(DeviceBaudEntries(), rates);
     QCOMPARE(PcBaudEntries(), rates);
+    QCOMPARE(PcStopBitEntries(), (QStringList{"1", "2"}));
+    QCOMPARE(PcParityEntries(), (QStringList{"None", "Odd", "Even"}));
+    // The speeds the PC side cannot run, and the one shown instead.
+    QCOMPARE(rates.at(kBaudCode43000), QStringLiteral("43000"));
+    QCOMPARE(rates.at(kBaudCode56000), QStringLiteral("56000"));
+    QCOMPARE(rates.at(kBaudCode9600), QStringLiteral("9600"));
     QCOMPARE(DeviceStopBitEntries(), (QStringList{"1.0", "1.5", "2.0"}));
     QCOMPARE(DeviceParityEntries(), (QStringList{"NONE", "ODD", "EVEN"}));
     QCOMPARE(ChannelEntries(), (QStringList{"CH1", "CH2", "CH3", "CH4", "CH5", "CH6"}));
