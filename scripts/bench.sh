@@ -2,8 +2,9 @@
 # Builds the benchmarks in Release, runs them and prints one table: the monitor
 # box against the literal whole-text append, reply turnaround through a
 # pseudo-terminal and the simulator, the port scan and load sequence, start-up
-# to the splash and the main window, and the idle cost of the open port beside
-# cutecom. Every figure is a median over several runs; the machine is noted.
+# to the splash and the main window, the idle cost of the open port beside
+# cutecom, and tqm6c250-cli beside mbpoll (one read; watch's rate against the
+# line's limit). Every figure is a median over several runs; the machine is noted.
 #   scripts/bench.sh [build-dir]          (default: build-bench)
 # Environment: BENCH_STARTUP_RUNS (5), BENCH_IDLE_RUNS (3), BENCH_IDLE_SECONDS
 # (10), BENCH_CLICKS (30 per button). cutecom and xdotool are installed for the
@@ -24,7 +25,7 @@ scripts/deps.sh
 # buttons that open the port in both programs, and the XCB headers for the
 # window watcher.
 bench_packages=()
-for p in cutecom xdotool libxcb1-dev; do
+for p in cutecom xdotool libxcb1-dev mbpoll; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
         bench_packages+=("$p")
     fi
@@ -42,7 +43,7 @@ echo "== build (Release) in $BUILD"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQM_BUILD_BENCH=ON \
     -DTQM_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" --target tqm6c250 tqm6c250-sim tqm-bench-monitor tqm-bench-scan \
-    tqm-bench-turnaround tqm-bench-windows tqm-bench-trend
+    tqm-bench-turnaround tqm-bench-windows tqm6c250-cli tqm-bench-cli tqm-bench-trend
 TOOL=$ROOT/$BUILD/app/tqm6c250
 SIM=$ROOT/$BUILD/sim/tqm6c250-sim
 BENCH=$ROOT/$BUILD/bench
@@ -92,6 +93,15 @@ grep -o 'FIG .*' "$WORK/turnaround.log" >>"$FIGS"
 "$BENCH/tqm-bench-turnaround" --sim "$SIM" --samples "$CLICKS" --precise-timers \
     >"$WORK/turnaround-precise.log" 2>&1 || { cat "$WORK/turnaround-precise.log" >&2; exit 1; }
 grep -o 'FIG .*' "$WORK/turnaround-precise.log" >>"$FIGS"
+
+echo "== command line beside mbpoll (one read, watch's rate)"
+if command -v mbpoll >/dev/null; then
+    "$BENCH/tqm-bench-cli" --cli "$ROOT/$BUILD/cli/tqm6c250-cli" --sim "$SIM" >"$WORK/cli.log" 2>&1 ||
+        { cat "$WORK/cli.log" >&2; exit 1; }
+    grep -o 'FIG .*' "$WORK/cli.log" >>"$FIGS"
+else
+    echo "bench: no mbpoll; the command-line comparison is skipped" >&2
+fi
 
 # The rest runs the real programs on a virtual X display of our own.
 export QT_QPA_PLATFORM=xcb
@@ -330,3 +340,13 @@ row "Idle, port open: tool / cutecom time slices per second" \
 row "Idle CPU tool / cutecom (- when cutecom used none)" "$(ratio "$tool_cpu" "$cc_cpu") x"
 row "Idle memory tool / cutecom" "$(ratio "$tool_rss" "$cc_rss") x"
 row "Idle runs measured: tool / cutecom" "$(v idle.tool.runs) / $(v idle.cutecom.runs)"
+cli_ratio=$(v cli.one_read.ratio)
+row "CLI: one register read, whole process: ms, median (p95)" \
+    "$(calc "$(v cli.one_read.cli_ms.median)") ($(calc "$(v cli.one_read.cli_ms.p95)"))"
+row "mbpoll: the same read on the same port: ms, median" "$(calc "$(v cli.one_read.mbpoll_ms.median)")"
+row "CLI / mbpoll, one read" "$(calc "$cli_ratio" 2) x" "<= 1.2x: $(met "$cli_ratio" "<=" 1.2)"
+cli_share=$(v cli.watch.paced_share_of_limit)
+row "CLI watch at 9600 8N1: line limit, reads per second" "$(calc "$(v cli.watch.line_limit_per_s)")"
+row "CLI watch, reply held for its line time: reads/s (share)" \
+    "$(calc "$(v cli.watch.paced_reads_per_s)") ($(calc "$cli_share" 2))" ">= 0.8: $(met 0.8 "<=" "$cli_share")"
+row "CLI watch on the bare pty (no line time): reads/s" "$(calc "$(v cli.watch.pty_reads_per_s)")"

@@ -1,0 +1,177 @@
+// tqm6c250-cli beside mbpoll on the same simulated port: the whole-process
+// time of one register read (start to exit, the open and the exchange
+// included), and the reads per second of `watch` at 9600 baud against what
+// the line itself can carry.
+//
+//   tqm-bench-cli --cli PATH --sim PATH [--runs N] [--rows N]
+//
+// A pseudo-terminal carries bytes at once, so beside the plain figure the
+// simulator is also told to hold each reply for the time its request and
+// reply would take on a real 9600-baud line: what is left above that is the
+// program's own share.
+
+#include "BenchSupport.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs a program to its end with its output thrown away; wall time in ms, or
+// a negative number when it failed.
+double timedRun(const QStringList& command) {
+    std::vector<QByteArray> args;
+    for (const QString& a : command)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+struct Sim {
+    QProcess process;
+    QString device;
+};
+
+bool startSim(Sim& sim, const QString& program, const QStringList& args) {
+    sim.process.start(program, QStringList{"--no-link"} + args);
+    if (!sim.process.waitForStarted(5000))
+        return false;
+    while (!sim.process.canReadLine()) {
+        if (!sim.process.waitForReadyRead(5000))
+            return false;
+    }
+    const QStringList fields = QString::fromLocal8Bit(sim.process.readLine()).trimmed().split(' ');
+    sim.device = fields.value(1);
+    return !sim.device.isEmpty();
+}
+
+void stopSim(Sim& sim) {
+    sim.process.terminate();
+    sim.process.waitForFinished(5000);
+}
+
+// Line time in ms of one read of the six 0.1-degree temperatures at 8N1
+// (10 bits a byte): the 8-byte request, the 17-byte reply, and the silent
+// interval of 3.5 characters after each.
+double lineCycleMs(int baud) {
+    const double bits = (8 + 17) * 10 + 2 * 3.5 * 10;
+    return bits * 1000.0 / baud;
+}
+
+// Rows per second of `watch --interval 0` over the given number of rows.
+double watchRate(const QString& cli, const QString& device, int rows) {
+    const double ms = timedRun(
+        {cli, "--port", device, "watch", "--interval", "0", "--count", QString::number(rows)});
+    return ms > 0 ? rows * 1000.0 / ms : -1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QString cli;
+    QString simProgram;
+    int runs = 30;
+    int rows = 300;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--cli")
+            cli = args[i + 1];
+        else if (args[i] == "--sim")
+            simProgram = args[i + 1];
+        else if (args[i] == "--runs")
+            runs = args[i + 1].toInt();
+        else if (args[i] == "--rows")
+            rows = args[i + 1].toInt();
+    }
+    if (cli.isEmpty() || simProgram.isEmpty()) {
+        std::fprintf(stderr, "usage: tqm-bench-cli --cli PATH --sim PATH [--runs N] [--rows N]\n");
+        return 2;
+    }
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+
+    Sim sim;
+    if (!startSim(sim, simProgram, {})) {
+        std::fprintf(stderr, "bench: the simulator did not start\n");
+        return 1;
+    }
+    // One register, the station address (0x001E, mbpoll's reference 31), taken
+    // in turns so that both see the same machine.
+    const QStringList mbpoll{"mbpoll", "-m", "rtu", "-a", "1",  "-b", "9600", "-P",
+                             "none",   "-1", "-q",  "-r", "31", "-c", "1",    sim.device};
+    const QStringList ours{cli, "--port", sim.device, "read", "address"};
+    QVector<double> mbpollMs;
+    QVector<double> cliMs;
+    int failures = 0;
+    for (int i = 0; i < runs; ++i) {
+        const double m = timedRun(mbpoll);
+        const double c = timedRun(ours);
+        if (m > 0)
+            mbpollMs << m;
+        if (c > 0)
+            cliMs << c;
+        failures += (m <= 0) + (c <= 0);
+    }
+    const double mbpollMedian = bench::median(mbpollMs);
+    const double cliMedian = bench::median(cliMs);
+    bench::printFigure("cli.one_read.mbpoll_ms.median", mbpollMedian);
+    bench::printFigure("cli.one_read.cli_ms.median", cliMedian);
+    bench::printFigure("cli.one_read.cli_ms.p95", bench::percentile(cliMs, 0.95));
+    bench::printFigure("cli.one_read.ratio", mbpollMedian > 0 ? cliMedian / mbpollMedian : NAN);
+    bench::printFigure("cli.one_read.failures", failures);
+    bench::printFigure("cli.one_read.runs", runs);
+
+    const double limit = 1000.0 / lineCycleMs(9600);
+    bench::printFigure("cli.watch.line_limit_per_s", limit);
+    const double plain = watchRate(cli, sim.device, rows);
+    bench::printFigure("cli.watch.pty_reads_per_s", plain);
+    bench::printFigure("cli.watch.pty_share_of_limit", plain / limit);
+    stopSim(sim);
+
+    // The simulator waits its quiet gap (3.5 characters at 11 bits, 5 ms at
+    // 9600) and then holds the reply for the request's and the reply's line time.
+    Sim paced;
+    const int bytesMs = static_cast<int>(std::lround((8 + 17) * 10 * 1000.0 / 9600));
+    if (!startSim(paced, simProgram, {"--delay", QString::number(bytesMs)})) {
+        std::fprintf(stderr, "bench: the paced simulator did not start\n");
+        return 1;
+    }
+    const double pacedRate = watchRate(cli, paced.device, rows / 3);
+    bench::printFigure("cli.watch.paced_delay_ms", bytesMs);
+    bench::printFigure("cli.watch.paced_reads_per_s", pacedRate);
+    bench::printFigure("cli.watch.paced_share_of_limit", pacedRate / limit);
+    stopSim(paced);
+    return 0;
+}
