@@ -5,6 +5,8 @@
 
 #include <QCommandLineParser>
 #include <cmath>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,236 @@ bool toRate(const QString& text, double& out) {
     return true;
 }
 
+QString wholeNumberError(const char* name, int low, int high) {
+    return QStringLiteral("--%1 wants a whole number from %2 to %3")
+        .arg(QLatin1String(name))
+        .arg(low)
+        .arg(high);
+}
+
+// What an option does with its value. A switch is told whether it was given;
+// a whole number or a share is checked for its range before it is stored; an
+// option of its own kind checks and stores its text itself (each text in
+// turn for an option that may be given more than once).
+struct Switch {
+    void (*store)(SimOptions&, bool given);
+};
+struct WholeNumber {
+    int low;
+    int high;
+    void (*store)(SimOptions&, int);
+};
+struct Share {
+    double& (*field)(SimOptions&);
+};
+struct OwnKind {
+    bool (*store)(const QString& text, SimOptions&, QString& error);
+    bool repeatable = false;
+};
+
+struct OptionRow {
+    const char* name;
+    const char* help;
+    const char* valueName;    // nullptr for a switch
+    const char* defaultValue; // nullptr: SimOptions keeps its own unless the option is given
+    std::variant<Switch, WholeNumber, Share, OwnKind> target;
+};
+
+constexpr int kMaxMs = 600000;
+constexpr int kMaxBytes = 65536;
+
+bool storeBaud(const QString& text, SimOptions& o, QString& error) {
+    constexpr int kLowest = 1;
+    constexpr int kHighest = 4000000;
+    if (!toInt(text, kLowest, kHighest, o.line.baud)) {
+        error = wholeNumberError("baud", kLowest, kHighest);
+        return false;
+    }
+    const auto code = ModuleBaudCode(o.line.baud);
+    if (!code) {
+        error = QStringLiteral("--baud must be one of the module's rates: ") +
+                DeviceBaudEntries().join(QLatin1Char(' '));
+        return false;
+    }
+    o.module.baudCode = *code;
+    return true;
+}
+
+bool storeParity(const QString& text, SimOptions& o, QString& error) {
+    static constexpr struct {
+        const char* name;
+        char line;
+        uint8_t code;
+    } kParities[] = {{"none", 'N', 0}, {"odd", 'O', 1}, {"even", 'E', 2}};
+    for (const auto& parity : kParities) {
+        if (text.toLower() == QLatin1String(parity.name)) {
+            o.line.parity = parity.line;
+            o.module.parityCode = parity.code;
+            return true;
+        }
+    }
+    error = QStringLiteral("--parity is none, odd or even");
+    return false;
+}
+
+bool storeBrokenChannel(const QString& text, SimOptions& o, QString& error) {
+    int ch = 0;
+    if (!toInt(text, 1, 6, ch)) {
+        error = QStringLiteral("--broken wants a channel from 1 to 6");
+        return false;
+    }
+    o.brokenChannels.append(ch - 1);
+    return true;
+}
+
+bool storePinnedTemperature(const QString& text, SimOptions& o, QString& error) {
+    const QStringList parts = text.split(QLatin1Char('='));
+    bool ok = parts.size() == 2;
+    const double degrees = ok ? parts[1].toDouble(&ok) : 0.0;
+    int ch = 0;
+    if (!ok || !toInt(parts[0], 1, 6, ch) || std::fabs(degrees) > 20000.0) {
+        error = QStringLiteral("--temp wants CH=DEG, e.g. 1=25.34");
+        return false;
+    }
+    o.pinnedTemperatures.append({ch - 1, static_cast<int32_t>(std::lround(degrees * 100))});
+    return true;
+}
+
+bool storeSeed(const QString& text, SimOptions& o, QString& error) {
+    bool ok = false;
+    const uint seed = text.toUInt(&ok, 0);
+    if (!ok) {
+        error = QStringLiteral("--seed wants a whole number");
+        return false;
+    }
+    o.faults.seed = seed;
+    return true;
+}
+
+// In the order of --help, which is also the order they are applied in:
+// --device after --no-link, since a real port is never linked.
+const std::vector<OptionRow>& optionTable() {
+    static const std::vector<OptionRow> rows = {
+        {"com", "Port number N of the comN link (default: the first free one from 90).", "N",
+         nullptr, WholeNumber{1, 255, [](SimOptions& o, int n) { o.comNumber = n; }}},
+        {"no-link", "Make no comN link; just print the device.", nullptr, nullptr,
+         Switch{[](SimOptions& o, bool given) { o.link = !given; }}},
+        {"device", "Serve this real serial port instead of a virtual one.", "PATH", nullptr,
+         OwnKind{[](const QString& path, SimOptions& o, QString&) {
+             o.device = path;
+             if (!path.isEmpty()) {
+                 o.link = false; // the tool reaches a real port through its own adapter
+             }
+             return true;
+         }}},
+        {"baud", "Line speed and the module's baud setting (default 9600).", "BPS", "9600",
+         OwnKind{storeBaud}},
+        {"parity", "none, odd or even (default none).", "P", "none", OwnKind{storeParity}},
+        {"stop", "Stop bits, 1 or 2.", "N", "1",
+         WholeNumber{1, 2,
+                     [](SimOptions& o, int n) {
+                         o.line.stopBits = n;
+                         o.module.stopBitsCode = n == 1 ? 0 : 2;
+                     }}},
+        {"address", "Station address, 1-254 (default 1).", "N", "1",
+         WholeNumber{
+             1, 254,
+             [](SimOptions& o, int n) { o.module.stationAddress = static_cast<uint8_t>(n); }}},
+        {"id", "Hardware ID, 0-65535 (default 0x1234).", "N", "0x1234",
+         WholeNumber{0, 65535,
+                     [](SimOptions& o, int n) { o.module.deviceId = static_cast<uint16_t>(n); }}},
+        {"restart-ms", "Silence after a restart (default 1000).", "MS", "1000",
+         WholeNumber{
+             0, 60000,
+             [](SimOptions& o, int n) { o.module.restartSilenceMs = static_cast<uint32_t>(n); }}},
+        {"broken", "Channel 1-6 reads as a broken sensor (repeatable).", "CH", nullptr,
+         OwnKind{storeBrokenChannel, true}},
+        {"temp", "Hold channel CH at DEG degrees, e.g. 1=25.34 (repeatable); others drift slowly.",
+         "CH=DEG", nullptr, OwnKind{storePinnedTemperature, true}},
+        {"delay", "Wait before each reply.", "MS", nullptr,
+         WholeNumber{0, kMaxMs, [](SimOptions& o, int n) { o.faults.replyDelayMs = n; }}},
+        {"chunk", "Send replies in pieces of N bytes.", "N", nullptr,
+         WholeNumber{0, kMaxBytes, [](SimOptions& o, int n) { o.faults.chunkSize = n; }}},
+        {"chunk-gap", "Pause between reply pieces.", "MS", nullptr,
+         WholeNumber{0, kMaxMs, [](SimOptions& o, int n) { o.faults.chunkGapMs = n; }}},
+        {"crc-error-rate", "Share 0-1 of replies with a wrong CRC.", "P", nullptr,
+         Share{[](SimOptions& o) -> double& { return o.faults.crcErrorRate; }}},
+        {"drop-rate", "Share 0-1 of replies not sent.", "P", nullptr,
+         Share{[](SimOptions& o) -> double& { return o.faults.dropRate; }}},
+        {"noise-before", "N random bytes in front of replies.", "N", nullptr,
+         WholeNumber{0, kMaxBytes, [](SimOptions& o, int n) { o.faults.noiseBeforeBytes = n; }}},
+        {"noise-after", "N random bytes behind replies.", "N", nullptr,
+         WholeNumber{0, kMaxBytes, [](SimOptions& o, int n) { o.faults.noiseAfterBytes = n; }}},
+        {"noise-reply-rate", "Share 0-1 of replies that get that noise (default 1).", "P", nullptr,
+         Share{[](SimOptions& o) -> double& { return o.faults.noiseReplyRate; }}},
+        {"noise-interval", "A burst of noise every MS ms.", "MS", nullptr,
+         WholeNumber{0, kMaxMs, [](SimOptions& o, int n) { o.faults.noiseBurstIntervalMs = n; }}},
+        {"noise-bytes", "Bytes per noise burst.", "N", nullptr,
+         WholeNumber{0, kMaxBytes, [](SimOptions& o, int n) { o.faults.noiseBurstBytes = n; }}},
+        {"noise-for", "Stop the bursts after MS ms.", "MS", nullptr,
+         WholeNumber{0, 24 * 3600 * 1000,
+                     [](SimOptions& o, int n) { o.faults.noiseBurstForMs = n; }}},
+        {"seed", "Seed of the fault generator (default 1).", "N", nullptr, OwnKind{storeSeed}},
+        {"any-speed",
+         "Answer clients at any line speed (default: a client whose end of the virtual port "
+         "runs at another speed than --baud gets garbled replies, as on a real line).",
+         nullptr, nullptr, Switch{[](SimOptions& o, bool given) { o.checkLineSpeed = !given; }}},
+        {"verbose", "Print every frame on stderr.", nullptr, nullptr,
+         Switch{[](SimOptions& o, bool given) { o.verbose = given; }}},
+        {"dump-on-exit", "Print the registers on stdout when ending.", nullptr, nullptr,
+         Switch{[](SimOptions& o, bool given) { o.dumpOnExit = given; }}},
+    };
+    return rows;
+}
+
+QCommandLineOption declare(const OptionRow& row) {
+    const QString name = QLatin1String(row.name);
+    const QString help = QString::fromUtf8(row.help);
+    if (!row.valueName) {
+        return QCommandLineOption(name, help);
+    }
+    return QCommandLineOption(name, help, QLatin1String(row.valueName),
+                              row.defaultValue ? QLatin1String(row.defaultValue) : QString());
+}
+
+// Stores what the command line says for one option; false with a message on a mistake.
+bool apply(const OptionRow& row, const QCommandLineParser& parser, SimOptions& options,
+           QString& error) {
+    const QString name = QLatin1String(row.name);
+    if (const auto* flag = std::get_if<Switch>(&row.target)) {
+        flag->store(options, parser.isSet(name));
+        return true;
+    }
+    if (!parser.isSet(name) && !row.defaultValue) {
+        return true;
+    }
+    if (const auto* number = std::get_if<WholeNumber>(&row.target)) {
+        int value = 0;
+        if (!toInt(parser.value(name), number->low, number->high, value)) {
+            error = wholeNumberError(row.name, number->low, number->high);
+            return false;
+        }
+        number->store(options, value);
+        return true;
+    }
+    if (const auto* share = std::get_if<Share>(&row.target)) {
+        if (!toRate(parser.value(name), share->field(options))) {
+            error = QStringLiteral("--%1 wants a share from 0 to 1").arg(name);
+            return false;
+        }
+        return true;
+    }
+    const auto& own = std::get<OwnKind>(row.target);
+    const QStringList texts =
+        own.repeatable ? parser.values(name) : QStringList{parser.value(name)};
+    for (const QString& text : texts) {
+        if (!own.store(text, options, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseSimOptions(const QStringList& arguments, SimOptions& options, QString& error) {
@@ -37,93 +269,9 @@ bool ParseSimOptions(const QStringList& arguments, SimOptions& options, QString&
         "linked as comN in the tool's ports folder, or on a real port (--device)."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption com(
-        QStringLiteral("com"),
-        QStringLiteral("Port number N of the comN link (default: the first "
-                       "free one from 90)."),
-        QStringLiteral("N"));
-    const QCommandLineOption noLink(QStringLiteral("no-link"),
-                                    QStringLiteral("Make no comN link; just print the device."));
-    const QCommandLineOption device(QStringLiteral("device"),
-                                    QStringLiteral("Serve this real serial port instead of a "
-                                                   "virtual one."),
-                                    QStringLiteral("PATH"));
-    const QCommandLineOption baud(QStringLiteral("baud"),
-                                  QStringLiteral("Line speed and the module's baud setting "
-                                                 "(default 9600)."),
-                                  QStringLiteral("BPS"), QStringLiteral("9600"));
-    const QCommandLineOption parity(QStringLiteral("parity"),
-                                    QStringLiteral("none, odd or even (default none)."),
-                                    QStringLiteral("P"), QStringLiteral("none"));
-    const QCommandLineOption stop(QStringLiteral("stop"), QStringLiteral("Stop bits, 1 or 2."),
-                                  QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption address(QStringLiteral("address"),
-                                     QStringLiteral("Station address, 1-254 (default 1)."),
-                                     QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption id(QStringLiteral("id"),
-                                QStringLiteral("Hardware ID, 0-65535 (default 0x1234)."),
-                                QStringLiteral("N"), QStringLiteral("0x1234"));
-    const QCommandLineOption restartMs(QStringLiteral("restart-ms"),
-                                       QStringLiteral("Silence after a restart (default 1000)."),
-                                       QStringLiteral("MS"), QStringLiteral("1000"));
-    const QCommandLineOption broken(QStringLiteral("broken"),
-                                    QStringLiteral("Channel 1-6 reads as a broken sensor "
-                                                   "(repeatable)."),
-                                    QStringLiteral("CH"));
-    const QCommandLineOption temp(QStringLiteral("temp"),
-                                  QStringLiteral("Hold channel CH at DEG degrees, e.g. 1=25.34 "
-                                                 "(repeatable); others drift slowly."),
-                                  QStringLiteral("CH=DEG"));
-    const QCommandLineOption delay(QStringLiteral("delay"),
-                                   QStringLiteral("Wait before each reply."), QStringLiteral("MS"));
-    const QCommandLineOption chunk(QStringLiteral("chunk"),
-                                   QStringLiteral("Send replies in pieces of N bytes."),
-                                   QStringLiteral("N"));
-    const QCommandLineOption chunkGap(QStringLiteral("chunk-gap"),
-                                      QStringLiteral("Pause between reply pieces."),
-                                      QStringLiteral("MS"));
-    const QCommandLineOption crcRate(QStringLiteral("crc-error-rate"),
-                                     QStringLiteral("Share 0-1 of replies with a wrong CRC."),
-                                     QStringLiteral("P"));
-    const QCommandLineOption dropRate(QStringLiteral("drop-rate"),
-                                      QStringLiteral("Share 0-1 of replies not sent."),
-                                      QStringLiteral("P"));
-    const QCommandLineOption noiseBefore(QStringLiteral("noise-before"),
-                                         QStringLiteral("N random bytes in front of replies."),
-                                         QStringLiteral("N"));
-    const QCommandLineOption noiseAfter(QStringLiteral("noise-after"),
-                                        QStringLiteral("N random bytes behind replies."),
-                                        QStringLiteral("N"));
-    const QCommandLineOption noiseRate(QStringLiteral("noise-reply-rate"),
-                                       QStringLiteral("Share 0-1 of replies that get that noise "
-                                                      "(default 1)."),
-                                       QStringLiteral("P"));
-    const QCommandLineOption noiseInterval(QStringLiteral("noise-interval"),
-                                           QStringLiteral("A burst of noise every MS ms."),
-                                           QStringLiteral("MS"));
-    const QCommandLineOption noiseBytes(QStringLiteral("noise-bytes"),
-                                        QStringLiteral("Bytes per noise burst."),
-                                        QStringLiteral("N"));
-    const QCommandLineOption noiseFor(QStringLiteral("noise-for"),
-                                      QStringLiteral("Stop the bursts after MS ms."),
-                                      QStringLiteral("MS"));
-    const QCommandLineOption seed(QStringLiteral("seed"),
-                                  QStringLiteral("Seed of the fault generator (default 1)."),
-                                  QStringLiteral("N"));
-    const QCommandLineOption anySpeed(
-        QStringLiteral("any-speed"),
-        QStringLiteral("Answer clients at any line speed (default: a client whose end of the "
-                       "virtual port runs at another speed than --baud gets garbled replies, as "
-                       "on a real line)."));
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Print every frame on stderr."));
-    const QCommandLineOption dump(QStringLiteral("dump-on-exit"),
-                                  QStringLiteral("Print the registers on stdout when ending."));
-    parser.addOptions(
-        {com,      noLink,    device,      baud,       parity,    stop,          address,
-         id,       restartMs, broken,      temp,       delay,     chunk,         chunkGap,
-         crcRate,  dropRate,  noiseBefore, noiseAfter, noiseRate, noiseInterval, noiseBytes,
-         noiseFor, seed,      anySpeed,    verbose,    dump});
+    for (const OptionRow& row : optionTable()) {
+        parser.addOption(declare(row));
+    }
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -134,126 +282,10 @@ bool ParseSimOptions(const QStringList& arguments, SimOptions& options, QString&
     if (parser.isSet(QStringLiteral("version"))) {
         parser.showVersion(); // exits
     }
-
-    const auto fail = [&error](const QString& text) {
-        error = text;
-        return false;
-    };
-    const auto intOption = [&](const QCommandLineOption& option, int low, int high, int& out) {
-        if (!parser.isSet(option) && option.defaultValues().isEmpty()) {
-            return true;
-        }
-        if (!toInt(parser.value(option), low, high, out)) {
-            error = QStringLiteral("--%1 wants a whole number from %2 to %3")
-                        .arg(option.names().first())
-                        .arg(low)
-                        .arg(high);
+    for (const OptionRow& row : optionTable()) {
+        if (!apply(row, parser, options, error)) {
             return false;
         }
-        return true;
-    };
-    const auto rateOption = [&](const QCommandLineOption& option, double& out) {
-        if (parser.isSet(option) && !toRate(parser.value(option), out)) {
-            error = QStringLiteral("--%1 wants a share from 0 to 1").arg(option.names().first());
-            return false;
-        }
-        return true;
-    };
-
-    if (parser.isSet(com)) {
-        int n = 0;
-        if (!intOption(com, 1, 255, n)) {
-            return false;
-        }
-        options.comNumber = n;
     }
-    options.link = !parser.isSet(noLink);
-    options.device = parser.value(device);
-    if (!options.device.isEmpty()) {
-        options.link = false; // the tool reaches a real port through its own adapter
-    }
-
-    if (!intOption(baud, 1, 4000000, options.line.baud)) {
-        return false;
-    }
-    const auto baudCode = ModuleBaudCode(options.line.baud);
-    if (!baudCode) {
-        return fail(QStringLiteral("--baud must be one of the module's rates: ") +
-                    DeviceBaudEntries().join(QLatin1Char(' ')));
-    }
-    options.module.baudCode = *baudCode;
-    const QString p = parser.value(parity).toLower();
-    if (p == QLatin1String("none")) {
-        options.line.parity = 'N';
-    } else if (p == QLatin1String("odd")) {
-        options.line.parity = 'O';
-    } else if (p == QLatin1String("even")) {
-        options.line.parity = 'E';
-    } else {
-        return fail(QStringLiteral("--parity is none, odd or even"));
-    }
-    options.module.parityCode = p == QLatin1String("none") ? 0 : p == QLatin1String("odd") ? 1 : 2;
-    if (!intOption(stop, 1, 2, options.line.stopBits)) {
-        return false;
-    }
-    options.module.stopBitsCode = options.line.stopBits == 1 ? 0 : 2;
-
-    int value = 0;
-    if (!intOption(address, 1, 254, value)) {
-        return false;
-    }
-    options.module.stationAddress = static_cast<uint8_t>(value);
-    if (!intOption(id, 0, 65535, value)) {
-        return false;
-    }
-    options.module.deviceId = static_cast<uint16_t>(value);
-    if (!intOption(restartMs, 0, 60000, value)) {
-        return false;
-    }
-    options.module.restartSilenceMs = static_cast<uint32_t>(value);
-
-    for (const QString& ch : parser.values(broken)) {
-        if (!toInt(ch, 1, 6, value)) {
-            return fail(QStringLiteral("--broken wants a channel from 1 to 6"));
-        }
-        options.brokenChannels.append(value - 1);
-    }
-    for (const QString& pin : parser.values(temp)) {
-        const QStringList parts = pin.split(QLatin1Char('='));
-        bool ok = parts.size() == 2;
-        const double degrees = ok ? parts[1].toDouble(&ok) : 0.0;
-        if (!ok || !toInt(parts[0], 1, 6, value) || std::fabs(degrees) > 20000.0) {
-            return fail(QStringLiteral("--temp wants CH=DEG, e.g. 1=25.34"));
-        }
-        options.pinnedTemperatures.append(
-            {value - 1, static_cast<int32_t>(std::lround(degrees * 100))});
-    }
-
-    FaultOptions& f = options.faults;
-    constexpr int kMaxMs = 600000;
-    constexpr int kMaxBytes = 65536;
-    if (!intOption(delay, 0, kMaxMs, f.replyDelayMs) ||
-        !intOption(chunk, 0, kMaxBytes, f.chunkSize) ||
-        !intOption(chunkGap, 0, kMaxMs, f.chunkGapMs) || !rateOption(crcRate, f.crcErrorRate) ||
-        !rateOption(dropRate, f.dropRate) ||
-        !intOption(noiseBefore, 0, kMaxBytes, f.noiseBeforeBytes) ||
-        !intOption(noiseAfter, 0, kMaxBytes, f.noiseAfterBytes) ||
-        !rateOption(noiseRate, f.noiseReplyRate) ||
-        !intOption(noiseInterval, 0, kMaxMs, f.noiseBurstIntervalMs) ||
-        !intOption(noiseBytes, 0, kMaxBytes, f.noiseBurstBytes) ||
-        !intOption(noiseFor, 0, 24 * 3600 * 1000, f.noiseBurstForMs)) {
-        return false;
-    }
-    if (parser.isSet(seed)) {
-        bool ok = false;
-        const uint seedValue = parser.value(seed).toUInt(&ok, 0);
-        if (!ok) {
-            return fail(QStringLiteral("--seed wants a whole number"));
-        }
-        f.seed = seedValue;
-    }
-    options.checkLineSpeed = !parser.isSet(anySpeed);
-    options.verbose = parser.isSet(verbose);
-    options.dumpOnExit = parser.isSet(dump);
     return true;
 }
