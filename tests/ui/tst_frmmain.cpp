@@ -43,6 +43,14 @@ private slots:
     void unsupportedPcBaudStaysClosedAndIsRemembered();
     void buttonStatesFollowThePort();
     void closingTheWindowClosesThePort();
+
+    // A device that goes away, ports that come and go, the remembered name.
+    void lostDeviceClosesThePortAndIsShownOnce();
+    void portListIsRescannedWhenUsedAfterAChange_data();
+    void portListIsRescannedWhenUsedAfterAChange();
+    void portListIsNotRescannedWhileAPortIsOpen();
+    void storedPortName_data();
+    void storedPortName();
     void portOpenChangedFollowsTheShownState();
 
     // Monitor and device baud guard.
@@ -662,6 +670,179 @@ void tst_frmMain::focusOrder() {
     }
     QCOMPARE(visited.mid(0, expected.size()), expected);
     QCOMPARE(visited.last(), QStringLiteral("txtMonitor")); // and round again
+}
+
+static void clickOpen(WindowHarness& h, int baudPosition = 5) {
+    h.control<QComboBox>("Combt")->setCurrentIndex(baudPosition);
+    QTest::mouseClick(h.control<QPushButton>("cmdOpenPort"), Qt::LeftButton);
+}
+
+static QStringList entriesOf(const QComboBox* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->itemText(i);
+    return entries;
+}
+
+void tst_frmMain::lostDeviceClosesThePortAndIsShownOnce() {
+    WindowHarness h({3, 12});
+    h.show();
+    h.control<QComboBox>("ComboPort")->setCurrentIndex(1);
+    clickOpen(h);
+    QVERIFY(h.layer.isOpen(12));
+    h.layer.clearCalls();
+
+    h.layer.simulatePortLost(12);
+
+    // Closed as "关闭" closes it.
+    QVERIFY(!h.window->oComm()->PortOpen());
+    QVERIFY(!h.layer.isOpen(12));
+    QCOMPARE(h.layer.count(QStringLiteral("sio_close")), 1);
+    QVERIFY(h.control<QPushButton>("cmdOpenPort")->isEnabled());
+    QVERIFY(h.control<QComboBox>("ComboPort")->isEnabled());
+    QVERIFY(!h.control<QPushButton>("cmdClosePort")->isEnabled());
+    const QString notice = QStringLiteral("串口 COM12 已断开");
+    QVERIFY(h.control<QPlainTextEdit>("txtMonitor")->toPlainText().endsWith(notice + "\n"));
+    QCOMPARE(h.messages.messages.size(), 1);
+    QCOMPARE(h.messages.messages[0].text, notice);
+    QCOMPARE(h.messages.messages[0].icon, Icon::Warning);
+    QCOMPARE(h.messages.messages[0].title, kApplicationTitle);
+
+    // Once: the port is closed now, so nothing more comes of it.
+    h.layer.simulatePortLost(12);
+    QCOMPARE(h.messages.messages.size(), 1);
+
+    // The device is back: "打开" opens it as usual.
+    clickOpen(h);
+    QVERIFY(h.layer.isOpen(12));
+    QVERIFY(h.control<QPushButton>("cmdClosePort")->isEnabled());
+    QCOMPARE(h.messages.messages.size(), 1);
+}
+
+void tst_frmMain::portListIsRescannedWhenUsedAfterAChange_data() {
+    QTest::addColumn<QList<int>>("atLoad");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QList<int>>("later");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("selectedAfter");
+
+    QTest::newRow("one plugged in")
+        << QList<int>{3} << "COM3" << QList<int>{3, 9} << QStringList{"COM3", "COM9"} << "COM3";
+    QTest::newRow("one plugged in before the selected")
+        << QList<int>{9} << "COM9" << QList<int>{3, 9} << QStringList{"COM3", "COM9"} << "COM9";
+    QTest::newRow("the selected one pulled")
+        << QList<int>{3, 9} << "COM9" << QList<int>{3} << QStringList{"COM3"} << "COM3";
+    QTest::newRow("all pulled") << QList<int>{3} << "COM3" << QList<int>{} << QStringList{} << "";
+    QTest::newRow("none at load, one later")
+        << QList<int>{} << "" << QList<int>{17} << QStringList{"COM17"} << "COM17";
+}
+
+void tst_frmMain::portListIsRescannedWhenUsedAfterAChange() {
+    QFETCH(QList<int>, atLoad);
+    QFETCH(QString, selected);
+    QFETCH(QList<int>, later);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, selectedAfter);
+    WindowHarness h(QSet<int32_t>(atLoad.begin(), atLoad.end()));
+    h.show();
+    auto* ports = h.control<QComboBox>("ComboPort");
+    ports->setCurrentIndex(ports->findText(selected));
+    QCOMPARE(ports->currentText(), selected);
+    const int messagesAtLoad = h.messages.messages.size(); // "未发现串口!" with none at load
+
+    // Used with nothing changed: no scan.
+    h.layer.clearCalls();
+    QTest::mouseClick(ports, Qt::LeftButton);
+    ports->hidePopup();
+    QCOMPARE(h.layer.count(QStringLiteral("sio_open")), 0);
+
+    h.layer.openablePorts = QSet<int32_t>(later.begin(), later.end());
+    QTest::mouseClick(ports, Qt::LeftButton); // opens the list
+    QCOMPARE(entriesOf(ports), listed);
+    QCOMPARE(ports->currentText(), selectedAfter);
+    QCOMPARE(h.layer.count(QStringLiteral("sio_open")), 100); // as at load
+    ports->hidePopup();
+    // The load-time message only.
+    QCOMPARE(h.messages.messages.size(), messagesAtLoad);
+
+    // Once scanned, the same set is not scanned again; the keyboard brings it up to date too.
+    h.layer.clearCalls();
+    ports->setFocus();
+    QTest::keyClick(ports, Qt::Key_F4);
+    ports->hidePopup();
+    QCOMPARE(h.layer.count(QStringLiteral("sio_open")), 0);
+    h.layer.openablePorts.insert(40);
+    QTest::keyClick(ports, Qt::Key_F4);
+    ports->hidePopup();
+    QVERIFY(entriesOf(ports).contains(QStringLiteral("COM40")));
+}
+
+void tst_frmMain::portListIsNotRescannedWhileAPortIsOpen() {
+    WindowHarness h({3});
+    h.show();
+    clickOpen(h);
+    QVERIFY(h.layer.isOpen(3));
+    h.layer.openablePorts = {3, 9};
+    h.layer.clearCalls();
+
+    auto* ports = h.control<QComboBox>("ComboPort");
+    QVERIFY(!ports->isEnabled());
+    // Whatever reaches the disabled list, the open port is not scanned past.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), ports->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(ports, &press);
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QCoreApplication::sendEvent(ports, &f4);
+    QVERIFY(h.layer.calls.isEmpty());
+    QVERIFY(h.layer.isOpen(3));
+    QCOMPARE(entriesOf(ports), QStringList{"COM3"});
+
+    // Closed again, the next use brings the list up to date.
+    QTest::mouseClick(h.control<QPushButton>("cmdClosePort"), Qt::LeftButton);
+    QTest::mouseClick(ports, Qt::LeftButton);
+    ports->hidePopup();
+    QCOMPARE(entriesOf(ports), (QStringList{"COM3", "COM9"}));
+}
+
+void tst_frmMain::storedPortName_data() {
+    QTest::addColumn<QByteArray>("stored"); // the [Config] lines besides Baudrate
+    QTest::addColumn<QString>("expectedPort");
+
+    // Ports found: COM2, COM7, COM9.
+    QTest::newRow("listed name wins over the position")
+        << QByteArray("ComPort=0\nComPortName=COM9\n") << "COM9";
+    QTest::newRow("listed name, no position") << QByteArray("ComPortName=COM7\n") << "COM7";
+    QTest::newRow("name not listed: the position")
+        << QByteArray("ComPort=1\nComPortName=COM4\n") << "COM7";
+    QTest::newRow("no name: the position as before") << QByteArray("ComPort=2\n") << "COM9";
+    QTest::newRow("name in another case") << QByteArray("ComPort=1\nComPortName=com9\n") << "COM7";
+    QTest::newRow("name as a list") << QByteArray("ComPort=1\nComPortName=COM9, COM2\n") << "COM7";
+    QTest::newRow("empty name") << QByteArray("ComPort=2\nComPortName=\n") << "COM9";
+}
+
+void tst_frmMain::storedPortName() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, expectedPort);
+    settings_.writeIni("[Config]\n" + stored + "Baudrate=5\n");
+
+    {
+        WindowHarness h({2, 7, 9});
+        h.show();
+        QCOMPARE(h.control<QComboBox>("ComboPort")->currentText(), expectedPort);
+        QCOMPARE(h.control<QComboBox>("Combt")->currentText(), QStringLiteral("9600"));
+
+        // "打开" stores the name beside the position.
+        h.control<QComboBox>("ComboPort")->setCurrentIndex(1);
+        clickOpen(h);
+    }
+    QCOMPARE(settings_.value(QStringLiteral("ComPort")), QStringLiteral("1"));
+    QCOMPARE(settings_.value(QStringLiteral("ComPortName")), QStringLiteral("COM7"));
+    QCOMPARE(settings_.value(QStringLiteral("Baudrate")), QStringLiteral("5"));
+
+    // COM7 is the third entry now: the name brings it back, not the stored position 1.
+    WindowHarness next({1, 2, 7});
+    next.show();
+    QCOMPARE(next.control<QComboBox>("ComboPort")->currentText(), QStringLiteral("COM7"));
 }
 
 QTEST_MAIN(tst_frmMain)

@@ -1,0 +1,120 @@
+// SIGTERM, SIGINT and SIGHUP end the tool through its ordinary close: the
+// signal is only noted in its handler, and on the event loop every window is
+// closed as by the user (the main window closes its port) and the loop left.
+
+#include "FakePortLayer.h"
+#include "MessageBoxService.h"
+#include "TerminationSignals.h"
+#include "TickSource.h"
+#include "frmMain.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+class tst_Termination : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signalClosesTheWindowAndItsPortOnTheEventLoop_data();
+    void signalClosesTheWindowAndItsPortOnTheEventLoop();
+    void earlierHandlersComeBackAfterwards();
+    void realToolEndsNormally_data();
+    void realToolEndsNormally();
+
+private:
+    void addSignalRows();
+};
+
+void tst_Termination::addSignalRows() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void tst_Termination::signalClosesTheWindowAndItsPortOnTheEventLoop_data() {
+    addSignalRows();
+}
+
+void tst_Termination::signalClosesTheWindowAndItsPortOnTheEventLoop() {
+    QFETCH(int, signalNumber);
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    FakePortLayer layer;
+    layer.openablePorts = {4};
+    ManualTickSource ticks;
+    RecordingMessageBoxService messages;
+    QPointer<frmMain> window = new frmMain(layer, ticks, messages);
+    window->show();
+    window->findChild<QComboBox*>(QStringLiteral("Combt"))->setCurrentIndex(5);
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdOpenPort")),
+                      Qt::LeftButton);
+    QVERIFY(layer.isOpen(4));
+
+    TerminationSignals termination;
+    QVERIFY(termination.isActive());
+    QSignalSpy received(&termination, &TerminationSignals::received);
+    QCOMPARE(::raise(signalNumber), 0);
+    // The handler only noted it: nothing is closed inside a signal handler.
+    QVERIFY(window && window->isVisible());
+    QVERIFY(layer.isOpen(4));
+
+    QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(received.first().first().toInt(), signalNumber);
+    QVERIFY(!layer.isOpen(4));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window.isNull()); // closed as by its close button, which deletes it
+    QVERIFY(messages.messages.isEmpty());
+}
+
+void tst_Termination::earlierHandlersComeBackAfterwards() {
+    struct sigaction before {};
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &before), 0);
+    {
+        TerminationSignals termination;
+        struct sigaction during {};
+        QCOMPARE(::sigaction(SIGTERM, nullptr, &during), 0);
+        QVERIFY(during.sa_handler != before.sa_handler);
+        // One owner of the handlers at a time.
+        TerminationSignals second;
+        QVERIFY(!second.isActive());
+    }
+    struct sigaction after {};
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &after), 0);
+    QVERIFY(after.sa_handler == before.sa_handler);
+}
+
+void tst_Termination::realToolEndsNormally_data() {
+    addSignalRows();
+}
+
+void tst_Termination::realToolEndsNormally() {
+    QFETCH(int, signalNumber);
+    QTemporaryDir config;
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(TQM_TOOL_PATH), {});
+    QVERIFY(tool.waitForStarted(5000));
+    // By design the main window is up 1.5 s after start; this is well past it.
+    QTest::qWait(3000);
+    QCOMPARE(tool.state(), QProcess::Running);
+
+    QCOMPARE(::kill(static_cast<pid_t>(tool.processId()), signalNumber), 0);
+    QVERIFY2(tool.waitForFinished(10000), "the tool did not end on the signal");
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+}
+
+QTEST_MAIN(tst_Termination)
+#include "tst_termination.moc"
