@@ -1,3 +1,5 @@
+#include "DeviceRequests.h"
+#include "Requests.h"
 #include "UiFixture.h"
 #include "cComm.h"
 
@@ -37,6 +39,7 @@ private slots:
     void replyFinishedComesAfterFieldsAndLines();
     void inputTypeCodes_data();
     void inputTypeCodes();
+    void handlersGoThroughTheSink();
 
 private:
     TempSettingsFolder settings_;
@@ -625,6 +628,48 @@ void tst_DeviceRequests::inputTypeCodes() {
     h.window->ListIndex_to_type(19, out);
     h.window->type_to_ListIndex(0x0B, out);
     QCOMPARE(int(out), 0xEE);
+}
+
+// The handlers without the window: what they hand their sink, in which order,
+// and what the fields show when the request goes out.
+namespace {
+struct RecordingSink : RequestSink {
+    explicit RecordingSink(const frmMainControls& controls) : c(controls) {}
+    void RecordReplyKind(int32_t kind) override {
+        calls << QStringLiteral("kind %1 (field \"%2\")").arg(kind).arg(c.device_Temp->text());
+    }
+    void Send(const Request& request) override {
+        calls << QStringLiteral("send %1 expecting %2 x%3 (field \"%4\")")
+                     .arg(request.text)
+                     .arg(request.expects.function)
+                     .arg(request.expects.registerCount)
+                     .arg(c.device_Temp->text());
+    }
+    const frmMainControls& c;
+    QStringList calls;
+};
+} // namespace
+
+void tst_DeviceRequests::handlersGoThroughTheSink() {
+    QWidget window;
+    const frmMainControls controls = frmMainControls::build(&window);
+    RecordingMessageBoxService messages;
+    RecordingSink sink(controls);
+    DeviceRequests handlers(controls, messages, sink);
+    controls.Slaveaddr->setText(QStringLiteral("1"));
+    controls.device_Temp->setText(QStringLiteral("25.0"));
+
+    QTest::mouseClick(controls.Command37, Qt::LeftButton);
+    // The kind is recorded first, then the field blanked, then the request sent.
+    QCOMPARE(sink.calls, (QStringList{QStringLiteral("kind 18 (field \"25.0\")"),
+                                      QStringLiteral("send 01 03 00 20 00 01 expecting 3 x1 "
+                                                     "(field \" \")")}));
+
+    // A refused write hands the sink nothing.
+    sink.calls.clear();
+    QTest::mouseClick(controls.Command6, Qt::LeftButton);
+    QVERIFY(sink.calls.isEmpty());
+    QCOMPARE(messages.messages.size(), 1);
 }
 
 QTEST_MAIN(tst_DeviceRequests)
