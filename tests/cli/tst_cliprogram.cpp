@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QThread>
+#include <csignal>
 
 namespace {
 
@@ -47,6 +48,7 @@ private slots:
     void dumpAppliedToAnotherGivesTheSameProfile();
     void watchCountThree();
     void watchGoesOnWithoutReplies();
+    void watchEndsCleanlyOnCtrlC();
     void portsListsTheSimulator();
     void portErrors_data();
     void portErrors();
@@ -391,6 +393,29 @@ void TestCliProgram::watchGoesOnWithoutReplies() {
     QVERIFY(complete > 0);
     QCOMPARE(missing + complete, 8);
     QCOMPARE(lines(r.err).size(), missing);
+}
+
+void TestCliProgram::watchEndsCleanlyOnCtrlC() {
+    SimProcess sim;
+    QVERIFY(startSim(sim));
+    QProcess watch;
+    watch.setProcessEnvironment(programs_->environment());
+    watch.start(QStringLiteral(TQM_CLI_PROGRAM), on(sim, {"watch", "--interval", "100"}));
+    QVERIFY(watch.waitForStarted(5000));
+    QString out;
+    while (lines(out).size() < 3) {
+        QVERIFY(watch.waitForReadyRead(5000));
+        out += QString::fromUtf8(watch.readAllStandardOutput());
+    }
+    ::kill(static_cast<pid_t>(watch.processId()), SIGINT);
+    QVERIFY(watch.waitForFinished(5000));
+    QCOMPARE(watch.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(watch.exitCode(), kOk);
+    out += QString::fromUtf8(watch.readAllStandardOutput());
+    // Every row complete: it ended between rows, not in the middle of one.
+    QVERIFY(out.endsWith(QLatin1Char('\n')));
+    for (const QString& row : lines(out).mid(1))
+        QCOMPARE(row.split(QLatin1Char(',')).size(), 7);
 }
 
 void TestCliProgram::portsListsTheSimulator() {
