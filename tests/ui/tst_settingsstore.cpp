@@ -1,6 +1,8 @@
 #include "SettingsStore.h"
 #include "UiFixture.h"
 
+#include <sys/stat.h>
+
 // The store on its own: where it keeps the positions and what it reads back.
 class tst_SettingsStore : public QObject {
     Q_OBJECT
@@ -37,7 +39,92 @@ private slots:
         QCOMPARE(renamed.readPosition(SettingsStore::kBaudrateKey, 12), 4);
     }
 
+    void textsRoundTrip() {
+        SettingsStore store;
+        store.writeText(SettingsStore::kComPortNameKey, QStringLiteral("COM91"));
+        QCOMPARE(SettingsStore().readText(SettingsStore::kComPortNameKey), QStringLiteral("COM91"));
+        QVERIFY2(folder_.readIni().contains("ComPortName=COM91"), folder_.readIni().constData());
+        // Nothing the window writes is that long; such a text is not used.
+        folder_.writeIni("[Config]\nComPortName=" + QByteArray(17, 'C') + "\n");
+        QCOMPARE(SettingsStore().readText(SettingsStore::kComPortNameKey), QString());
+    }
+
+    void fileIsWhereQSettingsKeepsItsUserFiles() {
+        QCOMPARE(SettingsStore().filePath(), folder_.iniPath());
+    }
+
+    void fileThatIsNotASaneFileIsLeftAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("1 MiB and one byte") << "big";
+        QTest::newRow("link that points nowhere") << "dangling";
+    }
+
+    void fileThatIsNotASaneFileIsLeftAlone() {
+        QFETCH(QString, kind);
+        const QString ini = folder_.iniPath();
+        QVERIFY(QDir().mkpath(QFileInfo(ini).path()));
+        const QByteArray head = "[Config]\nBaudrate=5\nJunk=";
+        const QByteArray big =
+            head + QByteArray(int(SettingsStore::kMaxFileBytes) - int(head.size()), 'x') + "\n";
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(ini));
+        } else if (kind == QLatin1String("big")) {
+            folder_.writeIni(big);
+            QCOMPARE(QFileInfo(ini).size(), SettingsStore::kMaxFileBytes + 1);
+        } else {
+            QVERIFY(QFile::link(ini + QStringLiteral(".gone"), ini));
+        }
+
+        SettingsStore store;
+        QCOMPARE(store.readPosition(SettingsStore::kBaudrateKey, 12), 0); // not 5: not read
+        store.writePosition(SettingsStore::kBaudrateKey, 7);
+        store.writeText(SettingsStore::kComPortNameKey, QStringLiteral("COM3"));
+        QCOMPARE(store.readPosition(SettingsStore::kBaudrateKey, 12), 0);
+
+        const QFileInfo after(ini);
+        if (kind == QLatin1String("fifo")) {
+            struct stat st {};
+            QCOMPARE(::lstat(QFile::encodeName(ini).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(after.isDir());
+            QVERIFY(QDir(ini).isEmpty());
+        } else if (kind == QLatin1String("big")) {
+            QCOMPARE(folder_.readIni(), big);
+        } else {
+            QVERIFY(after.isSymLink());
+            QVERIFY(!QFileInfo::exists(ini + QStringLiteral(".gone")));
+        }
+        QCOMPARE(
+            QDir(QFileInfo(ini).path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+            QStringList{QFileInfo(ini).fileName()});
+        clearPath(ini);
+    }
+
+    void fileOfExactlyTheLimitIsUsed() {
+        const QByteArray head = "[Config]\nBaudrate=5\nJunk=";
+        folder_.writeIni(
+            head + QByteArray(int(SettingsStore::kMaxFileBytes) - head.size() - 1, 'x') + "\n");
+        QCOMPARE(QFileInfo(folder_.iniPath()).size(), SettingsStore::kMaxFileBytes);
+        SettingsStore store;
+        QCOMPARE(store.readPosition(SettingsStore::kBaudrateKey, 12), 5);
+        store.writePosition(SettingsStore::kBaudrateKey, 6);
+        QCOMPARE(folder_.value(SettingsStore::kBaudrateKey), QStringLiteral("6"));
+    }
+
 private:
+    static void clearPath(const QString& path) {
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+
     TempSettingsFolder folder_;
 };
 
