@@ -53,6 +53,8 @@ QJsonValue stopJson(uint8_t code);
 QString parityText(uint8_t code);
 QString inputTypeText(uint8_t code);
 QJsonValue offsetJson(int16_t tenths);
+// A register of the settings shown as its quantity: "K", "9600", "-1.5", "7".
+QString registerText(uint16_t reg, uint16_t value);
 } // namespace Shown
 
 int RunWatch(Session& session);

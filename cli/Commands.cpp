@@ -93,6 +93,21 @@ QJsonValue offsetJson(int16_t tenths) {
     return QJsonValue(tenths / 10.0);
 }
 
+QString registerText(uint16_t reg, uint16_t value) {
+    const uint8_t code = CodeOfRegister(value);
+    if (reg == REG_BAUD)
+        return baudText(code);
+    if (reg == REG_STOP_BITS)
+        return stopText(code);
+    if (reg == REG_PARITY)
+        return parityText(code);
+    if (reg >= OffsetRegister(kFirstChannel) && reg <= OffsetRegister(kLastChannel))
+        return OffsetText(OffsetTenthsFromRegister(value));
+    if (reg >= InputTypeRegister(kFirstChannel) && reg <= InputTypeRegister(kLastChannel))
+        return inputTypeText(code);
+    return QString::number(code);
+}
+
 } // namespace Shown
 
 namespace {
@@ -385,7 +400,7 @@ int writeVerified(Session& s, const QString& what, uint16_t reg, uint16_t value,
     const uint16_t mask = offset ? 0xFFFF : 0x00FF;
     if ((held.value & mask) != (value & mask)) {
         if (heldText)
-            *heldText = QString::number(held.value);
+            *heldText = Shown::registerText(reg, held.value);
         return ExitCode::Mismatch;
     }
     return ExitCode::Ok;
@@ -398,8 +413,8 @@ int runWrite(Session& s, const WritePlan& p) {
     QString held;
     const int status = writeVerified(s, p.what, p.reg, p.value, p.newAddress, &held);
     if (status == ExitCode::Mismatch) {
-        s.console().error(QStringLiteral("write %1: wrote %2, the module holds register value %3")
-                              .arg(p.what, p.text, held));
+        s.console().error(
+            QStringLiteral("write %1: wrote %2, the module holds %3").arg(p.what, p.text, held));
     }
     if (status != ExitCode::Ok)
         return status;

@@ -63,18 +63,6 @@ QList<Item> itemsOf(const ModuleSettingsRecord& p) {
     return items;
 }
 
-QString heldText(const Item& item, uint16_t held) {
-    if (item.reg == REG_BAUD)
-        return Shown::baudText(CodeOfRegister(held));
-    if (item.reg == REG_STOP_BITS)
-        return Shown::stopText(CodeOfRegister(held));
-    if (item.reg == REG_PARITY)
-        return Shown::parityText(CodeOfRegister(held));
-    if (item.reg >= OffsetRegister(kFirstChannel) && item.reg <= OffsetRegister(kLastChannel))
-        return OffsetText(OffsetTenthsFromRegister(held));
-    return Shown::inputTypeText(CodeOfRegister(held));
-}
-
 bool sameValue(const Item& item, uint16_t held) {
     const bool offset =
         item.reg >= OffsetRegister(kFirstChannel) && item.reg <= OffsetRegister(kLastChannel);
@@ -116,7 +104,8 @@ int RunApply(Session& s, const QString& fileName) {
             return s.fail(QStringLiteral("read back %1").arg(item.name), held.error);
         if (!sameValue(item, held.value))
             differences << QStringLiteral("%1: profile %2, module %3")
-                               .arg(item.name, item.shown, heldText(item, held.value));
+                               .arg(item.name, item.shown,
+                                    Shown::registerText(item.reg, held.value));
     }
 
     int applied = items.size();

@@ -110,6 +110,7 @@ private slots:
     void silentModuleGivesNoReplyStatus();
     void exceptionIsNamed();
     void applyWritesLineSettingsLast();
+    void applyReportsEachDifference();
 
 private:
     Ran run(const QStringList& args);
@@ -401,7 +402,8 @@ void TestCliValues::writeNotKeptIsAMismatch() {
     const Ran r = run({"write", "offset", "1", "1.5"});
     fake_.ignoredWrites.clear();
     QCOMPARE(r.status, ExitCode::Mismatch);
-    QVERIFY2(r.err.contains(QStringLiteral("1.5")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("offset CH1: wrote 1.5, the module holds 0")),
+             qPrintable(r.err));
 }
 
 void TestCliValues::silentModuleGivesNoReplyStatus() {
@@ -440,6 +442,24 @@ void TestCliValues::applyWritesLineSettingsLast() {
     // the address is read back at the new address
     QCOMPARE(fake_.sent.last().station, 9);
     QCOMPARE(fake_.sent.last().reg, uint16_t(REG_STATION_ADDR));
+}
+
+void TestCliValues::applyReportsEachDifference() {
+    fillModule(fake_);
+    fake_.ignoredWrites = {REG_INPUT_TYPE + 1, REG_PARITY};
+    QTemporaryFile profile;
+    QVERIFY(profile.open());
+    profile.write("[module]\nparity = odd\n[CH1]\noffset = 0.5\n[CH2]\ninput-type = K\n");
+    profile.flush();
+    const Ran r = run({"apply", profile.fileName()});
+    fake_.ignoredWrites.clear();
+    QCOMPARE(r.status, ExitCode::Mismatch);
+    QVERIFY2(r.err.contains(QStringLiteral("CH2 input-type: profile K, module PT100")),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("parity: profile odd, module none")), qPrintable(r.err));
+    QVERIFY(!r.err.contains(QStringLiteral("CH1 offset")));
+    // The settings that were kept are kept.
+    QCOMPARE(fake_.registers[REG_OFFSET], uint16_t(5));
 }
 
 QTEST_GUILESS_MAIN(TestCliValues)
