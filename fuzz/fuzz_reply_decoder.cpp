@@ -9,7 +9,6 @@
 //   flags (bit 0: box ticked; bit 1: append the right CRC; bits 2..7: length),
 //   that many reply bytes.
 
-#include "FrameCodec.h"
 #include "FuzzCheck.h"
 #include "Registers.h"
 #include "ReplyDecoder.h"
@@ -17,6 +16,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,14 +34,45 @@ constexpr std::array<int32_t, 16> kKinds{rkNone,       rkInputType,   rkDeviceId
 constexpr std::array<Target, 6> kChannelTargets{Target::PT_T1, Target::PT_T2, Target::PT_T3,
                                                 Target::PT_T4, Target::PT_T5, Target::PT_T6};
 
-uint16_t modbusCrc(const QByteArray& bytes) {
+// CRC-16/MODBUS of the first n bytes, a byte at a time from a table of the
+// reflected polynomial 0xA001 (built once).
+uint16_t modbusCrc(const char* bytes, qsizetype n) {
+    static const std::array<uint16_t, 256> table = [] {
+        std::array<uint16_t, 256> t{};
+        for (unsigned v = 0; v < 256; ++v) {
+            uint16_t r = static_cast<uint16_t>(v);
+            for (int k = 0; k < 8; ++k)
+                r = static_cast<uint16_t>((r & 1) ? (r >> 1) ^ 0xA001 : r >> 1);
+            t[v] = r;
+        }
+        return t;
+    }();
     uint16_t crc = 0xFFFF;
-    for (char c : bytes) {
-        crc ^= static_cast<uint8_t>(c);
-        for (int k = 0; k < 8; ++k)
-            crc = static_cast<uint16_t>((crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1);
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        crc = static_cast<uint16_t>((crc >> 8) ^
+                                    table[(crc ^ static_cast<uint8_t>(bytes[i])) & 0xFF]);
     return crc;
+}
+
+// The monitor's line for a reply: "接收: ", CR LF, then two upper-case hex
+// digits per byte with single blanks between. Compared character by character,
+// so nothing is built for the comparison.
+bool isReceivedEcho(const QString& echo, const QByteArray& bytes) {
+    static const QString prefix = QStringLiteral("接收: \r\n");
+    static const char digits[] = "0123456789ABCDEF";
+    const qsizetype hexLength = bytes.isEmpty() ? 0 : bytes.size() * 3 - 1;
+    if (echo.size() != prefix.size() + hexLength || !echo.startsWith(prefix))
+        return false;
+    const QChar* hex = echo.constData() + prefix.size();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        const QChar* at = hex + 3 * i;
+        if (at[0] != QLatin1Char(digits[b >> 4]) || at[1] != QLatin1Char(digits[b & 0x0F]))
+            return false;
+        if (i + 1 < bytes.size() && at[2] != QLatin1Char(' '))
+            return false;
+    }
+    return true;
 }
 
 std::string fixed(int64_t v, int64_t scale, int decimals) {
@@ -206,6 +237,19 @@ bool fits(const QByteArray& r, const ReplyExpectation& e) {
     return e.function == 0x06 && function == 0x06 && r.size() == 8;
 }
 
+// asked() for the kinds of the table, both resolutions, built once: a request
+// builder composes its whole frame text, and this runs for every reply.
+const ReplyExpectation& askedOfTable(size_t position, bool ticked) {
+    static const auto table = [] {
+        std::array<std::array<ReplyExpectation, 2>, kKinds.size()> t{};
+        for (size_t i = 0; i < kKinds.size(); ++i)
+            for (int tick = 0; tick < 2; ++tick)
+                t[i][static_cast<size_t>(tick)] = asked(kKinds[i], tick != 0);
+        return t;
+    }();
+    return table[position][ticked ? 1 : 0];
+}
+
 bool sameAction(const DecodeAction& a, const DecodeAction& b) {
     if (a.index() != b.index())
         return false;
@@ -234,22 +278,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t flags = next();
         const bool ticked = flags & 1;
         const bool fixCrc = flags & 2;
+        // The reply bytes in one copy (fewer at the end of the input), then the CRC.
+        const size_t length = std::min<size_t>(flags >> 2, size - pos);
         QByteArray reply;
-        for (int n = flags >> 2; n > 0 && pos < size; --n)
-            reply.append(static_cast<char>(next()));
+        reply.reserve(static_cast<qsizetype>(length) + 2);
+        reply.append(reinterpret_cast<const char*>(data + pos), static_cast<qsizetype>(length));
+        pos += length;
         if (fixCrc) {
-            const uint16_t crc = modbusCrc(reply);
+            const uint16_t crc = modbusCrc(reply.constData(), reply.size());
             reply.append(static_cast<char>(crc & 0xFF));
             reply.append(static_cast<char>(crc >> 8));
         }
 
         const uint16_t rawIntBefore = reference.rawInt;
         const uint32_t rawLongBefore = reference.rawLong;
-        const ReplyExpectation request = asked(kind, ticked);
+        const ReplyExpectation request =
+            selector < 240 ? askedOfTable(selector % kKinds.size(), ticked) : asked(kind, ticked);
         const DecodeResult got = decoder.process(reply, request);
 
         const bool crcOk =
-            reply.size() >= 3 && modbusCrc(reply.left(reply.size() - 2)) ==
+            reply.size() >= 3 && modbusCrc(reply.constData(), reply.size() - 2) ==
                                      (static_cast<uint8_t>(reply.at(reply.size() - 2)) |
                                       static_cast<uint8_t>(reply.at(reply.size() - 1)) << 8);
         FUZZ_CHECK((got.outcome == ReplyOutcome::BadCrc || got.outcome == ReplyOutcome::Fragment) ==
@@ -265,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(got.actions.size() == want.size());
         for (qsizetype i = 0; i < want.size(); ++i)
             FUZZ_CHECK(sameAction(got.actions[i], want[i]));
-        FUZZ_CHECK(got.echo == QStringLiteral("接收: \r\n") + GetHEXString(reply));
+        FUZZ_CHECK(isReceivedEcho(got.echo, reply));
         FUZZ_CHECK(static_cast<uint16_t>(decoder.RawInt()) == reference.rawInt);
         FUZZ_CHECK(static_cast<uint32_t>(decoder.RawLong()) == reference.rawLong);
     }
