@@ -231,6 +231,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 void frmMain::OnComm() {
     // A reply was gathered: it is processed after Timer1, however late that is.
     ReplyTimeout_.stop();
+    GatheredSinceRequest_ = true;
     // Every end of a burst starts the wait anew, so bursts close together form one reply.
     Timer1_.stop();
     Timer1_.start();
@@ -257,8 +258,10 @@ void frmMain::ProcessReply() {
         if (!result.notice.isEmpty())
             AddMonitorLine(result.notice);
     }
-    AwaitingReply_ = false;
-    ReplyTimeout_.stop();
+    // A gathering that ended before the last request was written does not
+    // answer it: that request still waits for its own reply.
+    if (GatheredSinceRequest_)
+        AwaitingReply_ = false;
     emit ReplyFinished(LastRequest_.replyKind, result.outcome);
 }
 
@@ -303,6 +306,7 @@ void frmMain::SendHexCommand(const Request& request) {
         oComm_->SendData(*frame);
         LastRequest_ = request.expects;
         AwaitingReply_ = true;
+        GatheredSinceRequest_ = false;
         // A new request restarts the wait; a reply to the old one that still
         // comes is decoded by what the new one expects.
         ReplyTimeout_.start(ReplyTimeoutFor(*frame, request.expects));

@@ -122,5 +122,7 @@ private:
     bool Loaded_ = false;
     bool Shown_ = false;
     bool AwaitingReply_ = false;
+    // Whether a gathering ended (OnComm) since the last request was written.
+    bool GatheredSinceRequest_ = false;
     bool ShownPortOpen_ = false;
 };

@@ -36,6 +36,7 @@ private slots:
     void noReplyLine();
     void newRequestRestartsTheWaitAndALateReplyStillDecodes();
     void nothingGatheredGivesNoLine();
+    void earlierGatheringDoesNotEndTheNewWait();
     void replyFinishedComesAfterFieldsAndLines();
     void inputTypeCodes_data();
     void inputTypeCodes();
@@ -567,6 +568,33 @@ void tst_DeviceRequests::nothingGatheredGivesNoLine() {
              qPrintable(monitor));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral("25.0"));
+}
+
+// A reply gathered before the second request went out, but taken after it, is
+// decoded (as before); the second request still waits and is told unanswered.
+void tst_DeviceRequests::earlierGatheringDoesNotEndTheNewWait() {
+    WindowHarness h;
+    openPort(h);
+    h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
+    QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
+    h.layer.queueRead(bytes("010302 00FA 3807"));
+    QTRY_VERIFY(h.window->oComm()->DataLen() > 0);
+    h.ticks.advance(101);
+    QTRY_VERIFY(h.window->Timer1().isActive());
+
+    QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished[0][1].value<ReplyOutcome>(), ReplyOutcome::Decoded);
+    QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral("25.0"));
+    QVERIFY(h.window->AwaitingReply());
+
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
+    QCOMPARE(finished[1][1].value<ReplyOutcome>(), ReplyOutcome::NoReply);
+    QVERIFY(h.control<QPlainTextEdit>("txtMonitor")
+                ->toPlainText()
+                .endsWith(QStringLiteral("无应答 (516 ms)\n")));
+    QVERIFY(!h.window->AwaitingReply());
 }
 
 // A window that follows the replies finds the fields set and the lines added
