@@ -7,6 +7,7 @@ comment at the top of each fuzz_*.cpp). Run it again after changing a format.
 """
 import hashlib
 import pathlib
+import re
 import struct
 
 ROOT = pathlib.Path(__file__).resolve().parent / "corpus"
@@ -26,10 +27,13 @@ def crc16_modbus(data):
 
 
 def write(target, seeds):
+    """Replaces the seeds written here before ("<name>-<10 hex digits>") and
+    leaves the inputs that scripts/fuzz.sh merged in (named by their SHA-1)."""
     folder = ROOT / target
     folder.mkdir(parents=True, exist_ok=True)
     for old in folder.iterdir():
-        old.unlink()
+        if re.fullmatch(r"[0-9a-f]{40}", old.name) is None:
+            old.unlink()
     for name, data in seeds:
         digest = hashlib.sha1(data).hexdigest()[:10]
         (folder / f"{name}-{digest}").write_bytes(data)
