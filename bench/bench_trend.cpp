@@ -146,14 +146,21 @@ void BM_TrendMemoryDay(benchmark::State& state) {
         w.trend->repaint();
         QCoreApplication::processEvents();
         const double after = double(bench::residentBytes());
+        const double ring = double(w.trend->history().capacity()) * sizeof(TrendSample) / 1e6;
         state.counters["rss_MB"] = after / 1e6;
         state.counters["main_only_MB"] = before / 1e6;
         state.counters["trend_MB"] = (after - before) / 1e6;
-        state.counters["ring_MB"] =
-            double(w.trend->history().capacity()) * sizeof(TrendSample) / 1e6;
+        state.counters["ring_MB"] = ring;
+        // One run, so no median for the reporter to print.
+        bench::printFigure(QStringLiteral("trend.memory.rss_MB"), after / 1e6);
+        bench::printFigure(QStringLiteral("trend.memory.main_only_MB"), before / 1e6);
+        bench::printFigure(QStringLiteral("trend.memory.trend_MB"), (after - before) / 1e6);
+        bench::printFigure(QStringLiteral("trend.memory.ring_MB"), ring);
     }
 }
 
+// Memory first, in a fresh process: freed blocks stay resident afterwards.
+BENCHMARK(BM_TrendMemoryDay)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendRedrawDay)
     ->Iterations(30)
     ->Repetitions(5)
@@ -164,7 +171,6 @@ BENCHMARK(BM_TrendDecimateAndStatsDay)
     ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrendMemoryDay)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -327,7 +327,7 @@ row "Trend, 24 h of six channels ($(calc "$(v trend.BM_TrendRedrawDay.samples)" 
 row "  of it decimation to $(calc "$(v trend.BM_TrendRedrawDay.plot_px)" 0) px and statistics, ms" \
     "$(calc "$(v trend.BM_TrendDecimateAndStatsDay.ms)")"
 row "Trend, 24 h: resident MB, main + trend window (trend's share)" \
-    "$(calc "$(v trend.BM_TrendMemoryDay.rss_MB)") ($(calc "$(v trend.BM_TrendMemoryDay.trend_MB)"))"
+    "$(calc "$(v trend.memory.rss_MB)") ($(calc "$(v trend.memory.trend_MB)"))"
 row "Start-up: process start to the splash mapped, ms" "$(calc "$(v startup.splash_mapped_ms)" 0)"
 row "Start-up: process start to the main window mapped, ms" "$(calc "$(v startup.main_mapped_ms)" 0)"
 row "Start-up: process start to the splash gone, ms" "$(calc "$(v startup.splash_gone_ms)" 0)"

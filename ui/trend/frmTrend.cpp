@@ -57,7 +57,7 @@ frmTrend::frmTrend(std::unique_ptr<TrendFeed> feed, MessageBoxService& messages,
     connect(sampler_.get(), &TrendSampler::stateChanged, this, &frmTrend::updateStatus);
     connect(chart_, &TrendChart::plotResized, this, &frmTrend::redraw);
     connect(chart_, &TrendChart::channelShownChanged, this, [this] { updateStatus(); });
-    resize(820, 600);
+    resize(700, 560);
     redraw();
     updateStatus();
 }
