@@ -8,6 +8,7 @@
 #include "QtSerialPortLayer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -121,6 +122,15 @@ void TestDeviceOwner::stampFollowsThePresentDevices() {
     QCOMPARE(layer.presentDevicesStamp(), plugged);
     QVERIFY(map.removeLink(kDirectPort));
     QCOMPARE(layer.presentDevicesStamp(), none);
+
+    // A figure, not a bound: what a look costs each time the port list is used.
+    constexpr int kLooks = 200;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kLooks; ++i)
+        static_cast<void>(layer.presentDevicesStamp());
+    qInfo("one look at the devices of ports 1-100: %.1f us",
+          static_cast<double>(clock.nsecsElapsed()) / kLooks / 1000.0);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceOwner)
