@@ -28,14 +28,17 @@ public:
         return env;
     }
 
-    // The command line, to its end.
-    CliResult cli(const QStringList& args, int limitMs = 60000) const {
+    // The command line, to its end (or another program that runs it, given first in args).
+    CliResult cli(const QStringList& args, int limitMs = 60000, const QString& program = {}) const {
         CliResult r;
         QProcess p;
         p.setProcessEnvironment(environment());
         QElapsedTimer clock;
         clock.start();
-        p.start(QStringLiteral(TQM_CLI_PROGRAM), args);
+        if (program.isEmpty())
+            p.start(QStringLiteral(TQM_CLI_PROGRAM), args);
+        else
+            p.start(program, args.mid(1));
         if (!p.waitForFinished(limitMs)) {
             p.kill();
             p.waitForFinished();

@@ -9,8 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +54,7 @@ private slots:
     void portsListsTheSimulator();
     void portErrors_data();
     void portErrors();
+    void permissionDeniedNamesDialout();
     void helpNamesExitCodes();
 
 private:
@@ -449,6 +452,21 @@ void TestCliProgram::portErrors() {
     const CliResult r = programs_->cli({"--port", port, "read", "id"});
     QCOMPARE(r.exitCode, kPort);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+void TestCliProgram::permissionDeniedNamesDialout() {
+    // The simulator's pty is its owner's alone (mode 600); another user may not open it.
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("needs root and setpriv to run the program as another user");
+    SimProcess sim;
+    QVERIFY(startSim(sim));
+    const CliResult r =
+        programs_->cli({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                        TQM_CLI_PROGRAM, "--port", sim.device(), "read", "id"},
+                       60000, QStringLiteral("setpriv"));
+    QCOMPARE(r.exitCode, kPort);
+    QVERIFY2(r.err.contains(QStringLiteral("permission denied")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("dialout")), qPrintable(r.err));
 }
 
 void TestCliProgram::helpNamesExitCodes() {
