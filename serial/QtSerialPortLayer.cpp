@@ -17,7 +17,6 @@
 namespace {
 
 constexpr qint64 kReadBufferBytes = 20480; // what one gathering of the channel can hold
-constexpr int32_t kStampedPorts = 100;     // the numbers a port scan tries
 
 // FNV-1a, 64 bits: a cheap fold of what the stamp looks at.
 void fold(uint64_t& hash, uint64_t value) {
@@ -380,6 +379,7 @@ void QtSerialPortLayer::onPortError(int32_t port, QSerialPort::SerialPortError e
 uint64_t QtSerialPortLayer::presentDevicesStamp() {
     uint64_t hash = 0xCBF29CE484222325ULL;
 #ifdef Q_OS_UNIX
+    constexpr int32_t kStampedPorts = 100; // the numbers a port scan tries
     for (int32_t port = 1; port <= kStampedPorts; ++port) {
         const std::optional<DeviceProbe::NodeIdentity> node =
             DeviceProbe::identify(names_.devicePath(port));
