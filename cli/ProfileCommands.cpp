@@ -7,6 +7,32 @@
 
 using namespace DeviceValues;
 
+namespace {
+
+// The settings as one JSON object, keyed as `read all` keys them.
+void printSettings(const ModuleSettingsRecord& p, const Console& console) {
+    Report report;
+    if (p.address)
+        report.add(QStringLiteral("address"), *p.address, QString());
+    if (p.baudCode)
+        report.add(QStringLiteral("baud"), Shown::baudJson(*p.baudCode), QString());
+    if (p.stopBits)
+        report.add(QStringLiteral("stop"), Shown::stopJson(*p.stopBits), QString());
+    if (p.parity)
+        report.add(QStringLiteral("parity"), Shown::parityText(*p.parity), QString());
+    for (int i = 0; i < kLastChannel; ++i) {
+        if (p.inputType[i])
+            report.addChannel(QStringLiteral("input-type"), i + 1,
+                              Shown::inputTypeText(*p.inputType[i]), QString());
+        if (p.offset[i])
+            report.addChannel(QStringLiteral("offset"), i + 1, Shown::offsetJson(*p.offset[i]),
+                              QString());
+    }
+    report.print(console);
+}
+
+} // namespace
+
 int RunDump(Session& s, const QString& file) {
     const int opened = s.open();
     if (opened != ExitCode::Ok)
@@ -15,10 +41,13 @@ int RunDump(Session& s, const QString& file) {
     if (!settings.ok())
         return s.fail(QStringLiteral("dump"), settings.error);
     const QByteArray text = Profile::Text(settings.value).toUtf8();
-    if (file.isEmpty() || file == QLatin1String("-")) {
+    const bool toStdout = file.isEmpty() || file == QLatin1String("-");
+    if (s.console().json())
+        printSettings(settings.value, s.console());
+    else if (toStdout)
         s.console().line(QString::fromUtf8(text.chopped(1)));
+    if (toStdout)
         return ExitCode::Ok;
-    }
     // Written whole or not at all: an earlier profile is never left half replaced.
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {

@@ -136,6 +136,7 @@ void TestCliProgram::jsonParses_data() {
     QTest::newRow("read device-temp") << QStringList{"read", "device-temp"} << "device-temp";
     QTest::newRow("write") << QStringList{"write", "offset", "2", "0.5"} << "verified";
     QTest::newRow("restart") << QStringList{"restart"} << "restart";
+    QTest::newRow("dump") << QStringList{"dump"} << "offset";
     QTest::newRow("watch row") << QStringList{"watch", "--count", "1"} << "time";
     QTest::newRow("scan") << QStringList{"scan", "--addresses", "1-2", "--timeout", "100"} << "";
 }
