@@ -51,15 +51,26 @@ std::optional<int> ComPortLink::firstFreeNumber(int from) const {
     return std::nullopt;
 }
 
-bool ComPortLink::create(int number, const QString& device, QString* error) {
-    remove();
+bool ComPortLink::isServedByRunningSimulator(int number, qint64* pid) const {
     const auto owner = LinkOwner::read(ownerRecordPath(number));
     const QFileInfo link(map_.linkPath(number));
-    if (owner && !owner->isThisProcess() && owner->isAlive() && link.isSymLink() &&
-        link.symLinkTarget() == QFileInfo(owner->device).absoluteFilePath()) {
+    if (!owner || owner->isThisProcess() || !owner->isAlive() || !link.isSymLink() ||
+        link.symLinkTarget() != QFileInfo(owner->device).absoluteFilePath()) {
+        return false;
+    }
+    if (pid) {
+        *pid = owner->pid;
+    }
+    return true;
+}
+
+bool ComPortLink::create(int number, const QString& device, QString* error) {
+    remove();
+    qint64 owner = 0;
+    if (isServedByRunningSimulator(number, &owner)) {
         *error = QStringLiteral("COM%1 belongs to a simulator that is running (pid %2)")
                      .arg(number)
-                     .arg(owner->pid);
+                     .arg(owner);
         return false;
     }
     // The record goes first: a simulator killed between the two leaves a
@@ -79,6 +90,19 @@ bool ComPortLink::create(int number, const QString& device, QString* error) {
     number_ = number;
     device_ = device;
     return true;
+}
+
+bool ComPortLink::createAtFirstFree(int from, const QString& device, QString* error) {
+    for (auto number = firstFreeNumber(from); number; number = firstFreeNumber(*number + 1)) {
+        if (create(*number, device, error)) {
+            return true;
+        }
+        if (!isServedByRunningSimulator(*number)) {
+            return false; // a failure of its own kind, which the next number shares
+        }
+    }
+    *error = QStringLiteral("no free COM number");
+    return false;
 }
 
 void ComPortLink::remove() {

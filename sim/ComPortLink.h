@@ -29,8 +29,13 @@ public:
     // The first number from `from` up to 255 that no device answers to: no link,
     // or a link to a device that is gone (left behind by a killed simulator).
     std::optional<int> firstFreeNumber(int from) const;
+    // Whether comN is the link of another simulator that still runs.
+    bool isServedByRunningSimulator(int number, qint64* pid = nullptr) const;
     // Refuses a number whose link a running simulator owns.
     bool create(int number, const QString& device, QString* error);
+    // The first free number from `from` on: one taken meanwhile by a simulator
+    // started at the same moment is passed over.
+    bool createAtFirstFree(int from, const QString& device, QString* error);
     void remove();
 
     int number() const { return number_; }

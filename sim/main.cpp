@@ -76,14 +76,14 @@ int main(int argc, char* argv[]) {
                                        "that is gone")
                             .arg(stale));
         }
-        const auto number =
-            options.comNumber ? options.comNumber : link.firstFreeNumber(kFirstComNumber);
-        if (!number || !link.create(*number, line->devicePath(), &error)) {
-            say(stderr, QStringLiteral("tqm6c250-sim: cannot link the port: %1")
-                            .arg(number ? error : QStringLiteral("no free COM number")));
+        const bool linked =
+            options.comNumber ? link.create(*options.comNumber, line->devicePath(), &error)
+                              : link.createAtFirstFree(kFirstComNumber, line->devicePath(), &error);
+        if (!linked) {
+            say(stderr, QStringLiteral("tqm6c250-sim: cannot link the port: %1").arg(error));
             return 1;
         }
-        portName = QStringLiteral("COM%1").arg(*number);
+        portName = QStringLiteral("COM%1").arg(link.number());
     }
 
     ShutdownSignals shutdown;
