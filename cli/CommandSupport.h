@@ -11,6 +11,7 @@
 #include <QJsonValue>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What every command that talks to the module needs: the opened line, the
 // messages in one form, and the exit status of a failed request.
@@ -56,6 +57,31 @@ QJsonValue offsetJson(int16_t tenths);
 // A register of the settings shown as its quantity: "K", "9600", "-1.5", "7".
 QString registerText(uint16_t reg, uint16_t value);
 } // namespace Shown
+
+// A refused command line: the message with a pointer to --help; false.
+bool Usage(const Console& console, const QString& text);
+
+// Each command is planned from the command line first (its values checked,
+// nothing sent; nullopt after a usage message), then run on the open line.
+enum class ReadWhat { Id, Address, Baud, Stop, Parity, DeviceTemp, Temp, InputType, Offset, All };
+struct ReadPlan {
+    ReadWhat what = ReadWhat::Id;
+    int channel = 0; // 0: all six
+};
+std::optional<ReadPlan> PlanRead(const CliOptions& options, const Console& console);
+int RunRead(Session& session, const ReadPlan& plan);
+
+struct WritePlan {
+    QString what; // "address", "offset CH1", ... for messages
+    uint16_t reg = 0;
+    uint16_t value = 0;
+    QJsonValue json; // the value as shown
+    QString text;
+    bool newAddress = false;
+};
+std::optional<WritePlan> PlanWrite(const CliOptions& options, const Console& console);
+int RunWrite(Session& session, const WritePlan& plan);
+int RunRestart(Session& session);
 
 int RunWatch(Session& session);
 int RunScan(Session& session, const CliOptions& options);
