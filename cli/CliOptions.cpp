@@ -181,7 +181,7 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions& o, QString& error
             continue;
         }
         if (!kValueOptions.contains(name)) {
-            error = QStringLiteral("unknown option %1 (see --help)").arg(name);
+            error = QStringLiteral("unknown option %1").arg(name);
             return false;
         }
         QString value;

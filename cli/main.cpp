@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
         return ExitCode::Ok;
     }
     if (options.version) {
-        console.line(QStringLiteral("tqm6c250-cli 1.0.0"));
+        console.line(QStringLiteral("tqm6c250-cli " TQM_VERSION));
         return ExitCode::Ok;
     }
 
