@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # docs/screenshot-trend.png: the trend window beside the main window after a minute of
-# reading the simulated module at 1 s. CH1-CH3 drift, CH4 and CH5 are held, CH6 is a
-# broken sensor and one reply in twenty is dropped (gaps). Runs the real program on a
-# virtual X display with a throw-away configuration folder; xdotool presses "打开" and
-# Ctrl+T (installed when missing).
+# reading the simulated module at 1 s, paused for the picture. CH1-CH3 drift, CH4 and CH5
+# are held, CH6 is a broken sensor and one reply in twenty is dropped (gaps). Runs the
+# real program on a virtual X display with a throw-away configuration folder; xdotool
+# presses "打开", Ctrl+T and "暂停" (installed when missing).
 #   scripts/screenshot-trend.sh [build-dir] [seconds]     (default: build, 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -92,6 +92,9 @@ echo "screenshot-trend: reading for $SECONDS_READ s"
 sleep "$SECONDS_READ"
 
 trend=$(window_of '^趋势图$')
+# "暂停" (cmdPause) in the trend window: the last reply then stays in the main window's fields.
+xdotool mousemove --window "$trend" 184 22 click 1
+sleep 1
 read -r mw mh mx my < <(geometry_of "$main")
 read -r tw th tx ty < <(geometry_of "$trend")
 left=$((mx < tx ? mx : tx))

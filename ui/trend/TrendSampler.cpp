@@ -112,8 +112,7 @@ void TrendSampler::tick() {
     }
     // Nothing is awaited, so a request of ours still marked pending was
     // answered under another request's kind (the user pressed a button in
-    // between): it has no reading of its own.
-    pending_ = false;
+    // between): it has no reading of its own, and this one takes its place.
     pendingSince_ = QDateTime::currentMSecsSinceEpoch();
     pending_ = true;
     feed_.requestAllChannels();
