@@ -86,4 +86,6 @@ int RunRestart(Session& session);
 int RunWatch(Session& session);
 int RunScan(Session& session, const CliOptions& options);
 int RunDump(Session& session, const QString& file);
-int RunApply(Session& session, const QString& file);
+// Reads and checks a profile file; its exit status when refused (nothing is sent).
+int PlanApply(const QString& file, const Console& console, ModuleSettingsRecord& settings);
+int RunApply(Session& session, const ModuleSettingsRecord& settings);

@@ -195,6 +195,12 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
             return ExitCode::Usage;
         }
     }
+    ModuleSettingsRecord profile;
+    if (o.command == QLatin1String("apply")) {
+        const int planned = PlanApply(o.arguments.at(0), console, profile);
+        if (planned != ExitCode::Ok)
+            return planned;
+    }
 
     if (o.command == QLatin1String("ports"))
         return runPorts(names, console, portOpens);
@@ -221,5 +227,5 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
         return RunScan(session, o);
     if (o.command == QLatin1String("dump"))
         return RunDump(session, o.arguments.value(0));
-    return RunApply(session, o.arguments.at(0));
+    return RunApply(session, profile);
 }

@@ -100,9 +100,8 @@ bool sameValue(const Item& item, uint16_t held) {
 
 } // namespace
 
-int RunApply(Session& s, const QString& fileName) {
-    const Console& console = s.console();
-    // The whole profile is read and checked before the port is opened.
+int PlanApply(const QString& fileName, const Console& console, ModuleSettingsRecord& settings) {
+    // The whole profile is read and checked before the port is looked at.
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         console.error(QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
@@ -114,11 +113,16 @@ int RunApply(Session& s, const QString& fileName) {
         console.error(QStringLiteral("%1: %2").arg(fileName, profile.error));
         return ExitCode::Usage;
     }
+    settings = profile.settings;
+    return ExitCode::Ok;
+}
 
+int RunApply(Session& s, const ModuleSettingsRecord& settings) {
+    const Console& console = s.console();
     const int opened = s.open();
     if (opened != ExitCode::Ok)
         return opened;
-    const QList<Item> items = itemsOf(profile.settings);
+    const QList<Item> items = itemsOf(settings);
     for (const Item& item : items) {
         const MasterError e = s.master().writeRegister(item.reg, item.value);
         if (!e.ok())
@@ -138,8 +142,8 @@ int RunApply(Session& s, const QString& fileName) {
     }
 
     int applied = items.size();
-    if (profile.settings.address) {
-        const int address = *profile.settings.address;
+    if (settings.address) {
+        const int address = *settings.address;
         const MasterError e =
             s.master().writeRegister(REG_STATION_ADDR, static_cast<uint16_t>(address));
         if (!e.ok())

@@ -111,6 +111,7 @@ private slots:
     void exceptionIsNamed();
     void applyWritesLineSettingsLast();
     void applyReportsEachDifference();
+    void refusedProfileSendsNothing();
 
 private:
     Ran run(const QStringList& args);
@@ -460,6 +461,24 @@ void TestCliValues::applyReportsEachDifference() {
     QVERIFY(!r.err.contains(QStringLiteral("CH1 offset")));
     // The settings that were kept are kept.
     QCOMPARE(fake_.registers[REG_OFFSET], uint16_t(5));
+}
+
+void TestCliValues::refusedProfileSendsNothing() {
+    fillModule(fake_);
+    QTemporaryFile profile;
+    QVERIFY(profile.open());
+    // A sound first channel, then a value the module does not take.
+    profile.write("[CH1]\noffset = 1\n[CH2]\noffset = 13\n");
+    profile.flush();
+    fake_.sent.clear();
+    const Ran r = run({"apply", profile.fileName()});
+    QCOMPARE(r.status, ExitCode::Usage);
+    QVERIFY2(r.err.contains(QStringLiteral("line 4: offset 13 is outside -12.8~12.7")),
+             qPrintable(r.err));
+    QVERIFY(fake_.sent.isEmpty());
+    QCOMPARE(run({"apply", config_.filePath(QStringLiteral("none.ini"))}).status,
+             ExitCode::Failure);
+    QVERIFY(fake_.sent.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCliValues)
