@@ -71,7 +71,10 @@ Parsed Parse(const QByteArray& bytes) {
         return fail(0, QStringLiteral("longer than %1 bytes; not a profile").arg(kMaxBytes));
     if (bytes.contains('\0'))
         return fail(0, QStringLiteral("holds NUL bytes; not a profile"));
-    const QString text = QString::fromUtf8(bytes);
+    QString text = QString::fromUtf8(bytes);
+    // Editors on Windows put a byte-order mark in front.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
     if (text.contains(QChar::ReplacementCharacter))
         return fail(0, QStringLiteral("not UTF-8 text; not a profile"));
 

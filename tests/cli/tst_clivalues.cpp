@@ -319,9 +319,10 @@ void TestCliValues::profileRoundTrip() {
     QVERIFY2(back.ok(), qPrintable(back.error));
     QVERIFY(back.settings == s);
 
-    // A hand-written profile may leave things out and spell names in any case.
+    // A hand-written profile may leave things out, spell names in any case and
+    // come with CR LF and a byte-order mark.
     const Profile::Parsed partial =
-        Profile::Parse("; only one channel\r\n[ch2]\r\n  Input-Type = k\r\n");
+        Profile::Parse("\xEF\xBB\xBF; only one channel\r\n[ch2]\r\n  Input-Type = k\r\n");
     QVERIFY2(partial.ok(), qPrintable(partial.error));
     QCOMPARE(partial.settings.inputType[1], std::optional<uint8_t>(0x10));
     QVERIFY(!partial.settings.address);
