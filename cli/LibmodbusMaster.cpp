@@ -117,6 +117,9 @@ void LibmodbusMaster::waitSilentInterval() {
     const auto now = std::chrono::steady_clock::now();
     if (now < due)
         std::this_thread::sleep_for(due - now);
+    // A reply that came after its time-out, or the rest of a damaged one, must
+    // not be taken for the answer to the next request.
+    modbus_flush(ctx_);
 }
 
 void LibmodbusMaster::noteLineQuiet() {
@@ -147,7 +150,6 @@ MasterResult<QVector<uint16_t>> LibmodbusMaster::readRegisters(uint16_t first, u
         result = readOnce(first, count);
         if (!retryable(result.error))
             break;
-        modbus_flush(ctx_);
     }
     return result;
 }
@@ -158,7 +160,6 @@ MasterError LibmodbusMaster::writeRegister(uint16_t reg, uint16_t value) {
         error = writeOnce(reg, value);
         if (!retryable(error))
             break;
-        modbus_flush(ctx_);
     }
     return error;
 }
