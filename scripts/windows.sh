@@ -140,9 +140,18 @@ fetch_source() {
     dir=$SRC_DIR/$pkg-$upstream-${version##*-}
     if [[ ! -f $dir/.unpacked ]]; then
         log "fetching the source of $pkg $version"
-        (cd "$SRC_DIR" && private_apt apt-get source --download-only -qq "$pkg=$version") >&2 || return 1
+        if ! (cd "$SRC_DIR" && private_apt apt-get source --download-only -qq "$pkg=$version") \
+            >"$SRC_DIR/$pkg.fetch.log" 2>&1; then
+            log "apt: $(grep -m1 'Failed to fetch\|^E:' "$SRC_DIR/$pkg.fetch.log")"
+            return 1
+        fi
         rm -rf "$dir"
-        dpkg-source -x "$SRC_DIR/${pkg}_${version#*:}.dsc" "$dir" >&2
+        # The .dsc signature needs debian-keyring to be checked; the files' hashes are
+        # checked against the signed index by apt already, and by dpkg-source again.
+        dpkg-source -x "$SRC_DIR/${pkg}_${version#*:}.dsc" "$dir" >"$SRC_DIR/$pkg.unpack.log" 2>&1 || {
+            cat "$SRC_DIR/$pkg.unpack.log" >&2
+            return 1
+        }
         touch "$dir/.unpacked"
     fi
     echo "$dir"

@@ -85,11 +85,11 @@ say "simulated module on $PTY, Wine's COM$COM"
 # The id of a mapped top-level window whose name is exactly $1, or starts with $1
 # when $2 is "prefix".
 window_id() {
-    xwininfo -root -tree | awk -v name="$1" -v how="${2:-exact}" '
+    xwininfo -root -tree 2>/dev/null | awk -v name="$1" -v how="${2:-exact}" '
         { if (match($0, /"[^"]*"/)) { n = substr($0, RSTART + 1, RLENGTH - 2)
               if ((how == "exact" && n == name) || (how == "prefix" && index(n, name) == 1)) print $1 } }' |
         while read -r id; do
-            xwininfo -id "$id" | grep -q 'IsViewable' && { echo "$id"; break; }
+            xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' && { echo "$id"; break; }
         done
 }
 geometry() { # WxH+X+Y of window $1
