@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <vector>
 
 // The port layer of the channel target: the reads of the test fake (queued
 // chunks, one per read, split at the room; the idle result when nothing is
@@ -34,15 +34,15 @@ public:
     // The speed of the last speed code set, as the fake reports it.
     int32_t sio_getbaud(int32_t) override { return Global::CodeToBaud(speedCode_); }
     int32_t sio_read(int32_t, char* buf, int32_t len) override {
-        if (pending_.empty() || len <= 0)
+        if (front_ == pending_.size() || len <= 0)
             return idleReadResult;
-        const QByteArray& next = pending_.front();
+        const QByteArray& next = pending_[front_];
         const auto left = static_cast<int32_t>(next.size() - frontRead_);
         const int32_t n = std::min(len, left);
         std::memcpy(buf, next.constData() + frontRead_, static_cast<size_t>(n));
         frontRead_ += n;
         if (frontRead_ == next.size()) {
-            pending_.pop_front();
+            ++front_;
             frontRead_ = 0;
         }
         return n;
@@ -58,7 +58,10 @@ public:
     }
 
 private:
-    std::deque<QByteArray> pending_;
+    // Chunks in the order queued; those before front_ are read. A vector, not a
+    // deque: a deque allocates its map and a block even when nothing is queued.
+    std::vector<QByteArray> pending_;
+    size_t front_ = 0;
     qsizetype frontRead_ = 0; // bytes of the front chunk already read
     int32_t speedCode_ = -1;
     int32_t writeTimeout_ = 0;

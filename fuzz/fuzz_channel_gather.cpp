@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 namespace {
 
@@ -52,9 +52,10 @@ private:
 
 // What the poll should do, written from the channel's rules.
 struct ChannelModel {
-    std::deque<QByteArray> pending; // chunks queued in the layer, not read yet
-    qsizetype frontRead = 0;        // bytes of the front chunk read already
-    QByteArray gathered;            // bytes gathered and not taken
+    std::vector<QByteArray> pending; // chunks queued in the layer; those before front are read
+    size_t front = 0;
+    qsizetype frontRead = 0; // bytes of the front chunk read already
+    QByteArray gathered;     // bytes gathered and not taken
     bool gapIdle = true;
     uint32_t lastRecvTick = 0;
     // The buffer is not cleared by a take: its first byte is what the last
@@ -63,17 +64,17 @@ struct ChannelModel {
 
     // One poll at tick `now`; gives whether OnComm must fire.
     bool poll(uint32_t now) {
-        if (!pending.empty()) {
-            const QByteArray& front = pending.front();
+        if (front < pending.size()) {
+            const QByteArray& chunk = pending[front];
             const qsizetype n =
-                std::min<qsizetype>(front.size() - frontRead, cComm::kReadChunkSize);
+                std::min<qsizetype>(chunk.size() - frontRead, cComm::kReadChunkSize);
             const qsizetype room = cComm::kRecvBufSize - gathered.size();
             if (gathered.isEmpty() && room > 0)
-                firstByte = front.at(frontRead);
-            gathered.append(front.constData() + frontRead, std::min(n, room));
+                firstByte = chunk.at(frontRead);
+            gathered.append(chunk.constData() + frontRead, std::min(n, room));
             frontRead += n;
-            if (frontRead == front.size()) {
-                pending.pop_front();
+            if (frontRead == chunk.size()) {
+                ++front;
                 frontRead = 0;
             }
             gapIdle = false;
