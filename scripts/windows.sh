@@ -169,13 +169,14 @@ QT_COMMON=(
     -DQT_BUILD_TESTS=OFF
     -DQT_BUILD_BENCHMARKS=OFF
 )
-# Only Core, Gui and Widgets with the Windows platform plugin are needed. Third-party
+# Only Core, Gui and Widgets with the Windows platform plugin are needed (and Test for
+# tests/windows, which runs under Wine and is not shipped). Third-party
 # code comes from Qt's own copies, so the package needs no other DLLs. Removed by
 # Debian (non-free): wintab, which only tablet input needs.
 QTBASE_OPTIONS=(
     -DBUILD_SHARED_LIBS=ON
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
-    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_testlib=OFF
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
     -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF
     -DFEATURE_zstd=OFF -DFEATURE_icu=OFF -DFEATURE_pkg_config=OFF
     -DFEATURE_freetype=OFF -DFEATURE_fontconfig=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
@@ -279,7 +280,7 @@ build_programs() {
         -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
         -DCMAKE_PREFIX_PATH="$prefixes" -DCMAKE_FIND_ROOT_PATH="$prefixes" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_QT_CMAKE" \
-        -DTQM_BUILD_TESTS=OFF >"$BUILD.log" 2>&1 || { cat "$BUILD.log" >&2; exit 1; }
+        -DTQM_BUILD_TESTS=ON >"$BUILD.log" 2>&1 || { cat "$BUILD.log" >&2; exit 1; }
     nice -n 10 cmake --build "$BUILD" --parallel "$JOBS"
     timing "programs cross-built" $(($(now) - start))
 }
@@ -402,7 +403,8 @@ EOF
 # --- the Wine run ---------------------------------------------------------------------
 
 try_under_wine() {
-    bash "$ROOT/scripts/windows/try-wine.sh" "$ZIP" "$LINUX_BUILD"
+    bash "$ROOT/scripts/windows/try-wine.sh" "$ZIP" "$LINUX_BUILD" \
+        "$BUILD/tests/windows/tst_win32portlayer.exe" "$QT_PREFIX/bin"
 }
 
 # --------------------------------------------------------------------------------------

@@ -6,13 +6,18 @@
 # "打开", "读取" of the ID (the simulator's ID is 4660), "读取全部".
 # Pictures: docs/windows-splash.png, docs/windows-ports.png, docs/windows-main.png.
 # The command line, when the package has it, reads the ID and the temperatures.
-#   scripts/windows/try-wine.sh <zip> <linux-build-dir>      (scripts/windows.sh --try)
+# First the checks of the Win32 port layer (tests/windows) run on two Wine COM ports
+# joined by a socat pty pair, when their program and Qt's DLL folder are given.
+#   scripts/windows/try-wine.sh <zip> <linux-build-dir> [<tst_win32portlayer.exe> <qt-bin>]
+#   (scripts/windows.sh --try)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
 source "$ROOT/scripts/lib/xsession.sh"
 ZIP=$1
 LINUX_BUILD=$2
+LAYER_TEST=${3:-}
+QT_BIN=${4:-}
 DOCS=$ROOT/docs
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
@@ -25,7 +30,7 @@ fail() {
     say "FAILED: $*"
     exit 1
 }
-for tool in "$WINE" Xvfb xwininfo xdotool xclip import unzip; do
+for tool in "$WINE" Xvfb xwininfo xdotool xclip import unzip socat; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/windows.sh installs it)"
 done
 [[ -f $ZIP ]] || fail "no package at $ZIP"
@@ -100,6 +105,27 @@ shoot() { # file window
     import -display "$DISPLAY" -window root -crop "$(geometry "$2")" +repage "$DOCS/$1"
     say "wrote docs/$1 ($(geometry "$2"))"
 }
+
+if [[ -n $LAYER_TEST ]]; then
+    socat pty,raw,echo=0,link="$WORK/pair-a" pty,raw,echo=0,link="$WORK/pair-b" 2>"$WORK/socat.log" &
+    pids+=($!)
+    pair_up() { [[ -e $WORK/pair-a && -e $WORK/pair-b ]]; }
+    wait_for 5 pair_up || fail "socat made no pty pair: $(cat "$WORK/socat.log")"
+    ln -sfn "$(readlink -f "$WORK/pair-a")" "$WINEPREFIX/dosdevices/com11"
+    ln -sfn "$(readlink -f "$WORK/pair-b")" "$WINEPREFIX/dosdevices/com12"
+    # The DLLs: Qt's (with Qt Test) and the MinGW runtime from the package.
+    winepath="$("$WINE" winepath -w "$QT_BIN" 2>/dev/null);$("$WINE" winepath -w "$APP" 2>/dev/null)"
+    say "tests/windows: tst_win32portlayer.exe on COM11 and COM12 (a socat pty pair)"
+    # Qt Test's console output does not come through Wine: the log goes to a file.
+    if ! TQM_WIN_PORT_A=11 TQM_WIN_PORT_B=12 WINEPATH=$winepath "$WINE" "$LAYER_TEST" \
+        -o "$("$WINE" winepath -w "$WORK/layer-test.txt" 2>/dev/null),txt" >/dev/null 2>&1; then
+        tr -d '\r' <"$WORK/layer-test.txt" >&2 || true
+        fail "tst_win32portlayer failed"
+    fi
+    tr -d '\r' <"$WORK/layer-test.txt" | grep -E -A1 '^(Totals|SKIP|XFAIL)' | sed 's/^/  /' >&2
+    # Only the simulator's port stays, so it is the last in the tool's list.
+    rm -f "$WINEPREFIX/dosdevices/com11" "$WINEPREFIX/dosdevices/com12"
+fi
 
 t0=$(date +%s%N)
 (cd "$APP" && exec "$WINE" ./tqm6c250.exe) >"$WORK/tool.out" 2>"$WORK/tool.err" &
