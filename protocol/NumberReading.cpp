@@ -48,10 +48,18 @@ Syntax parseDecimal(const QString& text, double& out) {
     bool converted = false;
     const double value =
         QLocale::c().toDouble(QStringView(text).mid(begin, end - begin), &converted);
-    if (!converted || !std::isfinite(value))
-        return Syntax::Overflow;
-    out = value;
-    return Syntax::Number;
+    if (converted && std::isfinite(value)) {
+        out = value;
+        return Syntax::Number;
+    }
+    // Qt refuses a number beyond the doubles either way: too large gives
+    // infinity, too close to zero to tell from it ("0.000...0003") gives 0.
+    // Only the first is out of range; the second is zero, as strtod has it.
+    if (!converted && value == 0.0) {
+        out = 0.0;
+        return Syntax::Number;
+    }
+    return Syntax::Overflow;
 }
 
 // Round half to even, independent of the floating-point environment.
