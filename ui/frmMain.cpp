@@ -7,6 +7,7 @@
 #include "Registers.h"
 #include "ReplyTargets.h"
 #include "Requests.h"
+#include "TrendLauncher.h"
 #include "cComm.h"
 
 #include <QCloseEvent>
@@ -65,6 +66,7 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
     // The handlers see the window only as their sink (the base is private).
     RequestSink& sink = *this;
     requests_ = std::make_unique<DeviceRequests>(c_, Messages_, sink);
+    trend_ = std::make_unique<TrendLauncher>(*this, c_, Messages_);
 }
 
 frmMain::~frmMain() {
@@ -136,6 +138,9 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::Unload() {
+    // The trend reads through this window: it goes first.
+    if (trend_)
+        trend_->closeTrend();
     Timer1_.stop();
     ReplyTimeout_.stop();
     if (!oComm_)

@@ -16,6 +16,7 @@
 class SerialPortLayer;
 class TickSource;
 class cComm;
+class TrendLauncher;
 
 // The tool's working window: the PC port panel, the device panels and the
 // monitor. It owns the serial channel from its load to its unload and lends
@@ -109,6 +110,8 @@ private:
     frmMainControls c_;
     std::unique_ptr<cComm> oComm_;
     std::unique_ptr<DeviceRequests> requests_;
+    // Ctrl+T and the 实时温度 context menus open the trend window.
+    std::unique_ptr<TrendLauncher> trend_;
     ReplyDecoder decoder_;
     QByteArray ReplyBytes;
     QTimer timerPCComm_;

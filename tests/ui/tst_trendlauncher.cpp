@@ -1,0 +1,131 @@
+// Opening the trend window from the main window: Ctrl+T and the context
+// menus of the 实时温度 frame and the six temperature fields; one trend window
+// per main window, closed with it.
+
+#include "UiFixture.h"
+#include "frmTrend.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+QList<frmTrend*> TrendWindows() {
+    QList<frmTrend*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* trend = qobject_cast<frmTrend*>(w))
+            found.append(trend);
+    return found;
+}
+
+} // namespace
+
+class tst_TrendLauncher : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { settings_.activate(); }
+
+    void ctrlTOpensOneTrendWindowBesideTheMainWindow();
+    void contextMenuEntry_data();
+    void contextMenuEntry();
+    void closingTheMainWindowClosesTheTrend();
+
+private:
+    void pressCtrlT(frmMain* window);
+
+    TempSettingsFolder settings_;
+};
+
+void tst_TrendLauncher::pressCtrlT(frmMain* window) {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_T, Qt::ControlModifier);
+}
+
+void tst_TrendLauncher::ctrlTOpensOneTrendWindowBesideTheMainWindow() {
+    WindowHarness h;
+    h.show();
+    QVERIFY(TrendWindows().isEmpty());
+    pressCtrlT(h.window);
+    QList<frmTrend*> trends = TrendWindows();
+    QCOMPARE(trends.size(), 1);
+    frmTrend* trend = trends.first();
+    QVERIFY(trend->isVisible());
+    QCOMPARE(trend->windowTitle(), QStringLiteral("趋势图"));
+    // Its own top-level window, and the main window stays usable.
+    QVERIFY(trend->isWindow());
+    QCOMPARE(trend->parentWidget(), nullptr);
+    QCOMPARE(trend->windowModality(), Qt::NonModal);
+    QVERIFY(!trend->frameGeometry().intersects(h.window->frameGeometry()) ||
+            trend->screen()->availableGeometry().width() <
+                h.window->frameGeometry().width() + trend->frameGeometry().width());
+    // The port is closed: it waits and says so, and nothing was sent.
+    QCOMPARE(trend->sampler().state(), TrendSampler::State::PortClosed);
+    QVERIFY(h.messages.messages.isEmpty());
+    QVERIFY(h.layer.written.isEmpty());
+
+    // Again: the same window, raised.
+    pressCtrlT(h.window);
+    QCOMPARE(TrendWindows(), trends);
+    // Closed and opened again: still the same, reading again.
+    trend->close();
+    QCOMPARE(trend->sampler().state(), TrendSampler::State::Stopped);
+    pressCtrlT(h.window);
+    QCOMPARE(TrendWindows(), trends);
+    QVERIFY(trend->isVisible());
+    QCOMPARE(trend->sampler().state(), TrendSampler::State::PortClosed);
+}
+
+void tst_TrendLauncher::contextMenuEntry_data() {
+    QTest::addColumn<QByteArray>("control");
+    QTest::addColumn<bool>("editEntries"); // the line edit's own entries stay
+    QTest::newRow("Frame20") << QByteArray("Frame20") << false;
+    QTest::newRow("a button in Frame20") << QByteArray("Command45") << false;
+    for (const char* field : {"PT_T1", "PT_T2", "PT_T3", "PT_T4", "PT_T5", "PT_T6"})
+        QTest::newRow(field) << QByteArray(field) << true;
+}
+
+void tst_TrendLauncher::contextMenuEntry() {
+    QFETCH(QByteArray, control);
+    QFETCH(bool, editEntries);
+    WindowHarness h;
+    h.show();
+    auto* widget = h.control<QWidget>(control.constData());
+    QVERIFY(widget);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                            widget->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(widget, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    const QList<QAction*> actions = menu->actions();
+    QCOMPARE(actions.last()->text(), QStringLiteral("趋势图..."));
+    if (editEntries) {
+        // Undo, redo, cut, copy, paste, delete, select all, and their separators.
+        QVERIFY2(actions.size() > 6, qPrintable(QString::number(actions.size())));
+    } else {
+        QCOMPARE(actions.size(), 1);
+    }
+    actions.last()->trigger();
+    menu->close();
+    QCOMPARE(TrendWindows().size(), 1);
+    QVERIFY(TrendWindows().first()->isVisible());
+}
+
+void tst_TrendLauncher::closingTheMainWindowClosesTheTrend() {
+    WindowHarness h;
+    h.show();
+    pressCtrlT(h.window);
+    QPointer<frmTrend> trend = TrendWindows().value(0);
+    QVERIFY(trend);
+    h.closeWindow();
+    QVERIFY(!trend);
+    QVERIFY(TrendWindows().isEmpty());
+}
+
+QTEST_MAIN(tst_TrendLauncher)
+#include "tst_trendlauncher.moc"
