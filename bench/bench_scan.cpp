@@ -7,9 +7,9 @@
 
 #include "BenchSupport.h"
 #include "FigureReporter.h"
-#include "MessageBoxService.h"
 #include "PortNameMap.h"
 #include "QtSerialPortLayer.h"
+#include "RecordingMessageBoxService.h"
 #include "TickSource.h"
 #include "cComm.h"
 #include "frmMain.h"

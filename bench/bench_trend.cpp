@@ -5,9 +5,9 @@
 
 #include "BenchSupport.h"
 #include "FigureReporter.h"
-#include "MessageBoxService.h"
 #include "PortNameMap.h"
 #include "QtSerialPortLayer.h"
+#include "RecordingMessageBoxService.h"
 #include "TickSource.h"
 #include "TrendChart.h"
 #include "TrendDecimation.h"

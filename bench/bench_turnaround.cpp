@@ -16,9 +16,9 @@
 //   tqm-bench-turnaround --sim PATH [--samples N] [--precise-timers]
 
 #include "BenchSupport.h"
-#include "MessageBoxService.h"
 #include "PortNameMap.h"
 #include "QtSerialPortLayer.h"
+#include "RecordingMessageBoxService.h"
 #include "TickSource.h"
 #include "TimestampingPortLayer.h"
 #include "cComm.h"

@@ -13,6 +13,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzPortLayer.h"
+#include "ManualTickSource.h"
 #include "TickSource.h"
 #include "cComm.h"
 

@@ -18,6 +18,7 @@
 #include "FrameCodec.h"
 #include "FrameGatherer.h"
 #include "FuzzCheck.h"
+#include "ManualTickSource.h"
 #include "SimulatedModule.h"
 #include "SpeedMismatchGarbler.h"
 #include "TickSource.h"

@@ -20,6 +20,7 @@
 // -max_len 1024 holds a few frames of the longest kind.
 
 #include "FuzzCheck.h"
+#include "ManualTickSource.h"
 #include "Registers.h"
 #include "SimulatedModule.h"
 #include "TickSource.h"

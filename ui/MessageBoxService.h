@@ -28,19 +28,3 @@ public:
 private:
     QWidget* parent_;
 };
-
-// Records every message and returns at once.
-class RecordingMessageBoxService : public MessageBoxService {
-public:
-    struct Message {
-        QString text;
-        Icon icon = Icon::None;
-        QString title;
-    };
-
-    void showMessage(const QString& text, Icon icon, const QString& title) override {
-        messages.append(Message{text, icon, title});
-    }
-
-    QList<Message> messages;
-};

@@ -2,7 +2,8 @@
 // every command, its output (text and JSON), its exit status, and that the
 // module ends up as asked.
 
-#include "CliTestSupport.h"
+#include "CliPrograms.h"
+#include "SimProgram.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -58,9 +59,9 @@ private slots:
     void helpNamesExitCodes();
 
 private:
-    bool startSim(SimProcess& sim, const QStringList& args = {});
-    QStringList on(const SimProcess& sim, const QStringList& args) const {
-        return QStringList{QStringLiteral("--port"), sim.com()} + args;
+    bool startSim(SimProgram& sim, const QStringList& args = {});
+    QStringList on(const SimProgram& sim, const QStringList& args) const {
+        return QStringList{QStringLiteral("--port"), sim.port()} + args;
     }
 
     QTemporaryDir config_;
@@ -72,8 +73,8 @@ void TestCliProgram::initTestCase() {
     programs_ = std::make_unique<CliPrograms>(config_.path());
 }
 
-bool TestCliProgram::startSim(SimProcess& sim, const QStringList& args) {
-    return sim.start(programs_->environment(), args);
+bool TestCliProgram::startSim(SimProgram& sim, const QStringList& args) {
+    return sim.start(args, nullptr, config_.path());
 }
 
 void TestCliProgram::readsHeldTemperature_data() {
@@ -90,7 +91,7 @@ void TestCliProgram::readsHeldTemperature_data() {
 void TestCliProgram::readsHeldTemperature() {
     QFETCH(QStringList, args);
     QFETCH(QString, expected);
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim, {"--temp", "1=25.34", "--temp", "4=-18.05"}));
     const CliResult r = programs_->cli(on(sim, args));
     QCOMPARE(r.exitCode, kOk);
@@ -98,7 +99,7 @@ void TestCliProgram::readsHeldTemperature() {
 }
 
 void TestCliProgram::brokenSensor() {
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim, {"--broken", "2"}));
     CliResult r = programs_->cli(on(sim, {"read", "temp", "2", "--hundredths"}));
     QCOMPARE(r.exitCode, kOk);
@@ -111,7 +112,7 @@ void TestCliProgram::brokenSensor() {
 }
 
 void TestCliProgram::readAllIsTheWholeState() {
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim, {"--id", "4660", "--temp", "3=30.25"}));
     const CliResult r = programs_->cli(on(sim, {"read", "all", "--hundredths"}));
     QCOMPARE(r.exitCode, kOk);
@@ -144,7 +145,7 @@ void TestCliProgram::jsonParses_data() {
 void TestCliProgram::jsonParses() {
     QFETCH(QStringList, args);
     QFETCH(QString, key);
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim));
     const CliResult r = programs_->cli(on(sim, QStringList{"--json"} + args));
     QCOMPARE(r.exitCode, kOk);
@@ -186,7 +187,7 @@ void TestCliProgram::writeThenRead() {
     QFETCH(QStringList, write);
     QFETCH(QStringList, read);
     QFETCH(QString, expected);
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim));
     const CliResult w = programs_->cli(on(sim, write));
     QVERIFY2(w.exitCode == kOk, qPrintable(w.err));
@@ -209,7 +210,7 @@ void TestCliProgram::refusedValueSendsNothing_data() {
 void TestCliProgram::refusedValueSendsNothing() {
     QFETCH(QStringList, args);
     QFETCH(QString, range);
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim, {"--verbose"}));
     const CliResult before = programs_->cli(on(sim, {"dump"}));
     QCOMPARE(before.exitCode, kOk);
@@ -221,7 +222,7 @@ void TestCliProgram::refusedValueSendsNothing() {
     const CliResult after = programs_->cli(on(sim, {"dump"}));
     QCOMPARE(after.out, before.out);
     // The two dumps' requests reached the module, and nothing else.
-    sim.stop();
+    sim.stop(SIGTERM);
     const int framesPerDump = 6;
     QCOMPARE(sim.stderrText().count(
                  QRegularExpression(QStringLiteral("^rx "), QRegularExpression::MultilineOption)),
@@ -238,7 +239,7 @@ void TestCliProgram::silentStationFailsWithinTimeout_data() {
 void TestCliProgram::silentStationFailsWithinTimeout() {
     QFETCH(int, timeoutMs);
     QFETCH(int, retries);
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim));
     const CliResult r =
         programs_->cli(on(sim, {"--address", "9", "--timeout", QString::number(timeoutMs),
@@ -268,7 +269,7 @@ void TestCliProgram::addressZeroAndHighAddresses_data() {
 void TestCliProgram::addressZeroAndHighAddresses() {
     QFETCH(QString, moduleAddress);
     QFETCH(QString, askedAddress);
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim, {"--address", moduleAddress}));
     CliResult r = programs_->cli(on(sim, {"--address", askedAddress, "read", "address"}));
     QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
@@ -280,7 +281,7 @@ void TestCliProgram::addressZeroAndHighAddresses() {
 }
 
 void TestCliProgram::restartSilencesTheModule() {
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim, {"--restart-ms", "1500"}));
     CliResult r = programs_->cli(on(sim, {"restart"}));
     QCOMPARE(r.exitCode, kOk);
@@ -292,7 +293,7 @@ void TestCliProgram::restartSilencesTheModule() {
 }
 
 void TestCliProgram::scanFindsStationFive() {
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim, {"--address", "5", "--id", "777"}));
     const CliResult r = programs_->cli(on(sim, {"scan", "--addresses", "1-8", "--timeout", "100"}));
     QCOMPARE(r.exitCode, kOk);
@@ -302,7 +303,7 @@ void TestCliProgram::scanFindsStationFive() {
 }
 
 void TestCliProgram::scanFindsTheLineSpeed() {
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim, {"--address", "5", "--baud", "19200"}));
     const CliResult r = programs_->cli(
         on(sim, {"scan", "--addresses", "4-5", "--bauds", "9600,19200,38400", "--timeout", "150"}));
@@ -314,11 +315,11 @@ void TestCliProgram::scanFindsTheLineSpeed() {
 }
 
 void TestCliProgram::dumpAppliedToAnotherGivesTheSameProfile() {
-    SimProcess a;
-    SimProcess b;
+    SimProgram a;
+    SimProgram b;
     QVERIFY(startSim(a, {"--address", "3"}));
     QVERIFY(startSim(b));
-    const QStringList onA{"--port", a.com(), "--address", "3"};
+    const QStringList onA{"--port", a.port(), "--address", "3"};
     for (const QStringList& w :
          {QStringList{"write", "input-type", "2", "K"},
           QStringList{"write", "input-type", "6", "PT1000"},
@@ -345,7 +346,7 @@ void TestCliProgram::dumpAppliedToAnotherGivesTheSameProfile() {
 }
 
 void TestCliProgram::watchCountThree() {
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim, {"--temp", "2=21.07"}));
     const CliResult r =
         programs_->cli(on(sim, {"watch", "--count", "3", "--interval", "200", "--hundredths"}));
@@ -376,7 +377,7 @@ void TestCliProgram::watchCountThree() {
 }
 
 void TestCliProgram::watchGoesOnWithoutReplies() {
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim, {"--drop-rate", "0.5", "--seed", "7"}));
     const CliResult r =
         programs_->cli(on(sim, {"watch", "--count", "8", "--interval", "0", "--timeout", "150"}));
@@ -400,7 +401,7 @@ void TestCliProgram::watchGoesOnWithoutReplies() {
 }
 
 void TestCliProgram::watchEndsCleanlyOnCtrlC() {
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim));
     QProcess watch;
     watch.setProcessEnvironment(programs_->environment());
@@ -423,13 +424,14 @@ void TestCliProgram::watchEndsCleanlyOnCtrlC() {
 }
 
 void TestCliProgram::portsListsTheSimulator() {
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim));
     CliResult r = programs_->cli({"ports"});
     QCOMPARE(r.exitCode, kOk);
-    QVERIFY2(lines(r.out).contains(sim.com() + QLatin1Char(' ') + sim.device()), qPrintable(r.out));
+    QVERIFY2(lines(r.out).contains(sim.port() + QLatin1Char(' ') + sim.device()),
+             qPrintable(r.out));
     r = programs_->cli({"--json", "ports"});
-    QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).object()[sim.com()].toString(), sim.device());
+    QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).object()[sim.port()].toString(), sim.device());
 }
 
 void TestCliProgram::portErrors_data() {
@@ -459,7 +461,7 @@ void TestCliProgram::permissionDeniedNamesDialout() {
     // The simulator's pty is its owner's alone (mode 600); another user may not open it.
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("needs root and setpriv to run the program as another user");
-    SimProcess sim;
+    SimProgram sim;
     QVERIFY(startSim(sim));
     const CliResult r =
         programs_->cli({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",

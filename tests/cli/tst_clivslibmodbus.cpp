@@ -3,7 +3,7 @@
 // program reads them on the other end. Neither side knows the other, so the
 // expected values are what was put into the registers.
 
-#include "CliTestSupport.h"
+#include "CliPrograms.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

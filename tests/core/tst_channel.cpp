@@ -1,4 +1,5 @@
 #include "FakePortLayer.h"
+#include "ManualTickSource.h"
 #include "TickSource.h"
 #include "cComm.h"
 

@@ -1,5 +1,6 @@
 #include "FakePortLayer.h"
 #include "Global.h"
+#include "ManualTickSource.h"
 #include "TickSource.h"
 #include "cComm.h"
 

@@ -5,8 +5,8 @@
 // "--stay" it then keeps running, as the program does, until a termination
 // signal (SIGTERM, SIGINT, SIGHUP) ends it through the windows' close.
 
-#include "MessageBoxService.h"
 #include "QtSerialPortLayer.h"
+#include "RecordingMessageBoxService.h"
 #include "TerminationSignals.h"
 #include "TickSource.h"
 #include "cComm.h"

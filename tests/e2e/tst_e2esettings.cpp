@@ -4,7 +4,9 @@
 // case gets its own environment: the tool must start, use the defaults where
 // a value is not one of its own, keep what it can, and open the port.
 
-#include "E2eFixture.h"
+#include "InProcessModule.h"
+#include "PtyPair.h"
+#include "WindowRig.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

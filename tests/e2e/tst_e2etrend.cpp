@@ -2,10 +2,11 @@
 // layer and a pseudo-terminal to the simulated module. The trend reads
 // through the window's "读取全部", so what it holds is what the fields showed.
 
-#include "E2eFixture.h"
+#include "InProcessModule.h"
 #include "Registers.h"
 #include "TrendChart.h"
 #include "TrendLauncher.h"
+#include "WindowRig.h"
 #include "frmTrend.h"
 
 #include <QApplication>
@@ -22,18 +23,6 @@ namespace {
 
 constexpr int kWaitMs = 15000;
 const char* const kFields[] = {"PT_T1", "PT_T2", "PT_T3", "PT_T4", "PT_T5", "PT_T6"};
-
-// CH1 25.34, CH2 -5.70, CH3 300.00, CH4 a broken sensor, CH5 0.00, CH6
-// 1234.50; the module's clock stands still, so the readings hold.
-void HoldReadings(SimulatedModule& module) {
-    module.sensors().pinChannel(0, 2534);
-    module.sensors().pinChannel(1, -570);
-    module.sensors().pinChannel(2, 30000);
-    module.setBroken(3, true);
-    module.sensors().pinChannel(4, 0);
-    module.sensors().pinChannel(5, 123450);
-    module.sensors().pinDevice(253);
-}
 
 // What the fields showed after one processed reply of the window's.
 struct Finished {
@@ -75,7 +64,7 @@ private:
     void pauseAndSettle(frmTrend* trend);
     int frameCount(const QByteArray& frame) const;
 
-    std::unique_ptr<ToolWindow> tool_;
+    std::unique_ptr<RealPortWindow> tool_;
     std::unique_ptr<InProcessModule> sim_;
     QList<QByteArray> received_; // frames the module got
     QList<Finished> finished_;   // every reply the window processed
@@ -84,11 +73,11 @@ private:
 };
 
 void tst_E2eTrend::init() {
-    tool_ = std::make_unique<ToolWindow>();
+    tool_ = std::make_unique<RealPortWindow>();
     ModuleSettings settings;
     settings.stationAddress = 7;
     sim_ = std::make_unique<InProcessModule>(settings);
-    HoldReadings(sim_->module());
+    PinReadings(sim_->module());
     QString error;
     QVERIFY2(sim_->plug(tool_->ports(), kSimPort, &error), qPrintable(error));
     received_.clear();
@@ -110,7 +99,7 @@ void tst_E2eTrend::cleanup() {
 }
 
 frmTrend* tst_E2eTrend::openTrend() {
-    frmMain* window = tool_->window();
+    frmMain* window = tool_->window;
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window))
         return nullptr;
@@ -140,7 +129,7 @@ bool tst_E2eTrend::waitForSamples(frmTrend* trend, int n) {
 void tst_E2eTrend::pauseAndSettle(frmTrend* trend) {
     QTest::mouseClick(trend->findChild<QPushButton*>(QStringLiteral("cmdPause")), Qt::LeftButton);
     QCOMPARE(trend->sampler().state(), TrendSampler::State::Paused);
-    QTRY_VERIFY_WITH_TIMEOUT(!tool_->window()->AwaitingReply(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool_->window->AwaitingReply(), kWaitMs);
 }
 
 int tst_E2eTrend::frameCount(const QByteArray& frame) const {
@@ -163,7 +152,7 @@ void tst_E2eTrend::readsAtItsIntervalWhatTheFieldsShow() {
     // The frame the button sends, pressed once by hand.
     tool_->click("Command45");
     QTRY_COMPARE_WITH_TIMEOUT(tool_->shown("PT_T1"), expected[0], kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!tool_->window()->AwaitingReply(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool_->window->AwaitingReply(), kWaitMs);
     QCOMPARE(received_.size(), 1);
     readAllFrame_ = received_.first();
 
@@ -249,7 +238,7 @@ void tst_E2eTrend::buttonPressedDuringTheTrendGetsItsOwnReply() {
     frmTrend* trend = openTrend();
     QVERIFY(trend);
     QVERIFY(waitForSamples(trend, 2));
-    QTRY_VERIFY_WITH_TIMEOUT(!tool_->window()->AwaitingReply(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool_->window->AwaitingReply(), kWaitMs);
     const int skippedBefore = trend->sampler().ticksSkipped();
     const int framesBefore = received_.size();
     const int finishedBefore = finished_.size();
@@ -288,7 +277,7 @@ void tst_E2eTrend::closedPortPausesTheTrend() {
     QTest::qWait(1500); // three intervals
     QCOMPARE(received_.size(), frames);
     QCOMPARE(trend->history().size(), samples);
-    QVERIFY(tool_->messages().messages.isEmpty()); // no "串口未打开!" box per tick
+    QVERIFY(tool_->messages.messages.isEmpty()); // no "串口未打开!" box per tick
 
     QVERIFY(tool_->openPort());
     QCOMPARE(trend->sampler().state(), TrendSampler::State::Reading);

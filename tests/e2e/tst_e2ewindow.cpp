@@ -2,8 +2,9 @@
 // QSerialPort layer and a pseudo-terminal. Every button of the device panels
 // goes over the line, and what the fields show is what the module holds.
 
-#include "E2eFixture.h"
+#include "InProcessModule.h"
 #include "Registers.h"
+#include "WindowRig.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -28,18 +29,10 @@ ModuleSettings TestModuleSettings() {
     return settings;
 }
 
-// Readings the module holds for the whole test (its clock stands still):
-// CH1 25.34, CH2 -5.70, CH3 300.00, CH4 a broken sensor, CH5 0.00 with an
-// offset of -1.5, CH6 1234.50; its own temperature 25.3.
-void PinReadings(InProcessModule& sim) {
+// The pinned readings (PinReadings), and CH5 with an offset of -1.5.
+void PinReadingsAndOffset(InProcessModule& sim) {
     SimulatedModule& module = sim.module();
-    module.sensors().pinChannel(0, 2534);
-    module.sensors().pinChannel(1, -570);
-    module.sensors().pinChannel(2, 30000);
-    module.setBroken(3, true);
-    module.sensors().pinChannel(4, 0);
-    module.sensors().pinChannel(5, 123450);
-    module.sensors().pinDevice(253);
+    PinReadings(module);
     // Offset -15 tenths into REG_OFFSET + 4, written the way a client would.
     QVERIFY(module.handleFrame(WithCrc(QByteArray::fromHex("070602FCFFF1"))));
     QCOMPARE(module.offsetTenths(4), int16_t(-15));
@@ -76,16 +69,16 @@ private:
     // The monitor's last pair is the request the module got and the reply it wrote.
     void expectLastExchangeEchoed();
 
-    std::unique_ptr<ToolWindow> tool_;
+    std::unique_ptr<RealPortWindow> tool_;
     std::unique_ptr<InProcessModule> sim_;
     QList<QByteArray> received_; // frames the module got
     QList<QByteArray> written_;  // replies it wrote
 };
 
 void tst_E2eWindow::init() {
-    tool_ = std::make_unique<ToolWindow>();
+    tool_ = std::make_unique<RealPortWindow>();
     sim_ = std::make_unique<InProcessModule>(TestModuleSettings());
-    PinReadings(*sim_);
+    PinReadingsAndOffset(*sim_);
     QString error;
     QVERIFY2(sim_->plug(tool_->ports(), kSimPort, &error), qPrintable(error));
     received_.clear();
@@ -121,7 +114,7 @@ void tst_E2eWindow::portOpensFromTheWindow() {
     QVERIFY(!ports->isEnabled());
     QVERIFY(!tool_->control<QPushButton>("cmdOpenPort")->isEnabled());
     QVERIFY(tool_->control<QPushButton>("cmdClosePort")->isEnabled());
-    QVERIFY(tool_->messages().messages.isEmpty());
+    QVERIFY(tool_->messages.messages.isEmpty());
     // The choice is remembered.
     QSettings settings(QSettings::IniFormat, QSettings::UserScope,
                        SettingsStore::executableBaseName(), SettingsStore::executableBaseName());
@@ -195,7 +188,7 @@ void tst_E2eWindow::readShowsTheModulesValue() {
     QCOMPARE(received_.size(), 1);
     expectLastExchangeEchoed();
     QCOMPARE(tool_->monitorFrames().size(), 2);
-    QVERIFY(tool_->messages().messages.isEmpty());
+    QVERIFY(tool_->messages.messages.isEmpty());
 }
 
 void tst_E2eWindow::readAllShowsSixChannels_data() {
@@ -290,7 +283,7 @@ void tst_E2eWindow::writeChangesTheModule() {
     QTRY_COMPARE_WITH_TIMEOUT(tool_->shown(readField.constData()), readExpected, kReplyWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(tool_->monitorFrames().size(), 4, kReplyWaitMs);
     expectLastExchangeEchoed();
-    QVERIFY(tool_->messages().messages.isEmpty());
+    QVERIFY(tool_->messages.messages.isEmpty());
 }
 
 void tst_E2eWindow::restartThenReadAfterTheSilence() {
@@ -324,7 +317,7 @@ QString tst_E2eWindow::monitorSince(int position) const {
     return tool_->control<QPlainTextEdit>("txtMonitor")->toPlainText().mid(position);
 }
 
-static int monitorLength(const ToolWindow& tool) {
+static int monitorLength(const RealPortWindow& tool) {
     return int(tool.control<QPlainTextEdit>("txtMonitor")->toPlainText().size());
 }
 
@@ -333,7 +326,7 @@ static int monitorLength(const ToolWindow& tool) {
 void tst_E2eWindow::exceptionReplyIsNamedAndFillsNothing() {
     tool_->setChannel(-1);
     tool_->set("TM_User_revise", QStringLiteral("5"));
-    QSignalSpy finished(tool_->window(), &frmMain::ReplyFinished);
+    QSignalSpy finished(tool_->window, &frmMain::ReplyFinished);
     const int before = monitorLength(*tool_);
 
     tool_->click("Command11");
@@ -349,7 +342,7 @@ void tst_E2eWindow::exceptionReplyIsNamedAndFillsNothing() {
     QCOMPARE(tool_->shown("TM_User_revise"), QString());
     QCOMPARE(finished[0][1].value<ReplyOutcome>(), ReplyOutcome::Exception);
     // Nothing was read, so "设置" has nothing of the module's to write back.
-    QVERIFY(tool_->messages().messages.isEmpty());
+    QVERIFY(tool_->messages.messages.isEmpty());
 }
 
 void tst_E2eWindow::wrongCrcIsShownAndFillsNothing() {
@@ -357,7 +350,7 @@ void tst_E2eWindow::wrongCrcIsShownAndFillsNothing() {
     faults.crcErrorRate = 1.0;
     faults.seed = 3;
     sim_->setFaults(faults);
-    QSignalSpy finished(tool_->window(), &frmMain::ReplyFinished);
+    QSignalSpy finished(tool_->window, &frmMain::ReplyFinished);
     const int before = monitorLength(*tool_);
 
     tool_->click("Command45");
@@ -376,11 +369,11 @@ void tst_E2eWindow::stationThatIsNotThereShowsNoReply() {
     // register is (8 + 7) bytes x 10 bits / 300 = 500 ms, plus 500.
     QCOMPARE(tool_->shown("Combt"), QStringLiteral("300"));
     tool_->set("Slaveaddr", QStringLiteral("5"));
-    QSignalSpy finished(tool_->window(), &frmMain::ReplyFinished);
+    QSignalSpy finished(tool_->window, &frmMain::ReplyFinished);
     const int before = monitorLength(*tool_);
 
     tool_->click("Command29");
-    QVERIFY(tool_->window()->AwaitingReply());
+    QVERIFY(tool_->window->AwaitingReply());
 
     QVERIFY(finished.wait(kReplyWaitMs));
     QCOMPARE(finished[0][1].value<ReplyOutcome>(), ReplyOutcome::NoReply);
@@ -389,7 +382,7 @@ void tst_E2eWindow::stationThatIsNotThereShowsNoReply() {
     QCOMPARE(monitorSince(before),
              QStringLiteral("发送: \n05 03 00 21 00 01 D5 84\n无应答 (1000 ms)\n"));
     QCOMPARE(tool_->shown("random_ID"), QStringLiteral(" "));
-    QVERIFY(!tool_->window()->AwaitingReply());
+    QVERIFY(!tool_->window->AwaitingReply());
 }
 
 // The module runs at 9600; a PC side at another speed hears garbage.
@@ -398,7 +391,7 @@ void tst_E2eWindow::wrongPcSpeedShowsCrcError() {
     tool_->click("cmdClosePort");
     tool_->set("Combt", QStringLiteral("19200"));
     QVERIFY(tool_->openPort());
-    QSignalSpy finished(tool_->window(), &frmMain::ReplyFinished);
+    QSignalSpy finished(tool_->window, &frmMain::ReplyFinished);
     int before = monitorLength(*tool_);
 
     tool_->click("Command29");

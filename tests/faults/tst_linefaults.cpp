@@ -6,7 +6,8 @@
 // freezes the window nor overruns its buffers, and a clean line afterwards
 // works at once.
 
-#include "E2eFixture.h"
+#include "InProcessModule.h"
+#include "WindowRig.h"
 #include "cComm.h"
 
 #include <QElapsedTimer>
@@ -39,14 +40,14 @@ private:
     // pending, for a while.
     bool waitForQuietLine(int timeoutMs);
 
-    std::unique_ptr<ToolWindow> tool_;
+    std::unique_ptr<RealPortWindow> tool_;
     std::unique_ptr<InProcessModule> sim_;
     QList<QByteArray> written_;
     int dropped_ = 0;
 };
 
 void tst_LineFaults::init() {
-    tool_ = std::make_unique<ToolWindow>();
+    tool_ = std::make_unique<RealPortWindow>();
     sim_ = std::make_unique<InProcessModule>();
     QString error;
     QVERIFY2(sim_->plug(tool_->ports(), kSimPort, &error), qPrintable(error));
@@ -76,8 +77,8 @@ void tst_LineFaults::cleanReadWorks() {
 }
 
 bool tst_LineFaults::waitForQuietLine(int timeoutMs) {
-    const cComm* comm = tool_->window()->oComm();
-    const QTimer& replyTimer = tool_->window()->Timer1();
+    const cComm* comm = tool_->window->oComm();
+    const QTimer& replyTimer = tool_->window->Timer1();
     QElapsedTimer total;
     total.start();
     QElapsedTimer quiet;
@@ -122,7 +123,7 @@ void tst_LineFaults::faultyReply_data() {
     QTest::newRow("one byte behind") << 0.0 << 0.0 << 0 << 0 << 0 << 1 << 1 << false << 1 << 0;
 }
 
-static int linesStartingWith(const ToolWindow& tool, const QString& start) {
+static int linesStartingWith(const RealPortWindow& tool, const QString& start) {
     int count = 0;
     for (const QString& line :
          tool.control<QPlainTextEdit>("txtMonitor")->toPlainText().split(QLatin1Char('\n')))
@@ -179,7 +180,7 @@ void tst_LineFaults::faultyReply() {
                  HexText(written_.join(QByteArray())));
 
     cleanReadWorks();
-    QVERIFY(tool_->messages().messages.isEmpty());
+    QVERIFY(tool_->messages.messages.isEmpty());
 }
 
 void tst_LineFaults::floodOfNoise() {
@@ -225,7 +226,7 @@ void tst_LineFaults::floodOfNoise() {
     QElapsedTimer drain;
     drain.start();
     QVERIFY2(waitForQuietLine(60000), "the tool never took the flood off the line");
-    const quint64 dropped = tool_->window()->oComm()->DroppedBytes();
+    const quint64 dropped = tool_->window->oComm()->DroppedBytes();
     qInfo(
         "backlog taken in %lld ms after the flood; %llu bytes beyond the gathering buffer dropped",
         static_cast<long long>(drain.elapsed()), static_cast<unsigned long long>(dropped));

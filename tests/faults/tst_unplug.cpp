@@ -5,7 +5,9 @@
 // device is back on a new pty, without restarting the window. A port that
 // comes after the window was loaded is listed when the port list is opened.
 
-#include "E2eFixture.h"
+#include "InProcessModule.h"
+#include "SimProgram.h"
+#include "WindowRig.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -49,21 +51,21 @@ private slots:
     void simulatorStartedAfterTheWindowIsListedWhenTheListOpens();
 
 private:
-    void readIdShows(ToolWindow& tool);
+    void readIdShows(RealPortWindow& tool);
     // With the device gone: the port is closed, the loss is said once, and the
     // window idles for a while without burning the CPU.
-    void deviceGoneIsShownAndToolIdles(ToolWindow& tool, const QString& entry = kSimEntry);
+    void deviceGoneIsShownAndToolIdles(RealPortWindow& tool, const QString& entry = kSimEntry);
     // Opens ComboPort's list with the mouse, as a user does, and closes it again.
-    QStringList openPortList(ToolWindow& tool);
+    QStringList openPortList(RealPortWindow& tool);
 };
 
-void tst_Unplug::readIdShows(ToolWindow& tool) {
+void tst_Unplug::readIdShows(RealPortWindow& tool) {
     tool.click("Command29");
     QCOMPARE(tool.shown("random_ID"), QStringLiteral(" "));
     QTRY_COMPARE_WITH_TIMEOUT(tool.shown("random_ID"), kIdShown, kReplyWaitMs);
 }
 
-void tst_Unplug::deviceGoneIsShownAndToolIdles(ToolWindow& tool, const QString& entry) {
+void tst_Unplug::deviceGoneIsShownAndToolIdles(RealPortWindow& tool, const QString& entry) {
     const QString goneNotice = QStringLiteral("串口 %1 已断开").arg(entry);
     const double cpuBefore = ProcessCpuMs();
     QElapsedTimer wall;
@@ -82,18 +84,18 @@ void tst_Unplug::deviceGoneIsShownAndToolIdles(ToolWindow& tool, const QString& 
     QVERIFY(tool.control<QComboBox>("ComboPort")->isEnabled());
     QVERIFY(!tool.control<QPushButton>("cmdClosePort")->isEnabled());
     // Said once, in the monitor and in a warning box.
-    QCOMPARE(tool.messages().messages.size(), 1);
-    QCOMPARE(tool.messages().messages[0].text, goneNotice);
-    QCOMPARE(tool.messages().messages[0].icon, MessageBoxService::Icon::Warning);
-    QCOMPARE(tool.messages().messages[0].title, kApplicationTitle);
+    QCOMPARE(tool.messages.messages.size(), 1);
+    QCOMPARE(tool.messages.messages[0].text, goneNotice);
+    QCOMPARE(tool.messages.messages[0].icon, MessageBoxService::Icon::Warning);
+    QCOMPARE(tool.messages.messages[0].title, kApplicationTitle);
     const QString monitor = tool.control<QPlainTextEdit>("txtMonitor")->toPlainText();
     QCOMPARE(monitor.count(goneNotice), 1);
     QVERIFY2(monitor.endsWith(goneNotice + QLatin1Char('\n')), qPrintable(monitor.right(200)));
-    QVERIFY(tool.window()->isVisible());
-    tool.messages().messages.clear();
+    QVERIFY(tool.window->isVisible());
+    tool.messages.messages.clear();
 }
 
-QStringList tst_Unplug::openPortList(ToolWindow& tool) {
+QStringList tst_Unplug::openPortList(RealPortWindow& tool) {
     auto* list = tool.control<QComboBox>("ComboPort");
     QTest::mouseClick(list, Qt::LeftButton);
     const QStringList entries = Entries(list);
@@ -104,7 +106,7 @@ QStringList tst_Unplug::openPortList(ToolWindow& tool) {
 }
 
 void tst_Unplug::ptyMasterClosed() {
-    ToolWindow tool;
+    RealPortWindow tool;
     InProcessModule sim;
     QString error;
     QVERIFY2(sim.plug(tool.ports(), kSimPort, &error), qPrintable(error));
@@ -120,14 +122,16 @@ void tst_Unplug::ptyMasterClosed() {
     QVERIFY2(sim.plug(tool.ports(), kSimPort, &error), qPrintable(error));
     QVERIFY(tool.openPort());
     readIdShows(tool);
-    QVERIFY(tool.messages().messages.isEmpty());
+    QVERIFY(tool.messages.messages.isEmpty());
 }
 
 void tst_Unplug::simulatorProgramEnded() {
-    ToolWindow tool; // sets XDG_CONFIG_HOME, which the program inherits
+    RealPortWindow tool; // sets XDG_CONFIG_HOME, which the program inherits
     SimProgram sim;
     QString error;
-    QVERIFY2(sim.start({"--com", QString::number(kSimPort)}, &error), qPrintable(error));
+    // --any-speed: the window opens the port at whatever PC speed it starts with.
+    QVERIFY2(sim.start({"--any-speed", "--com", QString::number(kSimPort)}, &error),
+             qPrintable(error));
     QCOMPARE(sim.port(), kSimEntry);
     tool.show();
     QVERIFY(tool.openPort());
@@ -141,16 +145,17 @@ void tst_Unplug::simulatorProgramEnded() {
     QVERIFY(!tool.openPort());
 
     SimProgram again;
-    QVERIFY2(again.start({"--com", QString::number(kSimPort)}, &error), qPrintable(error));
+    QVERIFY2(again.start({"--any-speed", "--com", QString::number(kSimPort)}, &error),
+             qPrintable(error));
     QVERIFY(openPortList(tool).contains(kSimEntry));
     QVERIFY(tool.openPort());
     readIdShows(tool);
-    QVERIFY(tool.messages().messages.isEmpty());
+    QVERIFY(tool.messages.messages.isEmpty());
     QVERIFY(again.stop());
 }
 
 void tst_Unplug::simulatorStartedAfterTheWindowIsListedWhenTheListOpens() {
-    ToolWindow tool;
+    RealPortWindow tool;
     InProcessModule first;
     QString error;
     QVERIFY2(first.plug(tool.ports(), kSimPort, &error), qPrintable(error));
@@ -161,18 +166,19 @@ void tst_Unplug::simulatorStartedAfterTheWindowIsListedWhenTheListOpens() {
     list->setCurrentIndex(list->findText(kSimEntry));
 
     SimProgram late;
-    QVERIFY2(late.start({"--com", QString::number(kLatePort)}, &error), qPrintable(error));
+    QVERIFY2(late.start({"--any-speed", "--com", QString::number(kLatePort)}, &error),
+             qPrintable(error));
     QCOMPARE(late.port(), kLateEntry);
     const QStringList entries = openPortList(tool);
     QVERIFY2(entries.contains(kLateEntry), qPrintable(entries.join(QLatin1Char(','))));
     QVERIFY(entries.contains(kSimEntry));
     QCOMPARE(list->currentText(), kSimEntry); // the selection stays where it was
-    QVERIFY(tool.messages().messages.isEmpty());
+    QVERIFY(tool.messages.messages.isEmpty());
 
     QVERIFY(tool.openPort(kLateEntry));
     tool.set("Slaveaddr", QStringLiteral("1"));
     readIdShows(tool);
-    QVERIFY(tool.messages().messages.isEmpty());
+    QVERIFY(tool.messages.messages.isEmpty());
     QVERIFY(late.stop());
     deviceGoneIsShownAndToolIdles(tool, kLateEntry);
 }

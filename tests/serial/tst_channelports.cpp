@@ -3,6 +3,7 @@
 // told to the host once, as an event, while the port stays for the host to close.
 
 #include "FakePortLayer.h"
+#include "ManualTickSource.h"
 #include "TickSource.h"
 #include "cComm.h"
 

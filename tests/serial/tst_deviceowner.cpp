@@ -3,9 +3,10 @@
 // (another instance of the tool) is refused whichever way it comes, also as
 // root, where the exclusive-open flag of a terminal stops nobody.
 
-#include "PortFixtures.h"
 #include "PortNameMap.h"
+#include "PtyPair.h"
 #include "QtSerialPortLayer.h"
+#include "TempConfigHome.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "PortFixtures.h"
 #include "PortNameMap.h"
+#include "TempConfigHome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
-#include "PortFixtures.h"
 #include "PortNameMap.h"
+#include "PtyPair.h"
 #include "QtSerialPortLayer.h"
+#include "TempConfigHome.h"
 #include "TickSource.h"
 #include "cComm.h"
 

@@ -3,11 +3,12 @@
 // channel with the QSerialPort port layer, request composition and decoding.
 
 #include "ComPortLink.h"
+#include "InProcessModule.h"
+#include "Mbpoll.h"
 #include "QtSerialPortLayer.h"
 #include "Registers.h"
 #include "ReplyDecoder.h"
 #include "Requests.h"
-#include "SimTestSupport.h"
 #include "cComm.h"
 
 #include <QTemporaryDir>
@@ -26,15 +27,15 @@ private slots:
     void toolChannelReadsTheModule();
 
 private:
-    std::unique_ptr<InProcessSim> sim_;
+    std::unique_ptr<InProcessModule> sim_;
 };
 
 void TestSimInterop::init() {
     // Each test gets a fresh module on a fresh line.
-    sim_ = std::make_unique<InProcessSim>();
+    sim_ = std::make_unique<InProcessModule>();
     QString error;
-    QVERIFY2(sim_->start(&error), qPrintable(error));
-    SimulatedModule& m = sim_->module;
+    QVERIFY2(sim_->serve(&error), qPrintable(error));
+    SimulatedModule& m = sim_->module();
     m.sensors().pinChannel(2, -1830); // a freezer
     m.setBroken(5, true);
     QVERIFY(m.handleFrame(QByteArray::fromHex("000602F9FFF69824"))); // CH2 offset -1.0
@@ -65,18 +66,17 @@ void TestSimInterop::mbpollReadsWhatTheModuleHolds() {
     QFETCH(int, count);
     const bool wide = type.endsWith(QLatin1String(":int"));
     // mbpoll counts references from 1 and 32-bit values, not registers.
-    const MbpollResult r = RunMbpoll(sim_->pty.devicePath(),
-                                     {"-t", type, "-B", "-r", QString::number(firstRegister + 1),
-                                      "-c", QString::number(wide ? count / 2 : count)});
+    const MbpollResult r =
+        RunMbpoll(sim_->devicePath(), {"-t", type, "-B", "-r", QString::number(firstRegister + 1),
+                                       "-c", QString::number(wide ? count / 2 : count)});
     QVERIFY2(r.exitCode == 0, qPrintable(r.output));
     QCOMPARE(r.values.size(), wide ? count / 2 : count);
     for (int i = 0; i < count; i += wide ? 2 : 1) {
         const auto reg = static_cast<uint16_t>(firstRegister + i);
-        const uint16_t hi = sim_->module.readRegister(reg).value();
-        const qint64 expected =
-            wide
-                ? qint64(int32_t((uint32_t(hi) << 16) | sim_->module.readRegister(reg + 1).value()))
-                : qint64(int16_t(hi));
+        const uint16_t hi = sim_->module().readRegister(reg).value();
+        const qint64 expected = wide ? qint64(int32_t((uint32_t(hi) << 16) |
+                                                      sim_->module().readRegister(reg + 1).value()))
+                                     : qint64(int16_t(hi));
         QCOMPARE(r.values.value(reg + 1, -999999), expected);
     }
     if (firstRegister == REG_TEMP_0_1) {
@@ -98,24 +98,24 @@ void TestSimInterop::mbpollWriteChangesTheModule() {
     mbpoll.setProcessChannelMode(QProcess::MergedChannels);
     // Baud code 7 (38400) and CH3's input type K (0x10), by function 06.
     mbpoll.start("mbpoll", {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-1", "-t", "4",
-                            "-r", QString::number(REG_BAUD + 1), sim_->pty.devicePath(), "7"});
+                            "-r", QString::number(REG_BAUD + 1), sim_->devicePath(), "7"});
     QVERIFY(finished.wait(15000));
     QVERIFY2(mbpoll.exitCode() == 0, mbpoll.readAll().constData());
-    QCOMPARE(sim_->module.baudCode(), uint8_t(7));
+    QCOMPARE(sim_->module().baudCode(), uint8_t(7));
 
     mbpoll.start("mbpoll",
                  {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-1", "-t", "4", "-r",
-                  QString::number(REG_INPUT_TYPE + 2 + 1), sim_->pty.devicePath(), "16"});
+                  QString::number(REG_INPUT_TYPE + 2 + 1), sim_->devicePath(), "16"});
     QVERIFY(finished.wait(15000));
     QVERIFY2(mbpoll.exitCode() == 0, mbpoll.readAll().constData());
-    QCOMPARE(sim_->module.inputType(2), uint8_t(0x10));
+    QCOMPARE(sim_->module().inputType(2), uint8_t(0x10));
 }
 
 void TestSimInterop::mbpollSeesStandardExceptions() {
     if (!HaveProgram("mbpoll")) {
         QSKIP("mbpoll is not installed");
     }
-    const MbpollResult unknown = RunMbpoll(sim_->pty.devicePath(), {"-t", "4", "-r", "35"});
+    const MbpollResult unknown = RunMbpoll(sim_->devicePath(), {"-t", "4", "-r", "35"});
     QVERIFY2(unknown.output.contains(QLatin1String("Illegal data address")),
              qPrintable(unknown.output));
     QVERIFY(unknown.values.isEmpty());
@@ -151,14 +151,14 @@ void TestSimInterop::toolChannelReadsTheModule() {
     QFETCH(QStringList, shown);
     const int32_t pins[] = {2534, 2500, -1830, 6550, 18025};
     for (int ch = 0; ch < 5; ++ch) {
-        sim_->module.sensors().pinChannel(ch, pins[ch]);
+        sim_->module().sensors().pinChannel(ch, pins[ch]);
     }
 
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     ComPortLink link;
     QString error;
-    QVERIFY2(link.create(90, sim_->pty.devicePath(), &error), qPrintable(error));
+    QVERIFY2(link.create(90, sim_->devicePath(), &error), qPrintable(error));
 
     const PortNameMap names(kToolAppName);
     QtSerialPortLayer layer(names);

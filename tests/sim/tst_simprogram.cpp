@@ -4,7 +4,8 @@
 // to end.
 
 #include "FrameCodec.h"
-#include "SimTestSupport.h"
+#include "Mbpoll.h"
+#include "SimProgram.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -18,42 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct RunningSim {
-    QProcess process;
-    QString port;   // "COM90" or "-"
-    QString device; // "/dev/pts/N"
-};
-
-// Starts the program with its config folder in `config` and waits for its first line.
-bool StartSim(RunningSim& sim, const QString& config, const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    sim.process.setProcessEnvironment(env);
-    sim.process.start(QStringLiteral(TQM_SIM_PROGRAM), args);
-    if (!sim.process.waitForStarted(5000)) {
-        return false;
-    }
-    QSignalSpy output(&sim.process, &QProcess::readyReadStandardOutput);
-    while (!sim.process.canReadLine()) {
-        if (sim.process.state() == QProcess::NotRunning || !output.wait(5000)) {
-            return false;
-        }
-    }
-    const QStringList fields =
-        QString::fromLocal8Bit(sim.process.readLine()).trimmed().split(QLatin1Char(' '));
-    if (fields.size() != 2) {
-        return false;
-    }
-    sim.port = fields[0];
-    sim.device = fields[1];
-    return true;
-}
-
-bool EndSim(RunningSim& sim, int signalNumber) {
-    ::kill(static_cast<pid_t>(sim.process.processId()), signalNumber);
-    return sim.process.waitForFinished(5000) && sim.process.exitStatus() == QProcess::NormalExit;
-}
 
 // One request through QSerialPort at the given PC speed; what came back
 // within half a second.
@@ -167,14 +132,14 @@ void TestSimProgram::linksItsPortAndRemovesItWhenEnded_data() {
 void TestSimProgram::linksItsPortAndRemovesItWhenEnded() {
     QFETCH(int, signalNumber);
     QTemporaryDir config;
-    RunningSim sim;
-    QVERIFY(StartSim(sim, config.path(), {"--com", "93", "--id", "9029"}));
-    QCOMPARE(sim.port, QStringLiteral("COM93"));
-    QVERIFY2(sim.device.startsWith(QLatin1String("/dev/pts/")), qPrintable(sim.device));
+    SimProgram sim;
+    QVERIFY(sim.start({"--com", "93", "--id", "9029"}, nullptr, config.path()));
+    QCOMPARE(sim.port(), QStringLiteral("COM93"));
+    QVERIFY2(sim.device().startsWith(QLatin1String("/dev/pts/")), qPrintable(sim.device()));
 
     const QString link = config.path() + QStringLiteral("/tqm6c250/ports/com93");
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(QFileInfo(link).symLinkTarget(), sim.device);
+    QCOMPARE(QFileInfo(link).symLinkTarget(), sim.device());
 
     if (HaveProgram("mbpoll")) {
         // Through the link, as the tool finds the port.
@@ -183,8 +148,8 @@ void TestSimProgram::linksItsPortAndRemovesItWhenEnded() {
         QCOMPARE(r.values.value(34), qint64(9029));
     }
 
-    QVERIFY(EndSim(sim, signalNumber));
-    QCOMPARE(sim.process.exitCode(), 0);
+    QVERIFY(sim.stop(signalNumber));
+    QCOMPARE(sim.process().exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
     QVERIFY(!QFileInfo::exists(link));
 }
@@ -196,11 +161,11 @@ void TestSimProgram::defaultNumberSkipsPortsInUse() {
     // COM90 names a device that exists; COM91 one that is gone (a killed simulator's).
     QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports + QStringLiteral("/com90")));
     QVERIFY(QFile::link(QStringLiteral("/dev/pts/no-such-pty"), ports + QStringLiteral("/com91")));
-    RunningSim sim;
-    QVERIFY(StartSim(sim, config.path(), {}));
-    QCOMPARE(sim.port, QStringLiteral("COM91"));
-    QCOMPARE(QFileInfo(ports + QStringLiteral("/com91")).symLinkTarget(), sim.device);
-    QVERIFY(EndSim(sim, SIGTERM));
+    SimProgram sim;
+    QVERIFY(sim.start({}, nullptr, config.path()));
+    QCOMPARE(sim.port(), QStringLiteral("COM91"));
+    QCOMPARE(QFileInfo(ports + QStringLiteral("/com91")).symLinkTarget(), sim.device());
+    QVERIFY(sim.stop(SIGTERM));
     // Only its own link goes; the other one is left alone.
     QCOMPARE(QFileInfo(ports + QStringLiteral("/com90")).symLinkTarget(),
              QStringLiteral("/dev/null"));
@@ -224,15 +189,15 @@ void TestSimProgram::clientAtAnotherSpeedGetsGarbage() {
     QFETCH(int, pcBaud);
     QFETCH(bool, garbled);
     QTemporaryDir config;
-    RunningSim sim;
-    QVERIFY(StartSim(sim, config.path(), QStringList{"--no-link"} + args));
+    SimProgram sim;
+    QVERIFY(sim.start(QStringList{"--no-link"} + args, nullptr, config.path()));
     const QByteArray request = QByteArray::fromHex("0103001E0001E40C");
     const QByteArray reply = QByteArray::fromHex("01030200017984");
-    const QByteArray line = AskAtSpeed(sim.device, pcBaud, request);
+    const QByteArray line = AskAtSpeed(sim.device(), pcBaud, request);
     QCOMPARE(line.size(), reply.size());
     QCOMPARE(line == reply, !garbled);
     QCOMPARE(CheckCRC(line, static_cast<int32_t>(line.size())), !garbled);
-    QVERIFY(EndSim(sim, SIGTERM));
+    QVERIFY(sim.stop(SIGTERM));
 }
 
 void TestSimProgram::staleLinkOfAKilledSimulatorIsRemovedByTheNext_data() {
@@ -247,20 +212,20 @@ void TestSimProgram::staleLinkOfAKilledSimulatorIsRemovedByTheNext() {
     QFETCH(QString, nextPort);
     QTemporaryDir config;
     const QString ports = config.path() + QStringLiteral("/tqm6c250/ports");
-    RunningSim killed;
-    QVERIFY(StartSim(killed, config.path(), {}));
-    QCOMPARE(killed.port, QStringLiteral("COM90"));
-    ::kill(static_cast<pid_t>(killed.process.processId()), SIGKILL);
-    QVERIFY(killed.process.waitForFinished(5000));
+    SimProgram killed;
+    QVERIFY(killed.start({}, nullptr, config.path()));
+    QCOMPARE(killed.port(), QStringLiteral("COM90"));
+    ::kill(static_cast<pid_t>(killed.process().processId()), SIGKILL);
+    QVERIFY(killed.process().waitForFinished(5000));
     // No chance to clean up: the link stays, to a pts number the system may
     // give to the next terminal.
     QVERIFY(QFileInfo(ports + QStringLiteral("/com90")).isSymLink());
 
-    RunningSim next;
-    QVERIFY(StartSim(next, config.path(), nextArgs));
-    QCOMPARE(next.port, nextPort);
+    SimProgram next;
+    QVERIFY(next.start(nextArgs, nullptr, config.path()));
+    QCOMPARE(next.port(), nextPort);
     const QString nextLink = ports + QLatin1Char('/') + nextPort.toLower();
-    QCOMPARE(QFileInfo(nextLink).symLinkTarget(), next.device);
+    QCOMPARE(QFileInfo(nextLink).symLinkTarget(), next.device());
     if (nextPort != QLatin1String("COM90")) {
         QVERIFY(!QFileInfo(ports + QStringLiteral("/com90")).isSymLink());
     }
@@ -270,10 +235,10 @@ void TestSimProgram::staleLinkOfAKilledSimulatorIsRemovedByTheNext() {
              QStringList({nextPort.toLower(), nextPort.toLower() + QStringLiteral(".pid")}));
     QFile record(nextLink + QStringLiteral(".pid"));
     QVERIFY(record.open(QIODevice::ReadOnly));
-    QCOMPARE(record.readAll().split(' ').value(0).toLongLong(), next.process.processId());
+    QCOMPARE(record.readAll().split(' ').value(0).toLongLong(), next.process().processId());
     record.close();
 
-    QVERIFY(EndSim(next, SIGTERM));
+    QVERIFY(next.stop(SIGTERM));
     QCOMPARE(folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
              QStringList());
 }
@@ -281,13 +246,13 @@ void TestSimProgram::staleLinkOfAKilledSimulatorIsRemovedByTheNext() {
 void TestSimProgram::linkOfARunningSimulatorIsKept() {
     QTemporaryDir config;
     const QString ports = config.path() + QStringLiteral("/tqm6c250/ports");
-    RunningSim first;
-    QVERIFY(StartSim(first, config.path(), {"--com", "95"}));
+    SimProgram first;
+    QVERIFY(first.start({"--com", "95"}, nullptr, config.path()));
 
-    RunningSim second;
-    QVERIFY(StartSim(second, config.path(), {}));
-    QCOMPARE(second.port, QStringLiteral("COM90"));
-    QCOMPARE(QFileInfo(ports + QStringLiteral("/com95")).symLinkTarget(), first.device);
+    SimProgram second;
+    QVERIFY(second.start({}, nullptr, config.path()));
+    QCOMPARE(second.port(), QStringLiteral("COM90"));
+    QCOMPARE(QFileInfo(ports + QStringLiteral("/com95")).symLinkTarget(), first.device());
 
     // Asked for the number the first one serves: refused, the link stays.
     QProcess third;
@@ -298,39 +263,39 @@ void TestSimProgram::linkOfARunningSimulatorIsKept() {
     QVERIFY(third.waitForFinished(5000));
     QCOMPARE(third.exitCode(), 1);
     QVERIFY2(third.readAllStandardError().contains("COM95"), "names the port");
-    QCOMPARE(QFileInfo(ports + QStringLiteral("/com95")).symLinkTarget(), first.device);
+    QCOMPARE(QFileInfo(ports + QStringLiteral("/com95")).symLinkTarget(), first.device());
 
-    QVERIFY(EndSim(second, SIGTERM));
-    QCOMPARE(QFileInfo(ports + QStringLiteral("/com95")).symLinkTarget(), first.device);
-    QVERIFY(EndSim(first, SIGTERM));
+    QVERIFY(second.stop(SIGTERM));
+    QCOMPARE(QFileInfo(ports + QStringLiteral("/com95")).symLinkTarget(), first.device());
+    QVERIFY(first.stop(SIGTERM));
 }
 
 void TestSimProgram::relinkedPortOfAKilledSimulatorIsLeftAlone() {
     QTemporaryDir config;
     const QString com95 = config.path() + QStringLiteral("/tqm6c250/ports/com95");
-    RunningSim killed;
-    QVERIFY(StartSim(killed, config.path(), {"--com", "95"}));
-    ::kill(static_cast<pid_t>(killed.process.processId()), SIGKILL);
-    QVERIFY(killed.process.waitForFinished(5000));
+    SimProgram killed;
+    QVERIFY(killed.start({"--com", "95"}, nullptr, config.path()));
+    ::kill(static_cast<pid_t>(killed.process().processId()), SIGKILL);
+    QVERIFY(killed.process().waitForFinished(5000));
     // The user points COM95 at an adapter of theirs meanwhile.
     QVERIFY(QFile::remove(com95));
     QVERIFY(QFile::link(QStringLiteral("/dev/null"), com95));
 
-    RunningSim next;
-    QVERIFY(StartSim(next, config.path(), {}));
+    SimProgram next;
+    QVERIFY(next.start({}, nullptr, config.path()));
     QCOMPARE(QFileInfo(com95).symLinkTarget(), QStringLiteral("/dev/null"));
-    QVERIFY(EndSim(next, SIGTERM));
+    QVERIFY(next.stop(SIGTERM));
     QCOMPARE(QFileInfo(com95).symLinkTarget(), QStringLiteral("/dev/null"));
 }
 
 void TestSimProgram::gaplessStreamNeitherGrowsMemoryNorSilencesIt() {
     QTemporaryDir config;
-    RunningSim sim;
-    QVERIFY(StartSim(sim, config.path(), {"--no-link", "--verbose"}));
-    const qint64 pid = sim.process.processId();
+    SimProgram sim;
+    QVERIFY(sim.start({"--no-link", "--verbose"}, nullptr, config.path()));
+    const qint64 pid = sim.process().processId();
     constexpr qint64 kStream = 10 << 20;
     {
-        GaplessStream stream(sim.device, kStream);
+        GaplessStream stream(sim.device(), kStream);
         QVERIFY(stream.isOpen());
         QTRY_VERIFY_WITH_TIMEOUT(stream.done(), 60000);
         QCOMPARE(stream.written(), kStream);
@@ -344,54 +309,54 @@ void TestSimProgram::gaplessStreamNeitherGrowsMemoryNorSilencesIt() {
     sinceStreamEnd.start();
     QTest::qWait(20); // a quiet gap
     const QByteArray reply = QByteArray::fromHex("01030200017984");
-    QCOMPARE(AskAtSpeed(sim.device, 9600, QByteArray::fromHex("0103001E0001E40C")), reply);
+    QCOMPARE(AskAtSpeed(sim.device(), 9600, QByteArray::fromHex("0103001E0001E40C")), reply);
     QVERIFY2(sinceStreamEnd.elapsed() < 1000,
              qPrintable(QString::number(sinceStreamEnd.elapsed())));
 
-    QVERIFY(EndSim(sim, SIGTERM));
+    QVERIFY(sim.stop(SIGTERM));
     // The stream is one line of its own in the verbose output, not 10 MB of hex.
-    const QByteArray said = sim.process.readAllStandardError();
+    const QByteArray said = sim.process().readAllStandardError();
     QVERIFY2(said.size() < (1 << 20), qPrintable(QString::number(said.size())));
     QVERIFY(said.contains("noise: "));
 }
 
 void TestSimProgram::endsAtOnceWhenToldMidStream() {
     QTemporaryDir config;
-    RunningSim sim;
-    QVERIFY(StartSim(sim, config.path(), {"--com", "93", "--verbose"}));
+    SimProgram sim;
+    QVERIFY(sim.start({"--com", "93", "--verbose"}, nullptr, config.path()));
     const QString link = config.path() + QStringLiteral("/tqm6c250/ports/com93");
-    GaplessStream stream(sim.device, -1);
+    GaplessStream stream(sim.device(), -1);
     QVERIFY(stream.isOpen());
     QTRY_VERIFY_WITH_TIMEOUT(stream.written() > (4 << 20), 30000);
     QElapsedTimer clock;
     clock.start();
-    ::kill(static_cast<pid_t>(sim.process.processId()), SIGTERM);
-    QVERIFY(sim.process.waitForFinished(5000));
+    ::kill(static_cast<pid_t>(sim.process().processId()), SIGTERM);
+    QVERIFY(sim.process().waitForFinished(5000));
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(sim.process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(sim.process.exitCode(), 0);
+    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.process().exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
 }
 
 void TestSimProgram::dumpsRegistersOnExit() {
     QTemporaryDir config;
-    RunningSim sim;
-    QVERIFY(StartSim(sim, config.path(),
-                     {"--no-link", "--address", "7", "--temp", "1=25.34", "--broken", "2", "--baud",
-                      "19200", "--parity", "even"}));
-    QCOMPARE(sim.port, QStringLiteral("-"));
+    SimProgram sim;
+    QVERIFY(sim.start({"--no-link", "--address", "7", "--temp", "1=25.34", "--broken", "2",
+                       "--baud", "19200", "--parity", "even"},
+                      nullptr, config.path()));
+    QCOMPARE(sim.port(), QStringLiteral("-"));
     QVERIFY(!QFileInfo::exists(config.path() + QStringLiteral("/tqm6c250")));
-    QVERIFY(EndSim(sim, SIGTERM));
-    const QString dump = QString::fromLocal8Bit(sim.process.readAllStandardOutput());
+    QVERIFY(sim.stop(SIGTERM));
+    const QString dump = QString::fromLocal8Bit(sim.process().readAllStandardOutput());
     QVERIFY(dump.isEmpty()); // asked for no dump
 
-    RunningSim dumping;
-    QVERIFY(StartSim(dumping, config.path(),
-                     {"--no-link", "--dump-on-exit", "--address", "7", "--temp", "1=25.34",
-                      "--broken", "2", "--baud", "19200", "--parity", "even"}));
-    QVERIFY(EndSim(dumping, SIGTERM));
+    SimProgram dumping;
+    QVERIFY(dumping.start({"--no-link", "--dump-on-exit", "--address", "7", "--temp", "1=25.34",
+                           "--broken", "2", "--baud", "19200", "--parity", "even"},
+                          nullptr, config.path()));
+    QVERIFY(dumping.stop(SIGTERM));
     const QStringList lines =
-        QString::fromLocal8Bit(dumping.process.readAllStandardOutput()).split(QLatin1Char('\n'));
+        QString::fromLocal8Bit(dumping.process().readAllStandardOutput()).split(QLatin1Char('\n'));
     for (const char* expected :
          {"0x0009 0x0002", "0x001E 0x0007", "0x001F 0x0006", "0x0021 0x1234", "0x0028 0x00FD",
           "0x0029 0xF800", "0x02A8 0x0000", "0x02A9 0x09E6", "0x02AA 0xFFFF", "0x02AB 0xB000"}) {

@@ -3,8 +3,9 @@
 // served with --device.
 
 #include "FrameCodec.h"
+#include "InProcessModule.h"
+#include "Mbpoll.h"
 #include "Registers.h"
-#include "SimTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -98,13 +99,13 @@ private slots:
     void servesARealPortAndNoticesItGoing();
 
 private:
-    std::unique_ptr<InProcessSim> sim_;
+    std::unique_ptr<InProcessModule> sim_;
 };
 
 void TestSimServer::init() {
-    sim_ = std::make_unique<InProcessSim>();
+    sim_ = std::make_unique<InProcessModule>();
     QString error;
-    QVERIFY2(sim_->start(&error), qPrintable(error));
+    QVERIFY2(sim_->serve(&error), qPrintable(error));
 }
 
 void TestSimServer::repliesArriveShapedByFaults_data() {
@@ -137,14 +138,14 @@ void TestSimServer::repliesArriveShapedByFaults() {
     QFETCH(int, noiseBefore);
     QFETCH(int, noiseAfter);
     QFETCH(bool, crcIntact);
-    sim_->server->setFaultOptions(options);
-    Client client(sim_->pty.devicePath());
+    sim_->server()->setFaultOptions(options);
+    Client client(sim_->devicePath());
     QVERIFY(client.isOpen());
-    QSignalSpy written(sim_->server.get(), &SimServer::bytesWritten);
+    QSignalSpy written(sim_->server(), &SimServer::bytesWritten);
     QElapsedTimer clock;
     clock.start();
     QVector<qint64> writtenAt;
-    connect(sim_->server.get(), &SimServer::bytesWritten, this,
+    connect(sim_->server(), &SimServer::bytesWritten, this,
             [&] { writtenAt.append(clock.elapsed()); });
     QVERIFY(client.send(kReadStation));
     QTRY_COMPARE_WITH_TIMEOUT(written.count(), writes, 3000);
@@ -163,10 +164,10 @@ void TestSimServer::repliesArriveShapedByFaults() {
 void TestSimServer::droppedReplyNeverReachesTheLine() {
     FaultOptions options;
     options.dropRate = 1.0;
-    sim_->server->setFaultOptions(options);
-    Client client(sim_->pty.devicePath());
-    QSignalSpy dropped(sim_->server.get(), &SimServer::replyDropped);
-    QSignalSpy written(sim_->server.get(), &SimServer::bytesWritten);
+    sim_->server()->setFaultOptions(options);
+    Client client(sim_->devicePath());
+    QSignalSpy dropped(sim_->server(), &SimServer::replyDropped);
+    QSignalSpy written(sim_->server(), &SimServer::bytesWritten);
     QVERIFY(client.send(kReadStation));
     QVERIFY(dropped.wait(3000));
     QCOMPARE(dropped.at(0).at(0).toByteArray(), kStationReply);
@@ -177,9 +178,9 @@ void TestSimServer::droppedReplyNeverReachesTheLine() {
 void TestSimServer::framesWithoutGapAreOneFrame() {
     // Two requests in one write have no gap between them: one 16-byte frame
     // whose CRC is wrong, and a real slave stays silent.
-    Client client(sim_->pty.devicePath());
-    QSignalSpy frames(sim_->server.get(), &SimServer::frameReceived);
-    QSignalSpy replies(sim_->server.get(), &SimServer::replyComposed);
+    Client client(sim_->devicePath());
+    QSignalSpy frames(sim_->server(), &SimServer::frameReceived);
+    QSignalSpy replies(sim_->server(), &SimServer::replyComposed);
     QVERIFY(client.send(kReadStation + kReadStation));
     QVERIFY(frames.wait(3000));
     QCOMPARE(frames.at(0).at(0).toByteArray().size(), 16);
@@ -196,12 +197,12 @@ void TestSimServer::noiseBurstsStopWhenTold() {
     options.noiseBurstIntervalMs = 10;
     options.noiseBurstBytes = 600;
     options.noiseBurstForMs = 150;
-    Client client(sim_->pty.devicePath());
-    QSignalSpy written(sim_->server.get(), &SimServer::bytesWritten);
-    sim_->server->setFaultOptions(options);
+    Client client(sim_->devicePath());
+    QSignalSpy written(sim_->server(), &SimServer::bytesWritten);
+    sim_->server()->setFaultOptions(options);
     QVERIFY(written.wait(1000));
     QTRY_VERIFY_WITH_TIMEOUT(!written.wait(100), 3000); // quiet again
-    const int bursts = sim_->faults.counts().noiseBursts;
+    const int bursts = sim_->faults().counts().noiseBursts;
     QVERIFY2(bursts >= 2, qPrintable(QString::number(bursts)));
     for (const auto& args : written) {
         QCOMPARE(args.at(0).toByteArray().size(), 600);
@@ -220,9 +221,9 @@ void TestSimServer::gatheringLongerThanAFrameIsNoise_data() {
 void TestSimServer::gatheringLongerThanAFrameIsNoise() {
     QFETCH(int, size);
     QFETCH(bool, noise);
-    Client client(sim_->pty.devicePath());
-    QSignalSpy frames(sim_->server.get(), &SimServer::frameReceived);
-    QSignalSpy dropped(sim_->server.get(), &SimServer::noiseDropped);
+    Client client(sim_->devicePath());
+    QSignalSpy frames(sim_->server(), &SimServer::frameReceived);
+    QSignalSpy dropped(sim_->server(), &SimServer::noiseDropped);
     // A request at the end: with no gap before it, it is part of the gathering.
     QByteArray stream(size - kReadStation.size(), '\x5A');
     stream += kReadStation;
@@ -230,10 +231,10 @@ void TestSimServer::gatheringLongerThanAFrameIsNoise() {
     QTRY_COMPARE_WITH_TIMEOUT(frames.count() + dropped.count(), 1, 3000);
     if (noise) {
         QCOMPARE(dropped.at(0).at(0).toULongLong(), quint64(size));
-        QCOMPARE(sim_->server->noiseBytes(), quint64(size));
+        QCOMPARE(sim_->server()->noiseBytes(), quint64(size));
     } else {
         QCOMPARE(frames.at(0).at(0).toByteArray(), stream);
-        QCOMPARE(sim_->server->noiseBytes(), quint64(0));
+        QCOMPARE(sim_->server()->noiseBytes(), quint64(0));
     }
     QCOMPARE(client.receivedWithin(100), QByteArray()); // neither is a request of ours
 
@@ -261,14 +262,14 @@ void TestSimServer::clientAtAnotherSpeedGetsGarbage() {
     QFETCH(int, moduleBaud);
     QFETCH(int, clientSpeed);
     QFETCH(bool, garbled);
-    sim_->server->setLineSpeedCheck(check);
-    sim_->server->start(moduleBaud);
-    Client client(sim_->pty.devicePath());
+    sim_->server()->setLineSpeedCheck(check);
+    sim_->server()->start(moduleBaud);
+    Client client(sim_->devicePath());
     QVERIFY(client.isOpen());
     if (clientSpeed >= 0) {
         QVERIFY(client.setSpeed(static_cast<speed_t>(clientSpeed)));
     }
-    QSignalSpy mismatches(sim_->server.get(), &SimServer::speedMismatch);
+    QSignalSpy mismatches(sim_->server(), &SimServer::speedMismatch);
     QVERIFY(client.send(kReadStation));
     const QByteArray line = client.receivedWithin(300);
     QCOMPARE(line.size(), kStationReply.size());
@@ -278,36 +279,36 @@ void TestSimServer::clientAtAnotherSpeedGetsGarbage() {
 }
 
 void TestSimServer::requestAtTheWrongSpeedChangesNothing() {
-    sim_->server->setLineSpeedCheck(true);
-    Client client(sim_->pty.devicePath());
+    sim_->server()->setLineSpeedCheck(true);
+    Client client(sim_->devicePath());
     const QByteArray request = WriteRequest(REG_STATION_ADDR, 5);
     QVERIFY(client.setSpeed(B300));
     QVERIFY(client.send(request));
     const QByteArray garbage = client.receivedWithin(300);
     QCOMPARE(garbage.size(), request.size()); // the echo, garbled
     QVERIFY(!PassesCrc(garbage));
-    QCOMPARE(sim_->module.stationAddress(), uint8_t(1));
+    QCOMPARE(sim_->module().stationAddress(), uint8_t(1));
 
     QVERIFY(client.setSpeed(B9600));
     QVERIFY(client.send(request));
     QCOMPARE(client.receivedWithin(300), request);
-    QCOMPARE(sim_->module.stationAddress(), uint8_t(5));
+    QCOMPARE(sim_->module().stationAddress(), uint8_t(5));
 }
 
 void TestSimServer::moduleSpeedFollowsItsRegistersAfterRestart() {
-    sim_->server->setLineSpeedCheck(true);
-    Client client(sim_->pty.devicePath());
+    sim_->server()->setLineSpeedCheck(true);
+    Client client(sim_->devicePath());
     QVERIFY(client.setSpeed(B9600));
     const QByteArray baud19200 = WriteRequest(REG_BAUD, 6);
     const QByteArray restart = WriteRequest(REG_RESTART, RESTART_CODE);
     QVERIFY(client.send(baud19200));
     QCOMPARE(client.receivedWithin(200), baud19200);
-    QSignalSpy restarted(sim_->server.get(), &SimServer::restartFinished);
+    QSignalSpy restarted(sim_->server(), &SimServer::restartFinished);
     QVERIFY(client.send(restart));
     QCOMPARE(client.receivedWithin(200), restart);
     QVERIFY(restarted.wait(3000));
-    sim_->ticks.advance(sim_->module.restartSilenceMs()); // the module's clock, too
-    QCOMPARE(sim_->server->moduleBaud(), 19200);
+    sim_->ticks().advance(sim_->module().restartSilenceMs()); // the module's clock, too
+    QCOMPARE(sim_->server()->moduleBaud(), 19200);
 
     // The PC still at 9600 now hears garbage, until it follows the module.
     QVERIFY(client.send(kReadStation));
@@ -343,7 +344,7 @@ void TestSimServer::servesARealPortAndNoticesItGoing() {
     DeviceEndpoint port;
     QString error;
     QVERIFY2(port.open(ends[0], LineSettings{}, &error), qPrintable(error));
-    SimServer server(port, sim_->module, sim_->faults);
+    SimServer server(port, sim_->module(), sim_->faults());
     server.start(9600);
     const MbpollResult r = RunMbpoll(ends[1], {"-t", "4", "-r", "34"});
     QVERIFY2(r.exitCode == 0, qPrintable(r.output));

@@ -1,6 +1,7 @@
 // The simulated module's slave logic, frame in and frame out. Expected frames
 // are the tool's worked examples or carry CRCs computed outside this code base.
 
+#include "ManualTickSource.h"
 #include "Registers.h"
 #include "SimulatedModule.h"
 #include "TickSource.h"

@@ -10,7 +10,8 @@
 // fault was shown, every failure left its notice in the monitor and every
 // cycle ended.
 
-#include "E2eFixture.h"
+#include "InProcessModule.h"
+#include "WindowRig.h"
 #include "cComm.h"
 
 #include <QApplication>
@@ -32,17 +33,6 @@ struct ReadCase {
     QList<const char*> fields;
     QStringList expected;
 };
-
-// Readings held by the module for the whole run (its clock stands still).
-void PinModule(SimulatedModule& module) {
-    module.sensors().pinChannel(0, 2534);
-    module.sensors().pinChannel(1, -570);
-    module.sensors().pinChannel(2, 30000);
-    module.setBroken(3, true);
-    module.sensors().pinChannel(4, 0);
-    module.sensors().pinChannel(5, 123450);
-    module.sensors().pinDevice(253);
-}
 
 QList<ReadCase> ReadCases() {
     const QList<const char*> all{"PT_T1", "PT_T2", "PT_T3", "PT_T4", "PT_T5", "PT_T6"};
@@ -180,9 +170,9 @@ int main(int argc, char* argv[]) {
     faults.noiseBurstBytes = 32;
     faults.seed = parser.value(seedOption).toUInt();
 
-    ToolWindow tool;
+    RealPortWindow tool;
     InProcessModule sim;
-    PinModule(sim.module());
+    PinReadings(sim.module());
     QString error;
     if (!sim.plug(tool.ports(), kSimPort, &error)) {
         Say(QStringLiteral("tqm6c250-soak: no simulated line: %1").arg(error));
@@ -196,8 +186,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(sim.server(), &SimServer::bytesWritten, [&] { ++writeSeq; });
     QObject::connect(sim.server(), &SimServer::replyDropped, [&] { ++replyDrops; });
     tool.show();
-    QObject::connect(&tool.window()->Timer1(), &QTimer::timeout,
-                     [&] { takenAfterWrite = writeSeq; });
+    QObject::connect(&tool.window->Timer1(), &QTimer::timeout, [&] { takenAfterWrite = writeSeq; });
     if (!tool.openPort()) {
         Say(QStringLiteral("tqm6c250-soak: the window did not open %1").arg(kSimEntry));
         return 1;
@@ -212,13 +201,13 @@ int main(int argc, char* argv[]) {
     int decoded = 0, droppedByTool = 0, wrong = 0, stuck = 0, cleanNotShown = 0;
     int failureNotShown = 0;
     CycleLines notices; // every notice line of the run
-    const cComm* comm = tool.window()->oComm();
+    const cComm* comm = tool.window->oComm();
 
     for (int cycle = 0; cycle < cycles; ++cycle) {
         const ReadCase& read = cases[cycle % cases.size()];
         // Noise that came on its own after the last reply is taken first, so
         // each cycle's faults are the ones counted while it runs.
-        WaitFor([&] { return comm->DataLen() == 0 && !tool.window()->Timer1().isActive(); }, 5000);
+        WaitFor([&] { return comm->DataLen() == 0 && !tool.window->Timer1().isActive(); }, 5000);
         const FaultCounts before = sim.faults().counts();
         tool.setChannel(read.channel);
         tool.setTempHigh(read.tempHigh);
@@ -235,14 +224,12 @@ int main(int argc, char* argv[]) {
                     if (replyDrops > dropsBefore)
                         return true; // nothing comes back
                     return writeSeq > writesBefore && takenAfterWrite == writeSeq &&
-                           !tool.window()->Timer1().isActive();
+                           !tool.window->Timer1().isActive();
                 },
                 5000) &&
             // A reply that never came is told once its time-out passed.
             WaitFor(
-                [&] {
-                    return !tool.window()->AwaitingReply() && !tool.window()->Timer1().isActive();
-                },
+                [&] { return !tool.window->AwaitingReply() && !tool.window->Timer1().isActive(); },
                 5000);
         if (!ended) {
             ++stuck;

@@ -3,7 +3,8 @@
 // closed as by the user (the main window closes its port) and the loop left.
 
 #include "FakePortLayer.h"
-#include "MessageBoxService.h"
+#include "ManualTickSource.h"
+#include "RecordingMessageBoxService.h"
 #include "TerminationSignals.h"
 #include "TickSource.h"
 #include "frmMain.h"

@@ -1,6 +1,6 @@
 #include "DeviceRequests.h"
 #include "Requests.h"
-#include "UiFixture.h"
+#include "WindowRig.h"
 #include "cComm.h"
 
 #include <QCheckBox>
@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QtTest>
 
 using Icon = MessageBoxService::Icon;
 
@@ -43,7 +44,7 @@ private slots:
     void handlersGoThroughTheSink();
 
 private:
-    TempSettingsFolder settings_;
+    TempConfigHome settings_;
 };
 
 static QByteArray bytes(const char* hex) {
@@ -51,7 +52,7 @@ static QByteArray bytes(const char* hex) {
 }
 
 // Opens COM1 at 9600 and empties the call record.
-static void openPort(WindowHarness& h) {
+static void openPort(FakePortWindow& h) {
     h.show();
     h.control<QComboBox>("Combt")->setCurrentText(QStringLiteral("9600"));
     QTest::mouseClick(h.control<QPushButton>("cmdOpenPort"), Qt::LeftButton);
@@ -178,7 +179,7 @@ void tst_DeviceRequests::catalogue() {
     QFETCH(QStringList, blanked);
     QFETCH(QString, blankValue);
 
-    WindowHarness h;
+    FakePortWindow h;
     openPort(h);
     h.window->ReplyKind = 99; // so that every request visibly sets it
     h.control<QLineEdit>("Slaveaddr")->setText(slave);
@@ -252,7 +253,7 @@ void tst_DeviceRequests::refusedInputs() {
     QFETCH(int, icon);
     QFETCH(QString, untouched);
 
-    WindowHarness h;
+    FakePortWindow h;
     openPort(h);
     h.control<QComboBox>("CHx")->setCurrentIndex(0);
     h.control<QComboBox>("IN_Type")->setCurrentIndex(-1);
@@ -281,7 +282,7 @@ void tst_DeviceRequests::refusedInputs() {
 }
 
 void tst_DeviceRequests::portClosed() {
-    WindowHarness h;
+    FakePortWindow h;
     h.show();
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
     h.control<QLineEdit>("fhGPRSaddr")->setText(QStringLiteral("7"));
@@ -381,7 +382,7 @@ void tst_DeviceRequests::replies_data() {
 
 // Hands the reply to the poll in one read and lets the quiet gap and the reply
 // timer run their course.
-static void deliver(WindowHarness& h, const QByteArray& reply) {
+static void deliver(FakePortWindow& h, const QByteArray& reply) {
     h.layer.queueRead(reply);
     QTRY_VERIFY(h.window->oComm()->DataLen() > 0);
     h.ticks.advance(101);
@@ -397,7 +398,7 @@ void tst_DeviceRequests::replies() {
     QFETCH(QStringList, shown);
     QFETCH(QString, monitor);
 
-    WindowHarness h;
+    FakePortWindow h;
     openPort(h);
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
     h.control<QComboBox>("CHx")->setCurrentIndex(0);
@@ -426,7 +427,7 @@ void tst_DeviceRequests::replies() {
 }
 
 void tst_DeviceRequests::replyInChunksThroughThePoll() {
-    WindowHarness h({1}, WindowHarness::SystemClock);
+    FakePortWindow h({1}, FakePortWindow::SystemClock);
     openPort(h);
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
     QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
@@ -468,7 +469,7 @@ void tst_DeviceRequests::noReplyLine_data() {
 }
 
 // Opens COM1 with the given PC line settings.
-static void openPortAt(WindowHarness& h, const QString& baud, int stopBit, int parity) {
+static void openPortAt(FakePortWindow& h, const QString& baud, int stopBit, int parity) {
     h.show();
     h.control<QComboBox>("Combt")->setCurrentText(baud);
     h.control<QComboBox>("StopBit")->setCurrentIndex(stopBit);
@@ -477,7 +478,7 @@ static void openPortAt(WindowHarness& h, const QString& baud, int stopBit, int p
     QVERIFY(h.window->oComm()->PortOpen());
 }
 
-static int linesContaining(const WindowHarness& h, const QString& text) {
+static int linesContaining(const FakePortWindow& h, const QString& text) {
     return h.control<QPlainTextEdit>("txtMonitor")->toPlainText().count(text);
 }
 
@@ -489,7 +490,7 @@ void tst_DeviceRequests::noReplyLine() {
     QFETCH(int, parity);
     QFETCH(int, timeoutMs);
 
-    WindowHarness h;
+    FakePortWindow h;
     openPortAt(h, pcBaud, stopBit, parity);
     h.control<QCheckBox>("temp_High")->setChecked(tempHigh);
     QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
@@ -514,7 +515,7 @@ void tst_DeviceRequests::noReplyLine() {
 }
 
 void tst_DeviceRequests::newRequestRestartsTheWaitAndALateReplyStillDecodes() {
-    WindowHarness h;
+    FakePortWindow h;
     openPort(h);
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
     const QString line = QStringLiteral("无应答 (516 ms)");
@@ -542,7 +543,7 @@ void tst_DeviceRequests::newRequestRestartsTheWaitAndALateReplyStillDecodes() {
 // A later burst taken along with the earlier one leaves the next run of the
 // reply timer nothing: GetData's single byte is then no reply and no line.
 void tst_DeviceRequests::nothingGatheredGivesNoLine() {
-    WindowHarness h;
+    FakePortWindow h;
     openPort(h);
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
     QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
@@ -573,7 +574,7 @@ void tst_DeviceRequests::nothingGatheredGivesNoLine() {
 // A reply gathered before the second request went out, but taken after it, is
 // decoded (as before); the second request still waits and is told unanswered.
 void tst_DeviceRequests::earlierGatheringDoesNotEndTheNewWait() {
-    WindowHarness h;
+    FakePortWindow h;
     openPort(h);
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
     QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
@@ -600,7 +601,7 @@ void tst_DeviceRequests::earlierGatheringDoesNotEndTheNewWait() {
 // A window that follows the replies finds the fields set and the lines added
 // when it hears of the outcome.
 void tst_DeviceRequests::replyFinishedComesAfterFieldsAndLines() {
-    WindowHarness h;
+    FakePortWindow h;
     openPort(h);
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
     QVERIFY(!h.window->AwaitingReply());
@@ -644,7 +645,7 @@ void tst_DeviceRequests::inputTypeCodes_data() {
 void tst_DeviceRequests::inputTypeCodes() {
     QFETCH(int, position);
     QFETCH(int, code);
-    WindowHarness h;
+    FakePortWindow h;
     uint8_t out = 0xEE;
     h.window->ListIndex_to_type(static_cast<uint8_t>(position), out);
     QCOMPARE(int(out), code);

@@ -1,4 +1,4 @@
-#include "UiFixture.h"
+#include "WindowRig.h"
 #include "cComm.h"
 
 #include <QAbstractItemView>
@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QtTest>
 
 using Icon = MessageBoxService::Icon;
 
@@ -73,11 +74,11 @@ private slots:
     void focusOrder();
 
 private:
-    TempSettingsFolder settings_;
+    TempConfigHome settings_;
 };
 
 void tst_frmMain::firstStartWithEmptySettings() {
-    WindowHarness h({3, 5});
+    FakePortWindow h({3, 5});
     h.show();
 
     auto* ports = h.control<QComboBox>("ComboPort");
@@ -140,7 +141,7 @@ void tst_frmMain::storedPositions() {
     QFETCH(QString, expectedBaud);
     settings_.writeIni("[Config]\nComPort=" + comPort + "\nBaudrate=" + baudrate + "\n");
 
-    WindowHarness h({2, 7});
+    FakePortWindow h({2, 7});
     h.show();
 
     QCOMPARE(h.control<QComboBox>("ComboPort")->currentText(), expectedPort);
@@ -150,7 +151,7 @@ void tst_frmMain::storedPositions() {
 
 void tst_frmMain::noPortFound() {
     settings_.writeIni("[Config]\nComPort=1\nBaudrate=6\n");
-    WindowHarness h(QSet<int32_t>{});
+    FakePortWindow h(QSet<int32_t>{});
     h.show();
 
     QCOMPARE(h.messages.messages.size(), 1);
@@ -169,7 +170,7 @@ void tst_frmMain::noPortFound() {
 }
 
 void tst_frmMain::loadRunsOnceOnFirstShow() {
-    WindowHarness h({4});
+    FakePortWindow h({4});
     QCOMPARE(h.layer.count(QStringLiteral("sio_open")), 0); // nothing before the first show
     h.show();
     QCOMPARE(h.layer.count(QStringLiteral("sio_open")), 100);
@@ -228,7 +229,7 @@ void tst_frmMain::unwritableSettingsLoseNothingAndShowNothing() {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker);
 
     {
-        WindowHarness h({1});
+        FakePortWindow h({1});
         h.show();
         h.control<QComboBox>("Combt")->setCurrentIndex(5);
         QTest::mouseClick(h.control<QPushButton>("cmdOpenPort"), Qt::LeftButton);
@@ -251,7 +252,7 @@ void tst_frmMain::openPortNumberFromEntry_data() {
 void tst_frmMain::openPortNumberFromEntry() {
     QFETCH(int, entry);
     QFETCH(int, port);
-    WindowHarness h({3, 12});
+    FakePortWindow h({3, 12});
     h.show();
     h.control<QComboBox>("ComboPort")->setCurrentIndex(entry);
     h.control<QComboBox>("Combt")->setCurrentIndex(5);
@@ -273,7 +274,7 @@ void tst_frmMain::openPortNumberFromEntry() {
 
 void tst_frmMain::unsupportedPcBaudStaysClosedAndIsRemembered() {
     {
-        WindowHarness h({1, 2});
+        FakePortWindow h({1, 2});
         h.show();
         h.control<QComboBox>("ComboPort")->setCurrentIndex(1);
         h.control<QComboBox>("Combt")->setCurrentText(QStringLiteral("43000"));
@@ -285,14 +286,14 @@ void tst_frmMain::unsupportedPcBaudStaysClosedAndIsRemembered() {
         QVERIFY(h.control<QPushButton>("cmdOpenPort")->isEnabled());
         QVERIFY(!h.control<QPushButton>("cmdClosePort")->isEnabled());
     }
-    WindowHarness next({1, 2});
+    FakePortWindow next({1, 2});
     next.show();
     QCOMPARE(next.control<QComboBox>("Combt")->currentText(), QStringLiteral("43000"));
     QCOMPARE(next.control<QComboBox>("ComboPort")->currentText(), QStringLiteral("COM2"));
 }
 
 void tst_frmMain::buttonStatesFollowThePort() {
-    WindowHarness h({1});
+    FakePortWindow h({1});
     h.show();
     auto* openButton = h.control<QPushButton>("cmdOpenPort");
     auto* closeButton = h.control<QPushButton>("cmdClosePort");
@@ -322,7 +323,7 @@ void tst_frmMain::buttonStatesFollowThePort() {
 }
 
 void tst_frmMain::closingTheWindowClosesThePort() {
-    WindowHarness h({6});
+    FakePortWindow h({6});
     h.show();
     h.control<QComboBox>("Combt")->setCurrentIndex(5);
     QTest::mouseClick(h.control<QPushButton>("cmdOpenPort"), Qt::LeftButton);
@@ -342,7 +343,7 @@ void tst_frmMain::closingTheWindowClosesThePort() {
 
 // Told once per change of what the port buttons show, not per SetButtonState.
 void tst_frmMain::portOpenChangedFollowsTheShownState() {
-    WindowHarness h({1});
+    FakePortWindow h({1});
     h.show();
     QSignalSpy changed(h.window.data(), &frmMain::PortOpenChanged);
     auto* openButton = h.control<QPushButton>("cmdOpenPort");
@@ -364,7 +365,7 @@ void tst_frmMain::portOpenChangedFollowsTheShownState() {
 }
 
 void tst_frmMain::clearLeavesOneBlankThatTheNextLineFollows() {
-    WindowHarness h;
+    FakePortWindow h;
     h.show();
     auto* monitor = h.control<QPlainTextEdit>("txtMonitor");
     h.window->AddMonitorLine(QStringLiteral("first"));
@@ -377,7 +378,7 @@ void tst_frmMain::clearLeavesOneBlankThatTheNextLineFollows() {
 }
 
 void tst_frmMain::linesGoToTheEndWhereverTheCaretIs() {
-    WindowHarness h;
+    FakePortWindow h;
     h.show();
     auto* monitor = h.control<QPlainTextEdit>("txtMonitor");
     for (int i = 0; i < 40; ++i)
@@ -418,7 +419,7 @@ void tst_frmMain::deviceBaudGuard() {
     QFETCH(bool, byUser);
     QFETCH(int, picked);
     QFETCH(QString, shown);
-    WindowHarness h;
+    FakePortWindow h;
     h.show();
     auto* bt = h.control<QComboBox>("bt");
     if (byUser) {
@@ -436,7 +437,7 @@ void tst_frmMain::deviceBaudGuard() {
 }
 
 void tst_frmMain::deviceBaudGuardOnFocusOut() {
-    WindowHarness h;
+    FakePortWindow h;
     h.show();
     h.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(h.window));
@@ -453,7 +454,7 @@ void tst_frmMain::deviceBaudGuardOnFocusOut() {
 }
 
 void tst_frmMain::windowFrame() {
-    WindowHarness h;
+    FakePortWindow h;
     h.show();
     QCOMPARE(h.window->windowTitle(), QStringLiteral("TQM6C250 调试软件 WWW.EXAMPLE.COM V1.0"));
     QCOMPARE(h.window->size(), QSize(561, 646));
@@ -518,7 +519,7 @@ void tst_frmMain::geometryInPixels() {
     QFETCH(QString, name);
     QFETCH(QString, parent);
     QFETCH(QRect, rect);
-    WindowHarness h;
+    FakePortWindow h;
     h.show();
     auto* widget = h.window->findChild<QWidget*>(name);
     QVERIFY(widget);
@@ -527,7 +528,7 @@ void tst_frmMain::geometryInPixels() {
 }
 
 void tst_frmMain::clrIsDrawnAboveTheMonitor() {
-    WindowHarness h;
+    FakePortWindow h;
     h.show();
     // A point inside both the monitor and "CLR".
     const QPoint overlap(410, 535);
@@ -564,7 +565,7 @@ void tst_frmMain::listEntriesAndToolTips() {
     QFETCH(QString, name);
     QFETCH(QStringList, entries);
     QFETCH(QString, toolTip);
-    WindowHarness h;
+    FakePortWindow h;
     auto* list = h.window->findChild<QComboBox*>(name);
     QVERIFY(list);
     QVERIFY(!list->isEditable());
@@ -576,7 +577,7 @@ void tst_frmMain::listEntriesAndToolTips() {
 }
 
 void tst_frmMain::fontsAndColours() {
-    WindowHarness h;
+    FakePortWindow h;
     const auto pointSize = [&](const char* name) {
         return h.control<QWidget>(name)->font().pointSizeF();
     };
@@ -609,7 +610,7 @@ void tst_frmMain::fontsAndColours() {
 }
 
 void tst_frmMain::chineseTextsHaveAFont() {
-    WindowHarness h;
+    FakePortWindow h;
     const QString family = QFontInfo(h.control<QLabel>("Label5")->font()).family();
     QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese),
              qPrintable(family));
@@ -635,7 +636,7 @@ static int highlightPixels(QWidget* frame) {
 }
 
 void tst_frmMain::channelPanelsHaveHighlightedCaptions() {
-    WindowHarness h;
+    FakePortWindow h;
     h.show();
     for (const char* name : {"Frame4", "Frame1", "Frame12"})
         QVERIFY2(highlightPixels(h.control<QWidget>(name)) > 10, name);
@@ -657,7 +658,7 @@ void tst_frmMain::focusOrder() {
         "Command10",  "Command11",   "TM_User_revise", "temp_High", "PT_T5",      "Command8",
         "PT_T6",      "Command9",    "device_Temp",    "Command37"};
     // cmdClosePort (between bt and cmdOpenPort) is disabled while the port is closed.
-    WindowHarness h;
+    FakePortWindow h;
     h.show();
     h.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(h.window));
@@ -672,7 +673,7 @@ void tst_frmMain::focusOrder() {
     QCOMPARE(visited.last(), QStringLiteral("txtMonitor")); // and round again
 }
 
-static void clickOpen(WindowHarness& h, int baudPosition = 5) {
+static void clickOpen(FakePortWindow& h, int baudPosition = 5) {
     h.control<QComboBox>("Combt")->setCurrentIndex(baudPosition);
     QTest::mouseClick(h.control<QPushButton>("cmdOpenPort"), Qt::LeftButton);
 }
@@ -685,7 +686,7 @@ static QStringList entriesOf(const QComboBox* list) {
 }
 
 void tst_frmMain::lostDeviceClosesThePortAndIsShownOnce() {
-    WindowHarness h({3, 12});
+    FakePortWindow h({3, 12});
     h.show();
     h.control<QComboBox>("ComboPort")->setCurrentIndex(1);
     clickOpen(h);
@@ -743,7 +744,7 @@ void tst_frmMain::portListIsRescannedWhenUsedAfterAChange() {
     QFETCH(QList<int>, later);
     QFETCH(QStringList, listed);
     QFETCH(QString, selectedAfter);
-    WindowHarness h(QSet<int32_t>(atLoad.begin(), atLoad.end()));
+    FakePortWindow h(QSet<int32_t>(atLoad.begin(), atLoad.end()));
     h.show();
     auto* ports = h.control<QComboBox>("ComboPort");
     ports->setCurrentIndex(ports->findText(selected));
@@ -778,7 +779,7 @@ void tst_frmMain::portListIsRescannedWhenUsedAfterAChange() {
 }
 
 void tst_frmMain::portListIsNotRescannedWhileAPortIsOpen() {
-    WindowHarness h({3});
+    FakePortWindow h({3});
     h.show();
     clickOpen(h);
     QVERIFY(h.layer.isOpen(3));
@@ -826,7 +827,7 @@ void tst_frmMain::storedPortName() {
     settings_.writeIni("[Config]\n" + stored + "Baudrate=5\n");
 
     {
-        WindowHarness h({2, 7, 9});
+        FakePortWindow h({2, 7, 9});
         h.show();
         QCOMPARE(h.control<QComboBox>("ComboPort")->currentText(), expectedPort);
         QCOMPARE(h.control<QComboBox>("Combt")->currentText(), QStringLiteral("9600"));
@@ -840,7 +841,7 @@ void tst_frmMain::storedPortName() {
     QCOMPARE(settings_.value(QStringLiteral("Baudrate")), QStringLiteral("5"));
 
     // COM7 is the third entry now: the name brings it back, not the stored position 1.
-    WindowHarness next({1, 2, 7});
+    FakePortWindow next({1, 2, 7});
     next.show();
     QCOMPARE(next.control<QComboBox>("ComboPort")->currentText(), QStringLiteral("COM7"));
 }

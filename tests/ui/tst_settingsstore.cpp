@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
-#include "UiFixture.h"
+#include "TempConfigHome.h"
+
+#include <QtTest>
 
 #include <sys/stat.h>
 
@@ -125,7 +127,7 @@ private:
             QFile::remove(path);
     }
 
-    TempSettingsFolder folder_;
+    TempConfigHome folder_;
 };
 
 QTEST_MAIN(tst_SettingsStore)

@@ -11,7 +11,7 @@
 // TQM_TEXTFIT_FACE=<family> measures with that face instead, to compare faces.
 
 #include "SongFont.h"
-#include "UiFixture.h"
+#include "WindowRig.h"
 #include "frmSplash.h"
 
 #include <QCheckBox>
@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextBlock>
+#include <QtTest>
 #include <memory>
 #include <optional>
 
@@ -234,8 +235,8 @@ private:
                                               : splash_.data();
     }
 
-    TempSettingsFolder settings_;
-    std::unique_ptr<WindowHarness> main_;
+    TempConfigHome settings_;
+    std::unique_ptr<FakePortWindow> main_;
     QPointer<frmSplash> splash_;
 };
 
@@ -247,7 +248,7 @@ void tst_TextFit::initTestCase() {
         QFont::removeSubstitutions(QStringLiteral("宋体"));
         QFont::insertSubstitution(QStringLiteral("宋体"), QString::fromUtf8(face));
     }
-    main_ = std::make_unique<WindowHarness>(QSet<int32_t>{1});
+    main_ = std::make_unique<FakePortWindow>(QSet<int32_t>{1});
     main_->show(); // loads it: the port list is filled and the fonts are polished
     splash_ = new frmSplash([]() -> QWidget* { return nullptr; }, {});
     splash_->ensurePolished();

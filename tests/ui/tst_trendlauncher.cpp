@@ -2,7 +2,7 @@
 // menus of the 实时温度 frame and the six temperature fields; one trend window
 // per main window, closed with it.
 
-#include "UiFixture.h"
+#include "WindowRig.h"
 #include "frmTrend.h"
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QtTest>
 
 namespace {
 
@@ -38,7 +39,7 @@ private slots:
 private:
     void pressCtrlT(frmMain* window);
 
-    TempSettingsFolder settings_;
+    TempConfigHome settings_;
 };
 
 void tst_TrendLauncher::pressCtrlT(frmMain* window) {
@@ -48,7 +49,7 @@ void tst_TrendLauncher::pressCtrlT(frmMain* window) {
 }
 
 void tst_TrendLauncher::ctrlTOpensOneTrendWindowBesideTheMainWindow() {
-    WindowHarness h;
+    FakePortWindow h;
     h.show();
     QVERIFY(TrendWindows().isEmpty());
     pressCtrlT(h.window);
@@ -93,7 +94,7 @@ void tst_TrendLauncher::contextMenuEntry_data() {
 void tst_TrendLauncher::contextMenuEntry() {
     QFETCH(QByteArray, control);
     QFETCH(bool, editEntries);
-    WindowHarness h;
+    FakePortWindow h;
     h.show();
     auto* widget = h.control<QWidget>(control.constData());
     QVERIFY(widget);
@@ -117,7 +118,7 @@ void tst_TrendLauncher::contextMenuEntry() {
 }
 
 void tst_TrendLauncher::closingTheMainWindowClosesTheTrend() {
-    WindowHarness h;
+    FakePortWindow h;
     h.show();
     pressCtrlT(h.window);
     QPointer<frmTrend> trend = TrendWindows().value(0);

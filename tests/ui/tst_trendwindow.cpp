@@ -2,7 +2,7 @@
 // as gaps, the legend, the statistics table, pause, clear and the exports.
 
 #include "FakeTrendFeed.h"
-#include "MessageBoxService.h"
+#include "RecordingMessageBoxService.h"
 #include "TrendChart.h"
 #include "frmTrend.h"
 

@@ -1,38 +1,14 @@
 #pragma once
 
-// Helpers shared by the simulator's line-level tests: a module served
-// in-process on a fresh pseudo-terminal, and mbpoll run against a device.
-
-#include "FaultInjector.h"
-#include "LineEndpoint.h"
-#include "SimServer.h"
-#include "SimulatedModule.h"
-#include "TickSource.h"
+// mbpoll, an independent Modbus master, run against a device.
 
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
-#include <QtTest>
-
-// Time stands still for the module (the readings hold), while the server's
-// quiet gap and the clients run on real time.
-struct InProcessSim {
-    ManualTickSource ticks{1000};
-    PtyEndpoint pty;
-    SimulatedModule module{ticks};
-    FaultInjector faults;
-    std::unique_ptr<SimServer> server;
-
-    bool start(QString* error) {
-        if (!pty.open(error)) {
-            return false;
-        }
-        server = std::make_unique<SimServer>(pty, module, faults);
-        server->start(9600);
-        return true;
-    }
-};
+#include <QString>
+#include <QStringList>
 
 struct MbpollResult {
     int exitCode = -1;

@@ -2,34 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
-
-// Sets an environment variable (or unsets it, for a null value) and puts the
-// old value back when it goes out of scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    bool hadValue_;
-    QByteArray oldValue_;
-};
-
-// A throw-away per-user config folder: XDG_CONFIG_HOME points into it.
-class TempConfigHome {
-public:
-    TempConfigHome();
-    bool isValid() const { return dir_.isValid(); }
-    QString path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    ScopedEnv env_;
-};
 
 // A pseudo-terminal whose master side the test holds, standing in for the
 // device at the far end of the line. The master is non-blocking.

@@ -1,4 +1,4 @@
-#include "PortFixtures.h"
+#include "PtyPair.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -7,23 +7,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
-
-ScopedEnv::ScopedEnv(const char* name, const QByteArray& value)
-    : name_(name), hadValue_(qEnvironmentVariableIsSet(name)), oldValue_(qgetenv(name)) {
-    if (value.isNull())
-        qunsetenv(name_);
-    else
-        qputenv(name_, value);
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (hadValue_)
-        qputenv(name_, oldValue_);
-    else
-        qunsetenv(name_);
-}
-
-TempConfigHome::TempConfigHome() : env_("XDG_CONFIG_HOME", QFile::encodeName(dir_.path())) {}
 
 PtyPair::PtyPair() {
     const int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
