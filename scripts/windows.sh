@@ -170,7 +170,7 @@ QT_COMMON=(
     -DQT_BUILD_BENCHMARKS=OFF
 )
 # Only Core, Gui and Widgets with the Windows platform plugin are needed (and Test for
-# tests/windows, which runs under Wine and is not shipped). Third-party
+# tests/serial/windows, which runs under Wine and is not shipped). Third-party
 # code comes from Qt's own copies, so the package needs no other DLLs. Removed by
 # Debian (non-free): wintab, which only tablet input needs.
 QTBASE_OPTIONS=(
@@ -404,7 +404,7 @@ EOF
 
 try_under_wine() {
     bash "$ROOT/scripts/windows/try-wine.sh" "$ZIP" "$LINUX_BUILD" \
-        "$BUILD/tests/windows/tst_win32portlayer.exe" "$QT_PREFIX/bin"
+        "$BUILD/tests/serial/windows/tst_win32portlayer.exe" "$QT_PREFIX/bin"
 }
 
 # --------------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 # "打开", "读取" of the ID (the simulator's ID is 4660), "读取全部".
 # Pictures: docs/windows-splash.png, docs/windows-ports.png, docs/windows-main.png.
 # The command line, when the package has it, reads the ID and the temperatures.
-# First the checks of the Win32 port layer (tests/windows) run on two Wine COM ports
+# First the checks of the Win32 port layer (tests/serial/windows) run on two Wine COM ports
 # joined by a socat pty pair, when their program and Qt's DLL folder are given.
 #   scripts/windows/try-wine.sh <zip> <linux-build-dir> [<tst_win32portlayer.exe> <qt-bin>]
 #   (scripts/windows.sh --try)
@@ -115,7 +115,7 @@ if [[ -n $LAYER_TEST ]]; then
     ln -sfn "$(readlink -f "$WORK/pair-b")" "$WINEPREFIX/dosdevices/com12"
     # The DLLs: Qt's (with Qt Test) and the MinGW runtime from the package.
     winepath="$("$WINE" winepath -w "$QT_BIN" 2>/dev/null);$("$WINE" winepath -w "$APP" 2>/dev/null)"
-    say "tests/windows: tst_win32portlayer.exe on COM11 and COM12 (a socat pty pair)"
+    say "tests/serial/windows: tst_win32portlayer.exe on COM11 and COM12 (a socat pty pair)"
     # Qt Test's console output does not come through Wine: the log goes to a file.
     if ! TQM_WIN_PORT_A=11 TQM_WIN_PORT_B=12 WINEPATH=$winepath "$WINE" "$LAYER_TEST" \
         -o "$("$WINE" winepath -w "$WORK/layer-test.txt" 2>/dev/null),txt" >/dev/null 2>&1; then

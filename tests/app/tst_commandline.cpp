@@ -42,7 +42,7 @@ Run runTool(const QStringList& arguments) {
 
 } // namespace
 
-class tst_CommandLine : public QObject {
+class TestCommandLine : public QObject {
     Q_OBJECT
 
 private slots:
@@ -55,7 +55,7 @@ private slots:
     void withoutOptionsTheWindowSystemIsNeeded();
 };
 
-void tst_CommandLine::help_data() {
+void TestCommandLine::help_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("--help") << QStringList{"--help"};
     QTest::newRow("-h") << QStringList{"-h"};
@@ -64,7 +64,7 @@ void tst_CommandLine::help_data() {
     QTest::newRow("-style fusion --help") << QStringList{"-style", "fusion", "--help"};
 }
 
-void tst_CommandLine::help() {
+void TestCommandLine::help() {
     QFETCH(QStringList, arguments);
     const Run run = runTool(arguments);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
@@ -79,14 +79,14 @@ void tst_CommandLine::help() {
     QVERIFY(!run.out.contains(QStringLiteral("platform")));
 }
 
-void tst_CommandLine::version_data() {
+void TestCommandLine::version_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("--version") << QStringList{"--version"};
     QTest::newRow("-v") << QStringList{"-v"};
     QTest::newRow("-platform xcb --version") << QStringList{"-platform", "xcb", "--version"};
 }
 
-void tst_CommandLine::version() {
+void TestCommandLine::version() {
     QFETCH(QStringList, arguments);
     const Run run = runTool(arguments);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
@@ -96,7 +96,7 @@ void tst_CommandLine::version() {
     QCOMPARE(run.out, QStringLiteral("tqm6c250 " TQM_PROJECT_VERSION "\n"));
 }
 
-void tst_CommandLine::refused_data() {
+void TestCommandLine::refused_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("named");
     QTest::newRow("--bogus") << QStringList{"--bogus"} << "bogus";
@@ -108,7 +108,7 @@ void tst_CommandLine::refused_data() {
     QTest::newRow("--help --bogus") << QStringList{"--help", "--bogus"} << "bogus";
 }
 
-void tst_CommandLine::refused() {
+void TestCommandLine::refused() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, named);
     const Run run = runTool(arguments);
@@ -123,12 +123,12 @@ void tst_CommandLine::refused() {
 
 // The control case for the ones above: in the same environment a start without options
 // does reach the window system and fails there, so the cases above ended before it.
-void tst_CommandLine::withoutOptionsTheWindowSystemIsNeeded() {
+void TestCommandLine::withoutOptionsTheWindowSystemIsNeeded() {
     const Run run = runTool({});
     QVERIFY2(run.exitStatus == QProcess::CrashExit || (run.exitCode != 0 && run.exitCode != 2),
              qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("display")), qPrintable(run.err));
 }
 
-QTEST_GUILESS_MAIN(tst_CommandLine)
+QTEST_GUILESS_MAIN(TestCommandLine)
 #include "tst_commandline.moc"

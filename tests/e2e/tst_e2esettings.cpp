@@ -70,7 +70,7 @@ QString IniPath(const QString& configHome) {
 
 } // namespace
 
-class tst_E2eSettings : public QObject {
+class TestE2eSettings : public QObject {
     Q_OBJECT
 
 private slots:
@@ -84,7 +84,7 @@ private slots:
     void configFolderBelowAPlainFile();
 };
 
-void tst_E2eSettings::othersValuesAreReplacedAndTheRestKept_data() {
+void TestE2eSettings::othersValuesAreReplacedAndTheRestKept_data() {
     QTest::addColumn<QByteArray>("comPort");
     QTest::addColumn<QByteArray>("baudrate");
     QTest::addColumn<QString>("expectedBaud");
@@ -99,7 +99,7 @@ void tst_E2eSettings::othersValuesAreReplacedAndTheRestKept_data() {
         << QByteArray(256 << 10, '7') << QByteArray(256 << 10, 'x') << "300";
 }
 
-void tst_E2eSettings::othersValuesAreReplacedAndTheRestKept() {
+void TestE2eSettings::othersValuesAreReplacedAndTheRestKept() {
     QFETCH(QByteArray, comPort);
     QFETCH(QByteArray, baudrate);
     QFETCH(QString, expectedBaud);
@@ -137,7 +137,7 @@ void tst_E2eSettings::othersValuesAreReplacedAndTheRestKept() {
     QCOMPARE(stored.value("Other/key").toString(), QStringLiteral("keep me"));
 }
 
-void tst_E2eSettings::settingsFileThatIsAFolder() {
+void TestE2eSettings::settingsFileThatIsAFolder() {
     // Nobody, root included, can write a file where a folder is.
     QTemporaryDir config;
     const ScopedEnv env("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
@@ -188,7 +188,7 @@ PathState StateOf(const QString& path) {
     return state;
 }
 
-void tst_E2eSettings::settingsPathThatIsNotASaneFile_data() {
+void TestE2eSettings::settingsPathThatIsNotASaneFile_data() {
     QTest::addColumn<QString>("kind");
     // Each would hold "Baudrate=5" (9600) if it were read.
     QTest::newRow("FIFO") << "fifo";
@@ -198,7 +198,7 @@ void tst_E2eSettings::settingsPathThatIsNotASaneFile_data() {
     QTest::newRow("4 MB value") << "4 MB value";
 }
 
-void tst_E2eSettings::settingsPathThatIsNotASaneFile() {
+void TestE2eSettings::settingsPathThatIsNotASaneFile() {
     QFETCH(QString, kind);
     QTemporaryDir config;
     const ScopedEnv env("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
@@ -259,14 +259,14 @@ void tst_E2eSettings::settingsPathThatIsNotASaneFile() {
     QCOMPARE(beside, QStringList{QFileInfo(ini).fileName()});
 }
 
-void tst_E2eSettings::terminationSignalClosesThePortAndItsLock_data() {
+void TestE2eSettings::terminationSignalClosesThePortAndItsLock_data() {
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
     QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
-void tst_E2eSettings::terminationSignalClosesThePortAndItsLock() {
+void TestE2eSettings::terminationSignalClosesThePortAndItsLock() {
     QFETCH(int, signalNumber);
     QTemporaryDir config;
     const ScopedEnv env("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
@@ -316,7 +316,7 @@ void tst_E2eSettings::terminationSignalClosesThePortAndItsLock() {
     QCOMPARE(next.sio_open(kSimPort), 0);
 }
 
-void tst_E2eSettings::configFolderBelowAPlainFile() {
+void TestE2eSettings::configFolderBelowAPlainFile() {
     // Neither the settings nor the port links can exist below a plain file.
     QTemporaryDir dir;
     const QString blocker = dir.filePath(QStringLiteral("file"));
@@ -356,5 +356,5 @@ void tst_E2eSettings::configFolderBelowAPlainFile() {
     QCOMPARE(file.readAll(), QByteArray("x"));
 }
 
-QTEST_MAIN(tst_E2eSettings)
+QTEST_MAIN(TestE2eSettings)
 #include "tst_e2esettings.moc"

@@ -41,7 +41,7 @@ QString CellText(const TrendSample& s, int ch) {
 
 } // namespace
 
-class tst_E2eTrend : public QObject {
+class TestE2eTrend : public QObject {
     Q_OBJECT
 
 private slots:
@@ -72,7 +72,7 @@ private:
     int dropped_ = 0;
 };
 
-void tst_E2eTrend::init() {
+void TestE2eTrend::init() {
     tool_ = std::make_unique<RealPortWindow>();
     ModuleSettings settings;
     settings.stationAddress = 7;
@@ -93,12 +93,12 @@ void tst_E2eTrend::init() {
     tool_->set("Slaveaddr", QStringLiteral("7"));
 }
 
-void tst_E2eTrend::cleanup() {
+void TestE2eTrend::cleanup() {
     tool_.reset();
     sim_.reset();
 }
 
-frmTrend* tst_E2eTrend::openTrend() {
+frmTrend* TestE2eTrend::openTrend() {
     frmMain* window = tool_->window;
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window))
@@ -122,21 +122,21 @@ frmTrend* tst_E2eTrend::openTrend() {
     return trend;
 }
 
-bool tst_E2eTrend::waitForSamples(frmTrend* trend, int n) {
+bool TestE2eTrend::waitForSamples(frmTrend* trend, int n) {
     return QTest::qWaitFor([&] { return trend->history().size() >= n; }, kWaitMs);
 }
 
-void tst_E2eTrend::pauseAndSettle(frmTrend* trend) {
+void TestE2eTrend::pauseAndSettle(frmTrend* trend) {
     QTest::mouseClick(trend->findChild<QPushButton*>(QStringLiteral("cmdPause")), Qt::LeftButton);
     QCOMPARE(trend->sampler().state(), TrendSampler::State::Paused);
     QTRY_VERIFY_WITH_TIMEOUT(!tool_->window->AwaitingReply(), kWaitMs);
 }
 
-int tst_E2eTrend::frameCount(const QByteArray& frame) const {
+int TestE2eTrend::frameCount(const QByteArray& frame) const {
     return static_cast<int>(std::count(received_.begin(), received_.end(), frame));
 }
 
-void tst_E2eTrend::readsAtItsIntervalWhatTheFieldsShow_data() {
+void TestE2eTrend::readsAtItsIntervalWhatTheFieldsShow_data() {
     QTest::addColumn<bool>("tempHigh");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("0.1 degree") << false
@@ -145,7 +145,7 @@ void tst_E2eTrend::readsAtItsIntervalWhatTheFieldsShow_data() {
                                                         "错误",  "0.00",  "1234.50"};
 }
 
-void tst_E2eTrend::readsAtItsIntervalWhatTheFieldsShow() {
+void TestE2eTrend::readsAtItsIntervalWhatTheFieldsShow() {
     QFETCH(bool, tempHigh);
     QFETCH(QStringList, expected);
     tool_->setTempHigh(tempHigh);
@@ -194,7 +194,7 @@ void tst_E2eTrend::readsAtItsIntervalWhatTheFieldsShow() {
              received_.size());
 }
 
-void tst_E2eTrend::droppedReplyIsAGapAndTheNextTickGoesOn() {
+void TestE2eTrend::droppedReplyIsAGapAndTheNextTickGoesOn() {
     FaultOptions faults;
     faults.dropRate = 0.35;
     faults.seed = 7;
@@ -230,7 +230,7 @@ void tst_E2eTrend::droppedReplyIsAGapAndTheNextTickGoesOn() {
                 .contains(QStringLiteral("无读数 %1 次").arg(dropped_)));
 }
 
-void tst_E2eTrend::buttonPressedDuringTheTrendGetsItsOwnReply() {
+void TestE2eTrend::buttonPressedDuringTheTrendGetsItsOwnReply() {
     // Replies slower than the interval: a tick surely falls into the user's wait.
     FaultOptions faults;
     faults.replyDelayMs = 300;
@@ -264,7 +264,7 @@ void tst_E2eTrend::buttonPressedDuringTheTrendGetsItsOwnReply() {
         QCOMPARE(trend->history().at(i).outcome, ReplyOutcome::Decoded);
 }
 
-void tst_E2eTrend::closedPortPausesTheTrend() {
+void TestE2eTrend::closedPortPausesTheTrend() {
     frmTrend* trend = openTrend();
     QVERIFY(trend);
     QVERIFY(waitForSamples(trend, 2));
@@ -285,7 +285,7 @@ void tst_E2eTrend::closedPortPausesTheTrend() {
     QVERIFY(!status->text().contains(QStringLiteral("串口未打开")));
 }
 
-void tst_E2eTrend::exportWritesTheRowsThatWereRead() {
+void TestE2eTrend::exportWritesTheRowsThatWereRead() {
     FaultOptions faults;
     faults.dropRate = 0.3;
     faults.seed = 3;
@@ -337,5 +337,5 @@ void tst_E2eTrend::exportWritesTheRowsThatWereRead() {
     }
 }
 
-QTEST_MAIN(tst_E2eTrend)
+QTEST_MAIN(TestE2eTrend)
 #include "tst_e2etrend.moc"

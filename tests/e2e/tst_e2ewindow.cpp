@@ -40,7 +40,7 @@ void PinReadingsAndOffset(InProcessModule& sim) {
 
 } // namespace
 
-class tst_E2eWindow : public QObject {
+class TestE2eWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -75,7 +75,7 @@ private:
     QList<QByteArray> written_;  // replies it wrote
 };
 
-void tst_E2eWindow::init() {
+void TestE2eWindow::init() {
     tool_ = std::make_unique<RealPortWindow>();
     sim_ = std::make_unique<InProcessModule>(TestModuleSettings());
     PinReadingsAndOffset(*sim_);
@@ -93,12 +93,12 @@ void tst_E2eWindow::init() {
     tool_->set("Slaveaddr", QStringLiteral("7"));
 }
 
-void tst_E2eWindow::cleanup() {
+void TestE2eWindow::cleanup() {
     tool_.reset(); // closes the port first, as the user ends the tool
     sim_.reset();
 }
 
-void tst_E2eWindow::expectLastExchangeEchoed() {
+void TestE2eWindow::expectLastExchangeEchoed() {
     QVERIFY(!received_.isEmpty());
     QVERIFY(!written_.isEmpty());
     const QList<MonitorFrame> frames = tool_->monitorFrames();
@@ -107,7 +107,7 @@ void tst_E2eWindow::expectLastExchangeEchoed() {
     QCOMPARE(frames.last(), (MonitorFrame{false, HexText(written_.last())}));
 }
 
-void tst_E2eWindow::portOpensFromTheWindow() {
+void TestE2eWindow::portOpensFromTheWindow() {
     auto* ports = tool_->control<QComboBox>("ComboPort");
     QVERIFY(ports->findText(kSimEntry) >= 0);
     QCOMPARE(ports->currentText(), kSimEntry);
@@ -122,7 +122,7 @@ void tst_E2eWindow::portOpensFromTheWindow() {
              QString::number(ports->currentIndex()));
 }
 
-void tst_E2eWindow::readShowsTheModulesValue_data() {
+void TestE2eWindow::readShowsTheModulesValue_data() {
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<int>("channel"); // -1: none chosen
     QTest::addColumn<bool>("tempHigh");
@@ -170,7 +170,7 @@ void tst_E2eWindow::readShowsTheModulesValue_data() {
     }
 }
 
-void tst_E2eWindow::readShowsTheModulesValue() {
+void TestE2eWindow::readShowsTheModulesValue() {
     QFETCH(QByteArray, button);
     QFETCH(int, channel);
     QFETCH(bool, tempHigh);
@@ -191,7 +191,7 @@ void tst_E2eWindow::readShowsTheModulesValue() {
     QVERIFY(tool_->messages.messages.isEmpty());
 }
 
-void tst_E2eWindow::readAllShowsSixChannels_data() {
+void TestE2eWindow::readAllShowsSixChannels_data() {
     QTest::addColumn<bool>("tempHigh");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("0.1 degree") << false
@@ -200,7 +200,7 @@ void tst_E2eWindow::readAllShowsSixChannels_data() {
                                                         "错误",  "-1.50", "1234.50"};
 }
 
-void tst_E2eWindow::readAllShowsSixChannels() {
+void TestE2eWindow::readAllShowsSixChannels() {
     QFETCH(bool, tempHigh);
     QFETCH(QStringList, expected);
     tool_->setTempHigh(tempHigh);
@@ -216,7 +216,7 @@ void tst_E2eWindow::readAllShowsSixChannels() {
     expectLastExchangeEchoed();
 }
 
-void tst_E2eWindow::writeChangesTheModule_data() {
+void TestE2eWindow::writeChangesTheModule_data() {
     QTest::addColumn<QByteArray>("control");
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("channel");
@@ -253,7 +253,7 @@ void tst_E2eWindow::writeChangesTheModule_data() {
         << "-12.8";
 }
 
-void tst_E2eWindow::writeChangesTheModule() {
+void TestE2eWindow::writeChangesTheModule() {
     QFETCH(QByteArray, control);
     QFETCH(QString, value);
     QFETCH(int, channel);
@@ -286,7 +286,7 @@ void tst_E2eWindow::writeChangesTheModule() {
     QVERIFY(tool_->messages.messages.isEmpty());
 }
 
-void tst_E2eWindow::restartThenReadAfterTheSilence() {
+void TestE2eWindow::restartThenReadAfterTheSilence() {
     SimulatedModule& module = sim_->module();
     tool_->click("Command38");
     QTRY_COMPARE_WITH_TIMEOUT(module.restartCount(), 1, kReplyWaitMs);
@@ -313,7 +313,7 @@ void tst_E2eWindow::restartThenReadAfterTheSilence() {
     QCOMPARE(directions, (QList<bool>{true, false, true, true, false}));
 }
 
-QString tst_E2eWindow::monitorSince(int position) const {
+QString TestE2eWindow::monitorSince(int position) const {
     return tool_->control<QPlainTextEdit>("txtMonitor")->toPlainText().mid(position);
 }
 
@@ -323,7 +323,7 @@ static int monitorLength(const RealPortWindow& tool) {
 
 // With no channel chosen the offset read asks for 0x02F7, below the channel
 // registers; the module answers "illegal data address".
-void tst_E2eWindow::exceptionReplyIsNamedAndFillsNothing() {
+void TestE2eWindow::exceptionReplyIsNamedAndFillsNothing() {
     tool_->setChannel(-1);
     tool_->set("TM_User_revise", QStringLiteral("5"));
     QSignalSpy finished(tool_->window, &frmMain::ReplyFinished);
@@ -345,7 +345,7 @@ void tst_E2eWindow::exceptionReplyIsNamedAndFillsNothing() {
     QVERIFY(tool_->messages.messages.isEmpty());
 }
 
-void tst_E2eWindow::wrongCrcIsShownAndFillsNothing() {
+void TestE2eWindow::wrongCrcIsShownAndFillsNothing() {
     FaultOptions faults;
     faults.crcErrorRate = 1.0;
     faults.seed = 3;
@@ -364,7 +364,7 @@ void tst_E2eWindow::wrongCrcIsShownAndFillsNothing() {
         QCOMPARE(tool_->shown(field), QStringLiteral(" "));
 }
 
-void tst_E2eWindow::stationThatIsNotThereShowsNoReply() {
+void TestE2eWindow::stationThatIsNotThereShowsNoReply() {
     // The PC side as a first start leaves it: 300 8N1, so the wait for one
     // register is (8 + 7) bytes x 10 bits / 300 = 500 ms, plus 500.
     QCOMPARE(tool_->shown("Combt"), QStringLiteral("300"));
@@ -386,7 +386,7 @@ void tst_E2eWindow::stationThatIsNotThereShowsNoReply() {
 }
 
 // The module runs at 9600; a PC side at another speed hears garbage.
-void tst_E2eWindow::wrongPcSpeedShowsCrcError() {
+void TestE2eWindow::wrongPcSpeedShowsCrcError() {
     sim_->server()->setLineSpeedCheck(true);
     tool_->click("cmdClosePort");
     tool_->set("Combt", QStringLiteral("19200"));
@@ -412,5 +412,5 @@ void tst_E2eWindow::wrongPcSpeedShowsCrcError() {
     QVERIFY(!monitorSince(before).contains(QStringLiteral("校验错误")));
 }
 
-QTEST_MAIN(tst_E2eWindow)
+QTEST_MAIN(TestE2eWindow)
 #include "tst_e2ewindow.moc"

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-class tst_FuzzReplay : public QObject {
+class TestFuzzReplay : public QObject {
     Q_OBJECT
 
 private:
@@ -52,5 +52,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_FuzzReplay)
+QTEST_GUILESS_MAIN(TestFuzzReplay)
 #include "tst_FuzzReplay.moc"

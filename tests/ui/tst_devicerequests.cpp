@@ -16,7 +16,7 @@ using Icon = MessageBoxService::Icon;
 
 // The device panels through the fake port layer: what each button writes, what
 // it records and blanks, what it refuses, and how a reply reaches the fields.
-class tst_DeviceRequests : public QObject {
+class TestDeviceRequests : public QObject {
     Q_OBJECT
 
 private slots:
@@ -68,7 +68,7 @@ static QString shownValue(QWidget* control) {
     return qobject_cast<QLineEdit*>(control)->text();
 }
 
-void tst_DeviceRequests::catalogue_data() {
+void TestDeviceRequests::catalogue_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("slave");
     QTest::addColumn<int>("channel");
@@ -165,7 +165,7 @@ void tst_DeviceRequests::catalogue_data() {
     // clang-format on
 }
 
-void tst_DeviceRequests::catalogue() {
+void TestDeviceRequests::catalogue() {
     QFETCH(QString, button);
     QFETCH(QString, slave);
     QFETCH(int, channel);
@@ -206,7 +206,7 @@ void tst_DeviceRequests::catalogue() {
     QVERIFY(h.messages.messages.isEmpty());
 }
 
-void tst_DeviceRequests::refusedInputs_data() {
+void TestDeviceRequests::refusedInputs_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
@@ -245,7 +245,7 @@ void tst_DeviceRequests::refusedInputs_data() {
     // clang-format on
 }
 
-void tst_DeviceRequests::refusedInputs() {
+void TestDeviceRequests::refusedInputs() {
     QFETCH(QString, button);
     QFETCH(QString, field);
     QFETCH(QString, text);
@@ -281,7 +281,7 @@ void tst_DeviceRequests::refusedInputs() {
     QCOMPARE(h.control<QPlainTextEdit>("txtMonitor")->toPlainText(), before);
 }
 
-void tst_DeviceRequests::portClosed() {
+void TestDeviceRequests::portClosed() {
     FakePortWindow h;
     h.show();
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
@@ -301,7 +301,7 @@ void tst_DeviceRequests::portClosed() {
     QCOMPARE(h.control<QPlainTextEdit>("txtMonitor")->toPlainText(), before);
 }
 
-void tst_DeviceRequests::replies_data() {
+void TestDeviceRequests::replies_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("tempHigh");
     QTest::addColumn<QByteArray>("reply");
@@ -390,7 +390,7 @@ static void deliver(FakePortWindow& h, const QByteArray& reply) {
     QTRY_VERIFY(!h.window->Timer1().isActive());
 }
 
-void tst_DeviceRequests::replies() {
+void TestDeviceRequests::replies() {
     QFETCH(QString, button);
     QFETCH(bool, tempHigh);
     QFETCH(QByteArray, reply);
@@ -426,7 +426,7 @@ void tst_DeviceRequests::replies() {
     QVERIFY(!h.window->AwaitingReply());
 }
 
-void tst_DeviceRequests::replyInChunksThroughThePoll() {
+void TestDeviceRequests::replyInChunksThroughThePoll() {
     FakePortWindow h({1}, FakePortWindow::SystemClock);
     openPort(h);
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
@@ -450,7 +450,7 @@ void tst_DeviceRequests::replyInChunksThroughThePoll() {
     QCOMPARE(h.window->oComm()->DataLen(), 0);
 }
 
-void tst_DeviceRequests::noReplyLine_data() {
+void TestDeviceRequests::noReplyLine_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("tempHigh");
     QTest::addColumn<QString>("pcBaud");
@@ -482,7 +482,7 @@ static int linesContaining(const FakePortWindow& h, const QString& text) {
     return h.control<QPlainTextEdit>("txtMonitor")->toPlainText().count(text);
 }
 
-void tst_DeviceRequests::noReplyLine() {
+void TestDeviceRequests::noReplyLine() {
     QFETCH(QString, button);
     QFETCH(bool, tempHigh);
     QFETCH(QString, pcBaud);
@@ -514,7 +514,7 @@ void tst_DeviceRequests::noReplyLine() {
     QCOMPARE(linesContaining(h, QStringLiteral("无应答")), 1);
 }
 
-void tst_DeviceRequests::newRequestRestartsTheWaitAndALateReplyStillDecodes() {
+void TestDeviceRequests::newRequestRestartsTheWaitAndALateReplyStillDecodes() {
     FakePortWindow h;
     openPort(h);
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
@@ -542,7 +542,7 @@ void tst_DeviceRequests::newRequestRestartsTheWaitAndALateReplyStillDecodes() {
 
 // A later burst taken along with the earlier one leaves the next run of the
 // reply timer nothing: GetData's single byte is then no reply and no line.
-void tst_DeviceRequests::nothingGatheredGivesNoLine() {
+void TestDeviceRequests::nothingGatheredGivesNoLine() {
     FakePortWindow h;
     openPort(h);
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
@@ -573,7 +573,7 @@ void tst_DeviceRequests::nothingGatheredGivesNoLine() {
 
 // A reply gathered before the second request went out, but taken after it, is
 // decoded (as before); the second request still waits and is told unanswered.
-void tst_DeviceRequests::earlierGatheringDoesNotEndTheNewWait() {
+void TestDeviceRequests::earlierGatheringDoesNotEndTheNewWait() {
     FakePortWindow h;
     openPort(h);
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
@@ -600,7 +600,7 @@ void tst_DeviceRequests::earlierGatheringDoesNotEndTheNewWait() {
 
 // A window that follows the replies finds the fields set and the lines added
 // when it hears of the outcome.
-void tst_DeviceRequests::replyFinishedComesAfterFieldsAndLines() {
+void TestDeviceRequests::replyFinishedComesAfterFieldsAndLines() {
     FakePortWindow h;
     openPort(h);
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
@@ -633,7 +633,7 @@ void tst_DeviceRequests::replyFinishedComesAfterFieldsAndLines() {
              }));
 }
 
-void tst_DeviceRequests::inputTypeCodes_data() {
+void TestDeviceRequests::inputTypeCodes_data() {
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("code");
     QTest::newRow("PT100") << 0 << 0x00;
@@ -642,7 +642,7 @@ void tst_DeviceRequests::inputTypeCodes_data() {
     QTest::newRow("N") << 18 << 0x17;
 }
 
-void tst_DeviceRequests::inputTypeCodes() {
+void TestDeviceRequests::inputTypeCodes() {
     QFETCH(int, position);
     QFETCH(int, code);
     FakePortWindow h;
@@ -679,7 +679,7 @@ struct RecordingSink : RequestSink {
 };
 } // namespace
 
-void tst_DeviceRequests::handlersGoThroughTheSink() {
+void TestDeviceRequests::handlersGoThroughTheSink() {
     QWidget window;
     const frmMainControls controls = frmMainControls::build(&window);
     RecordingMessageBoxService messages;
@@ -701,5 +701,5 @@ void tst_DeviceRequests::handlersGoThroughTheSink() {
     QCOMPARE(messages.messages.size(), 1);
 }
 
-QTEST_MAIN(tst_DeviceRequests)
+QTEST_MAIN(TestDeviceRequests)
 #include "tst_devicerequests.moc"

@@ -20,7 +20,7 @@
 
 using Icon = MessageBoxService::Icon;
 
-class tst_frmMain : public QObject {
+class TestFrmMain : public QObject {
     Q_OBJECT
 
 private slots:
@@ -77,7 +77,7 @@ private:
     TempConfigHome settings_;
 };
 
-void tst_frmMain::firstStartWithEmptySettings() {
+void TestFrmMain::firstStartWithEmptySettings() {
     FakePortWindow h({3, 5});
     h.show();
 
@@ -101,7 +101,7 @@ void tst_frmMain::firstStartWithEmptySettings() {
     QVERIFY(settings_.readIni().isEmpty());
 }
 
-void tst_frmMain::storedPositions_data() {
+void TestFrmMain::storedPositions_data() {
     QTest::addColumn<QByteArray>("comPort");
     QTest::addColumn<QByteArray>("baudrate");
     QTest::addColumn<QString>("expectedPort");
@@ -134,7 +134,7 @@ void tst_frmMain::storedPositions_data() {
                           << "300";
 }
 
-void tst_frmMain::storedPositions() {
+void TestFrmMain::storedPositions() {
     QFETCH(QByteArray, comPort);
     QFETCH(QByteArray, baudrate);
     QFETCH(QString, expectedPort);
@@ -149,7 +149,7 @@ void tst_frmMain::storedPositions() {
     QVERIFY(h.messages.messages.isEmpty());
 }
 
-void tst_frmMain::noPortFound() {
+void TestFrmMain::noPortFound() {
     settings_.writeIni("[Config]\nComPort=1\nBaudrate=6\n");
     FakePortWindow h(QSet<int32_t>{});
     h.show();
@@ -169,7 +169,7 @@ void tst_frmMain::noPortFound() {
     QCOMPARE(h.messages.messages.size(), 1);
 }
 
-void tst_frmMain::loadRunsOnceOnFirstShow() {
+void TestFrmMain::loadRunsOnceOnFirstShow() {
     FakePortWindow h({4});
     QCOMPARE(h.layer.count(QStringLiteral("sio_open")), 0); // nothing before the first show
     h.show();
@@ -189,7 +189,7 @@ void tst_frmMain::loadRunsOnceOnFirstShow() {
     QCOMPARE(h.window->Timer1().interval(), 300);
 }
 
-void tst_frmMain::loadWaitsOnTheMessageBoxBeforeShowing() {
+void TestFrmMain::loadWaitsOnTheMessageBoxBeforeShowing() {
     FakePortLayer layer; // no port opens
     ManualTickSource ticks;
     QtMessageBoxService messages;
@@ -217,7 +217,7 @@ void tst_frmMain::loadWaitsOnTheMessageBoxBeforeShowing() {
     delete window.data();
 }
 
-void tst_frmMain::unwritableSettingsLoseNothingAndShowNothing() {
+void TestFrmMain::unwritableSettingsLoseNothingAndShowNothing() {
     // The settings folder lies below a plain file, so nothing can be created there.
     QTemporaryDir dir;
     const QString blocker = dir.filePath(QStringLiteral("file"));
@@ -242,14 +242,14 @@ void tst_frmMain::unwritableSettingsLoseNothingAndShowNothing() {
     QCOMPARE(file.readAll(), QByteArray("x"));
 }
 
-void tst_frmMain::openPortNumberFromEntry_data() {
+void TestFrmMain::openPortNumberFromEntry_data() {
     QTest::addColumn<int>("entry");
     QTest::addColumn<int>("port");
     QTest::newRow("COM3") << 0 << 3;
     QTest::newRow("COM12") << 1 << 12;
 }
 
-void tst_frmMain::openPortNumberFromEntry() {
+void TestFrmMain::openPortNumberFromEntry() {
     QFETCH(int, entry);
     QFETCH(int, port);
     FakePortWindow h({3, 12});
@@ -272,7 +272,7 @@ void tst_frmMain::openPortNumberFromEntry() {
     QCOMPARE(settings_.value(QStringLiteral("Baudrate")), QStringLiteral("5"));
 }
 
-void tst_frmMain::unsupportedPcBaudStaysClosedAndIsRemembered() {
+void TestFrmMain::unsupportedPcBaudStaysClosedAndIsRemembered() {
     {
         FakePortWindow h({1, 2});
         h.show();
@@ -292,7 +292,7 @@ void tst_frmMain::unsupportedPcBaudStaysClosedAndIsRemembered() {
     QCOMPARE(next.control<QComboBox>("ComboPort")->currentText(), QStringLiteral("COM2"));
 }
 
-void tst_frmMain::buttonStatesFollowThePort() {
+void TestFrmMain::buttonStatesFollowThePort() {
     FakePortWindow h({1});
     h.show();
     auto* openButton = h.control<QPushButton>("cmdOpenPort");
@@ -322,7 +322,7 @@ void tst_frmMain::buttonStatesFollowThePort() {
     QVERIFY(!closeButton->isEnabled());
 }
 
-void tst_frmMain::closingTheWindowClosesThePort() {
+void TestFrmMain::closingTheWindowClosesThePort() {
     FakePortWindow h({6});
     h.show();
     h.control<QComboBox>("Combt")->setCurrentIndex(5);
@@ -342,7 +342,7 @@ void tst_frmMain::closingTheWindowClosesThePort() {
 }
 
 // Told once per change of what the port buttons show, not per SetButtonState.
-void tst_frmMain::portOpenChangedFollowsTheShownState() {
+void TestFrmMain::portOpenChangedFollowsTheShownState() {
     FakePortWindow h({1});
     h.show();
     QSignalSpy changed(h.window.data(), &frmMain::PortOpenChanged);
@@ -364,7 +364,7 @@ void tst_frmMain::portOpenChangedFollowsTheShownState() {
     QCOMPARE(changed[1][0].toBool(), false);
 }
 
-void tst_frmMain::clearLeavesOneBlankThatTheNextLineFollows() {
+void TestFrmMain::clearLeavesOneBlankThatTheNextLineFollows() {
     FakePortWindow h;
     h.show();
     auto* monitor = h.control<QPlainTextEdit>("txtMonitor");
@@ -377,7 +377,7 @@ void tst_frmMain::clearLeavesOneBlankThatTheNextLineFollows() {
     QCOMPARE(monitor->toPlainText(), QStringLiteral(" 发送: \n01 03 00 1E 00 01 E4 0C\n"));
 }
 
-void tst_frmMain::linesGoToTheEndWhereverTheCaretIs() {
+void TestFrmMain::linesGoToTheEndWhereverTheCaretIs() {
     FakePortWindow h;
     h.show();
     auto* monitor = h.control<QPlainTextEdit>("txtMonitor");
@@ -402,7 +402,7 @@ void tst_frmMain::linesGoToTheEndWhereverTheCaretIs() {
     QCOMPARE(bar->value(), bar->maximum());
 }
 
-void tst_frmMain::deviceBaudGuard_data() {
+void TestFrmMain::deviceBaudGuard_data() {
     QTest::addColumn<bool>("byUser");
     QTest::addColumn<int>("picked");
     QTest::addColumn<QString>("shown");
@@ -415,7 +415,7 @@ void tst_frmMain::deviceBaudGuard_data() {
     QTest::newRow("code sets 11") << false << 11 << "115200";
 }
 
-void tst_frmMain::deviceBaudGuard() {
+void TestFrmMain::deviceBaudGuard() {
     QFETCH(bool, byUser);
     QFETCH(int, picked);
     QFETCH(QString, shown);
@@ -436,7 +436,7 @@ void tst_frmMain::deviceBaudGuard() {
     QCOMPARE(bt->currentText(), shown);
 }
 
-void tst_frmMain::deviceBaudGuardOnFocusOut() {
+void TestFrmMain::deviceBaudGuardOnFocusOut() {
     FakePortWindow h;
     h.show();
     h.window->activateWindow();
@@ -453,7 +453,7 @@ void tst_frmMain::deviceBaudGuardOnFocusOut() {
     QCOMPARE(bt->currentText(), QStringLiteral("9600"));
 }
 
-void tst_frmMain::windowFrame() {
+void TestFrmMain::windowFrame() {
     FakePortWindow h;
     h.show();
     QCOMPARE(h.window->windowTitle(), QStringLiteral("TQM6C250 调试软件 WWW.EXAMPLE.COM V1.0"));
@@ -480,7 +480,7 @@ void tst_frmMain::windowFrame() {
     QVERIFY(h.window->testAttribute(Qt::WA_DeleteOnClose));
 }
 
-void tst_frmMain::geometryInPixels_data() {
+void TestFrmMain::geometryInPixels_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("rect");
@@ -515,7 +515,7 @@ void tst_frmMain::geometryInPixels_data() {
                              << "Frame12" << QRect(64, 24, 81, 22);
 }
 
-void tst_frmMain::geometryInPixels() {
+void TestFrmMain::geometryInPixels() {
     QFETCH(QString, name);
     QFETCH(QString, parent);
     QFETCH(QRect, rect);
@@ -527,7 +527,7 @@ void tst_frmMain::geometryInPixels() {
     QCOMPARE(widget->geometry(), rect);
 }
 
-void tst_frmMain::clrIsDrawnAboveTheMonitor() {
+void TestFrmMain::clrIsDrawnAboveTheMonitor() {
     FakePortWindow h;
     h.show();
     // A point inside both the monitor and "CLR".
@@ -538,7 +538,7 @@ void tst_frmMain::clrIsDrawnAboveTheMonitor() {
     QCOMPARE(hit->objectName(), QStringLiteral("Command23"));
 }
 
-void tst_frmMain::listEntriesAndToolTips_data() {
+void TestFrmMain::listEntriesAndToolTips_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("toolTip");
@@ -561,7 +561,7 @@ void tst_frmMain::listEntriesAndToolTips_data() {
                              << "";
 }
 
-void tst_frmMain::listEntriesAndToolTips() {
+void TestFrmMain::listEntriesAndToolTips() {
     QFETCH(QString, name);
     QFETCH(QStringList, entries);
     QFETCH(QString, toolTip);
@@ -576,7 +576,7 @@ void tst_frmMain::listEntriesAndToolTips() {
     QCOMPARE(list->toolTip(), toolTip);
 }
 
-void tst_frmMain::fontsAndColours() {
+void TestFrmMain::fontsAndColours() {
     FakePortWindow h;
     const auto pointSize = [&](const char* name) {
         return h.control<QWidget>(name)->font().pointSizeF();
@@ -609,7 +609,7 @@ void tst_frmMain::fontsAndColours() {
     QCOMPARE(h.control<QPushButton>("Command38")->text(), QStringLiteral("重启模块"));
 }
 
-void tst_frmMain::chineseTextsHaveAFont() {
+void TestFrmMain::chineseTextsHaveAFont() {
     FakePortWindow h;
     const QString family = QFontInfo(h.control<QLabel>("Label5")->font()).family();
     QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese),
@@ -635,7 +635,7 @@ static int highlightPixels(QWidget* frame) {
     return count;
 }
 
-void tst_frmMain::channelPanelsHaveHighlightedCaptions() {
+void TestFrmMain::channelPanelsHaveHighlightedCaptions() {
     FakePortWindow h;
     h.show();
     for (const char* name : {"Frame4", "Frame1", "Frame12"})
@@ -647,7 +647,7 @@ void tst_frmMain::channelPanelsHaveHighlightedCaptions() {
              h.control<QWidget>("Slaveaddr")->palette().color(QPalette::Text));
 }
 
-void tst_frmMain::focusOrder() {
+void TestFrmMain::focusOrder() {
     const QStringList expected = {
         "txtMonitor", "Command21",   "Command20",      "Command6",  "Command7",   "fhGPRSaddr",
         "bt",         "cmdOpenPort", "ComboPort",      "Combt",     "Command23",  "random_ID",
@@ -685,7 +685,7 @@ static QStringList entriesOf(const QComboBox* list) {
     return entries;
 }
 
-void tst_frmMain::lostDeviceClosesThePortAndIsShownOnce() {
+void TestFrmMain::lostDeviceClosesThePortAndIsShownOnce() {
     FakePortWindow h({3, 12});
     h.show();
     h.control<QComboBox>("ComboPort")->setCurrentIndex(1);
@@ -720,7 +720,7 @@ void tst_frmMain::lostDeviceClosesThePortAndIsShownOnce() {
     QCOMPARE(h.messages.messages.size(), 1);
 }
 
-void tst_frmMain::portListIsRescannedWhenUsedAfterAChange_data() {
+void TestFrmMain::portListIsRescannedWhenUsedAfterAChange_data() {
     QTest::addColumn<QList<int>>("atLoad");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QList<int>>("later");
@@ -738,7 +738,7 @@ void tst_frmMain::portListIsRescannedWhenUsedAfterAChange_data() {
         << QList<int>{} << "" << QList<int>{17} << QStringList{"COM17"} << "COM17";
 }
 
-void tst_frmMain::portListIsRescannedWhenUsedAfterAChange() {
+void TestFrmMain::portListIsRescannedWhenUsedAfterAChange() {
     QFETCH(QList<int>, atLoad);
     QFETCH(QString, selected);
     QFETCH(QList<int>, later);
@@ -778,7 +778,7 @@ void tst_frmMain::portListIsRescannedWhenUsedAfterAChange() {
     QVERIFY(entriesOf(ports).contains(QStringLiteral("COM40")));
 }
 
-void tst_frmMain::portListIsNotRescannedWhileAPortIsOpen() {
+void TestFrmMain::portListIsNotRescannedWhileAPortIsOpen() {
     FakePortWindow h({3});
     h.show();
     clickOpen(h);
@@ -805,7 +805,7 @@ void tst_frmMain::portListIsNotRescannedWhileAPortIsOpen() {
     QCOMPARE(entriesOf(ports), (QStringList{"COM3", "COM9"}));
 }
 
-void tst_frmMain::storedPortName_data() {
+void TestFrmMain::storedPortName_data() {
     QTest::addColumn<QByteArray>("stored"); // the [Config] lines besides Baudrate
     QTest::addColumn<QString>("expectedPort");
 
@@ -821,7 +821,7 @@ void tst_frmMain::storedPortName_data() {
     QTest::newRow("empty name") << QByteArray("ComPort=2\nComPortName=\n") << "COM9";
 }
 
-void tst_frmMain::storedPortName() {
+void TestFrmMain::storedPortName() {
     QFETCH(QByteArray, stored);
     QFETCH(QString, expectedPort);
     settings_.writeIni("[Config]\n" + stored + "Baudrate=5\n");
@@ -846,5 +846,5 @@ void tst_frmMain::storedPortName() {
     QCOMPARE(next.control<QComboBox>("ComboPort")->currentText(), QStringLiteral("COM7"));
 }
 
-QTEST_MAIN(tst_frmMain)
+QTEST_MAIN(TestFrmMain)
 #include "tst_frmmain.moc"

@@ -8,7 +8,7 @@
 
 // The real message box: modal, with the given text, icon and title and one OK
 // button, and the caller waits until the user has pressed it.
-class tst_MessageBox : public QObject {
+class TestMessageBox : public QObject {
     Q_OBJECT
 
 private slots:
@@ -16,7 +16,7 @@ private slots:
     void showsAndWaitsForOk();
 };
 
-void tst_MessageBox::showsAndWaitsForOk_data() {
+void TestMessageBox::showsAndWaitsForOk_data() {
     QTest::addColumn<int>("icon");
     QTest::addColumn<int>("qtIcon");
     QTest::newRow("information") << int(MessageBoxService::Icon::Information)
@@ -25,7 +25,7 @@ void tst_MessageBox::showsAndWaitsForOk_data() {
     QTest::newRow("warning") << int(MessageBoxService::Icon::Warning) << int(QMessageBox::Warning);
 }
 
-void tst_MessageBox::showsAndWaitsForOk() {
+void TestMessageBox::showsAndWaitsForOk() {
     QFETCH(int, icon);
     QFETCH(int, qtIcon);
     QString seenText, seenTitle;
@@ -63,5 +63,5 @@ void tst_MessageBox::showsAndWaitsForOk() {
     QCOMPARE(kApplicationTitle, QStringLiteral("TQM6C250 调试软件"));
 }
 
-QTEST_MAIN(tst_MessageBox)
+QTEST_MAIN(TestMessageBox)
 #include "tst_messagebox.moc"

@@ -16,7 +16,7 @@ static qint64 residentKiB() {
     return 0;
 }
 
-class tst_MonitorBox : public QObject {
+class TestMonitorBox : public QObject {
     Q_OBJECT
 
 private slots:
@@ -25,7 +25,7 @@ private slots:
     void longRunKeepsTheNewestLines();
 };
 
-void tst_MonitorBox::lineBreaksOfAllKinds_data() {
+void TestMonitorBox::lineBreaksOfAllKinds_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("shown");
     QTest::newRow("plain") << "01 03"
@@ -40,7 +40,7 @@ void tst_MonitorBox::lineBreaksOfAllKinds_data() {
                            << "\n";
 }
 
-void tst_MonitorBox::lineBreaksOfAllKinds() {
+void TestMonitorBox::lineBreaksOfAllKinds() {
     QFETCH(QString, line);
     QFETCH(QString, shown);
     MonitorBox box;
@@ -52,7 +52,7 @@ void tst_MonitorBox::lineBreaksOfAllKinds() {
 // costs early and late and how much memory the box holds at the cap and past
 // it. Figures only: the checks are that the newest lines are kept, in order,
 // at the end, and the oldest dropped.
-void tst_MonitorBox::longRunKeepsTheNewestLines() {
+void TestMonitorBox::longRunKeepsTheNewestLines() {
     MonitorBox box;
     box.resize(494, 107);
     box.show();
@@ -98,5 +98,5 @@ void tst_MonitorBox::longRunKeepsTheNewestLines() {
     QCOMPARE(box.textCursor().position(), doc->characterCount() - 1);
 }
 
-QTEST_MAIN(tst_MonitorBox)
+QTEST_MAIN(TestMonitorBox)
 #include "tst_monitorbox.moc"

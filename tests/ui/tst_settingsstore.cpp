@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 // The store on its own: where it keeps the positions and what it reads back.
-class tst_SettingsStore : public QObject {
+class TestSettingsStore : public QObject {
     Q_OBJECT
 
 private slots:
@@ -130,5 +130,5 @@ private:
     TempConfigHome folder_;
 };
 
-QTEST_MAIN(tst_SettingsStore)
+QTEST_MAIN(TestSettingsStore)
 #include "tst_settingsstore.moc"

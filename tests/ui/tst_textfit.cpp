@@ -217,7 +217,7 @@ QList<QWidget*> controlsOf(QWidget* window) {
 
 } // namespace
 
-class tst_TextFit : public QObject {
+class TestTextFit : public QObject {
     Q_OBJECT
 
 private slots:
@@ -240,7 +240,7 @@ private:
     QPointer<frmSplash> splash_;
 };
 
-void tst_TextFit::initTestCase() {
+void TestTextFit::initTestCase() {
     const QByteArray face = qgetenv("TQM_TEXTFIT_FACE");
     if (!face.isEmpty()) {
         // The first SongFont() installs the program's substitutes; these replace them.
@@ -256,12 +256,12 @@ void tst_TextFit::initTestCase() {
           qPrintable(QFontInfo(main_->control<QWidget>("Command38")->font()).family()));
 }
 
-void tst_TextFit::cleanupTestCase() {
+void TestTextFit::cleanupTestCase() {
     main_.reset();
     delete splash_.data();
 }
 
-void tst_TextFit::songFaceWhenInstalled() {
+void TestTextFit::songFaceWhenInstalled() {
     // A Song (serif) face is what the layout was drawn with; a Hei face is the fall-back.
     const QStringList song = {QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
                               QStringLiteral("Noto Serif CJK SC"),
@@ -281,7 +281,7 @@ void tst_TextFit::songFaceWhenInstalled() {
 }
 
 // A control added to a window without a way to measure it would go unchecked.
-void tst_TextFit::everyControlIsMeasured() {
+void TestTextFit::everyControlIsMeasured() {
     for (const QString& which : {QStringLiteral("main"), QStringLiteral("splash")}) {
         for (const QWidget* w : controlsOf(window(which))) {
             QVERIFY2(measure(w, QStringLiteral("x")) || textsOf(w).isEmpty(),
@@ -290,7 +290,7 @@ void tst_TextFit::everyControlIsMeasured() {
     }
 }
 
-void tst_TextFit::textFits_data() {
+void TestTextFit::textFits_data() {
     QTest::addColumn<QString>("which");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
@@ -305,7 +305,7 @@ void tst_TextFit::textFits_data() {
     }
 }
 
-void tst_TextFit::textFits() {
+void TestTextFit::textFits() {
     QFETCH(QString, which);
     QFETCH(QString, control);
     QFETCH(QString, text);
@@ -328,5 +328,5 @@ void tst_TextFit::textFits() {
     QVERIFY2(m->need <= m->room, qPrintable(report));
 }
 
-QTEST_MAIN(tst_TextFit)
+QTEST_MAIN(TestTextFit)
 #include "tst_textfit.moc"

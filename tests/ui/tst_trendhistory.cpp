@@ -35,7 +35,7 @@ TrendHistory HistoryOf(const QVector<double>& values, int capacity = 1000) {
 
 } // namespace
 
-class tst_TrendHistory : public QObject {
+class TestTrendHistory : public QObject {
     Q_OBJECT
 
 private slots:
@@ -60,12 +60,12 @@ private slots:
     void csvRows();
 };
 
-void tst_TrendHistory::initTestCase() {
+void TestTrendHistory::initTestCase() {
     // A zone without daylight saving: CSV time stamps are local, with their offset.
     qputenv("TZ", "Asia/Shanghai");
 }
 
-void tst_TrendHistory::keepsAtMostItsCapacityAndDropsTheOldest() {
+void TestTrendHistory::keepsAtMostItsCapacityAndDropsTheOldest() {
     TrendHistory h(5);
     for (int i = 0; i < 8; ++i)
         h.append(Sample(i * 1000LL, i));
@@ -83,14 +83,14 @@ void tst_TrendHistory::keepsAtMostItsCapacityAndDropsTheOldest() {
     QCOMPARE(h.at(0).values[0], 9.0);
 }
 
-void tst_TrendHistory::defaultCapacityHoldsADayAtTheShortestInterval() {
+void TestTrendHistory::defaultCapacityHoldsADayAtTheShortestInterval() {
     TrendHistory h;
     QVERIFY(h.capacity() >= 24 * 3600 * 2); // 0.5 s ticks
     // The ring is allocated once: a sample is small, a day some ten megabytes.
     QVERIFY(sizeof(TrendSample) <= 64);
 }
 
-void tst_TrendHistory::rangeBetween_data() {
+void TestTrendHistory::rangeBetween_data() {
     QTest::addColumn<qint64>("from");
     QTest::addColumn<qint64>("to");
     QTest::addColumn<int>("first");
@@ -106,7 +106,7 @@ void tst_TrendHistory::rangeBetween_data() {
     QTest::newRow("reversed") << qint64(5000) << qint64(1000) << 0 << 0;
 }
 
-void tst_TrendHistory::rangeBetween() {
+void TestTrendHistory::rangeBetween() {
     QFETCH(qint64, from);
     QFETCH(qint64, to);
     QFETCH(int, first);
@@ -124,7 +124,7 @@ void tst_TrendHistory::rangeBetween() {
     QCOMPARE(r.last, last);
 }
 
-void tst_TrendHistory::timeStampsNeverGoBack() {
+void TestTrendHistory::timeStampsNeverGoBack() {
     TrendHistory h;
     h.append(Sample(5000, 1));
     h.append(Sample(3000, 2)); // the clock was set back
@@ -134,7 +134,7 @@ void tst_TrendHistory::timeStampsNeverGoBack() {
     QCOMPARE(h.rangeBetween(5500, 7000).first, 2);
 }
 
-void tst_TrendHistory::statsOverARange_data() {
+void TestTrendHistory::statsOverARange_data() {
     QTest::addColumn<QVector<double>>("values");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
@@ -153,7 +153,7 @@ void tst_TrendHistory::statsOverARange_data() {
                                      << -12.25 << -0.01 << (-17.96 / 3) << -0.01;
 }
 
-void tst_TrendHistory::statsOverARange() {
+void TestTrendHistory::statsOverARange() {
     QFETCH(QVector<double>, values);
     QFETCH(int, first);
     QFETCH(int, last);
@@ -177,7 +177,7 @@ void tst_TrendHistory::statsOverARange() {
     QVERIFY2(std::abs(s.mean - mean) < 1e-9, qPrintable(QString::number(s.mean, 'g', 17)));
 }
 
-void tst_TrendHistory::statsAfterTheRingWrapped() {
+void TestTrendHistory::statsAfterTheRingWrapped() {
     // Capacity 4 over 1, 9, 2, 8, 3, 7: kept 2, 8, 3, 7.
     const TrendHistory h = HistoryOf({1, 9, 2, 8, 3, 7}, 4);
     const TrendChannelStats s = h.stats(0, h.all());
@@ -189,7 +189,7 @@ void tst_TrendHistory::statsAfterTheRingWrapped() {
     QVERIFY(h.stats(0, {}).latest == nullptr);
 }
 
-void tst_TrendHistory::fullResolutionKeepsEverySampleAndMarksGaps() {
+void TestTrendHistory::fullResolutionKeepsEverySampleAndMarksGaps() {
     // 20 samples on 100 columns: no decimation.
     QVector<double> v(20);
     for (int i = 0; i < v.size(); ++i)
@@ -216,7 +216,7 @@ void tst_TrendHistory::fullResolutionKeepsEverySampleAndMarksGaps() {
     QCOMPARE(points[6].y(), 6.0);
 }
 
-void tst_TrendHistory::decimationKeepsEachColumnsMinAndMax() {
+void TestTrendHistory::decimationKeepsEachColumnsMinAndMax() {
     // 1000 samples on 10 columns (100 a column); a spike and a dip inside.
     QVector<double> v(1000);
     for (int i = 0; i < v.size(); ++i)
@@ -249,7 +249,7 @@ void tst_TrendHistory::decimationKeepsEachColumnsMinAndMax() {
     QCOMPARE(spike->x(), 517'000.0);
 }
 
-void tst_TrendHistory::decimatedColumnWithoutValueIsAGap() {
+void TestTrendHistory::decimatedColumnWithoutValueIsAGap() {
     // 400 samples on 4 columns; column 2 (samples 200..299) holds no value,
     // column 1 one missing sample among its values.
     QVector<double> v(400, 25.0);
@@ -272,7 +272,7 @@ void tst_TrendHistory::decimatedColumnWithoutValueIsAGap() {
     QVERIFY(!std::isnan(points.first().y()));
 }
 
-void tst_TrendHistory::decimationOfADayStaysNearThePixelWidth() {
+void TestTrendHistory::decimationOfADayStaysNearThePixelWidth() {
     TrendHistory h(86'400);
     for (int i = 0; i < 86'400; ++i)
         h.append(Sample(i * 1000LL, (i % 600 == 0) ? NaN : 20 + (i % 97) * 0.01));
@@ -284,7 +284,7 @@ void tst_TrendHistory::decimationOfADayStaysNearThePixelWidth() {
                          [](const QPointF& p) { return std::isnan(p.y()); }));
 }
 
-void tst_TrendHistory::sampleFromTexts_data() {
+void TestTrendHistory::sampleFromTexts_data() {
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QVector<double>>("values"); // NaN: no value
     QTest::addColumn<int>("brokenMask");
@@ -301,7 +301,7 @@ void tst_TrendHistory::sampleFromTexts_data() {
         << QVector<double>{NaN, NaN, 21.5, NaN, NaN, 22.5} << 0b001001 << 1;
 }
 
-void tst_TrendHistory::sampleFromTexts() {
+void TestTrendHistory::sampleFromTexts() {
     QFETCH(QStringList, texts);
     QFETCH(QVector<double>, values);
     QFETCH(int, brokenMask);
@@ -323,7 +323,7 @@ void tst_TrendHistory::sampleFromTexts() {
         QVERIFY(!failed.isValue(ch) && !failed.isBroken(ch));
 }
 
-void tst_TrendHistory::csvRows() {
+void TestTrendHistory::csvRows() {
     TrendHistory h;
     // 2026-12-31 10:00:00.250 UTC is 18:00:00.250 in Shanghai (UTC+8).
     const qint64 t0 = 1798711200250LL;
@@ -345,5 +345,5 @@ void tst_TrendHistory::csvRows() {
     QCOMPARE(QString::fromUtf8(buffer.data()), QString::fromUtf8(expected));
 }
 
-QTEST_GUILESS_MAIN(tst_TrendHistory)
+QTEST_GUILESS_MAIN(TestTrendHistory)
 #include "tst_trendhistory.moc"

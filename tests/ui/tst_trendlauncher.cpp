@@ -25,7 +25,7 @@ QList<frmTrend*> TrendWindows() {
 
 } // namespace
 
-class tst_TrendLauncher : public QObject {
+class TestTrendLauncher : public QObject {
     Q_OBJECT
 
 private slots:
@@ -42,13 +42,13 @@ private:
     TempConfigHome settings_;
 };
 
-void tst_TrendLauncher::pressCtrlT(frmMain* window) {
+void TestTrendLauncher::pressCtrlT(frmMain* window) {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, Qt::Key_T, Qt::ControlModifier);
 }
 
-void tst_TrendLauncher::ctrlTOpensOneTrendWindowBesideTheMainWindow() {
+void TestTrendLauncher::ctrlTOpensOneTrendWindowBesideTheMainWindow() {
     FakePortWindow h;
     h.show();
     QVERIFY(TrendWindows().isEmpty());
@@ -82,7 +82,7 @@ void tst_TrendLauncher::ctrlTOpensOneTrendWindowBesideTheMainWindow() {
     QCOMPARE(trend->sampler().state(), TrendSampler::State::PortClosed);
 }
 
-void tst_TrendLauncher::contextMenuEntry_data() {
+void TestTrendLauncher::contextMenuEntry_data() {
     QTest::addColumn<QByteArray>("control");
     QTest::addColumn<bool>("editEntries"); // the line edit's own entries stay
     QTest::newRow("Frame20") << QByteArray("Frame20") << false;
@@ -91,7 +91,7 @@ void tst_TrendLauncher::contextMenuEntry_data() {
         QTest::newRow(field) << QByteArray(field) << true;
 }
 
-void tst_TrendLauncher::contextMenuEntry() {
+void TestTrendLauncher::contextMenuEntry() {
     QFETCH(QByteArray, control);
     QFETCH(bool, editEntries);
     FakePortWindow h;
@@ -117,7 +117,7 @@ void tst_TrendLauncher::contextMenuEntry() {
     QVERIFY(TrendWindows().first()->isVisible());
 }
 
-void tst_TrendLauncher::closingTheMainWindowClosesTheTrend() {
+void TestTrendLauncher::closingTheMainWindowClosesTheTrend() {
     FakePortWindow h;
     h.show();
     pressCtrlT(h.window);
@@ -128,5 +128,5 @@ void tst_TrendLauncher::closingTheMainWindowClosesTheTrend() {
     QVERIFY(TrendWindows().isEmpty());
 }
 
-QTEST_MAIN(tst_TrendLauncher)
+QTEST_MAIN(TestTrendLauncher)
 #include "tst_trendlauncher.moc"

@@ -16,7 +16,7 @@ const std::array<QString, kTrendChannels> kShown = {"25.34", "-5.70", "错误",
 
 } // namespace
 
-class tst_TrendSampler : public QObject {
+class TestTrendSampler : public QObject {
     Q_OBJECT
 
 private slots:
@@ -41,19 +41,19 @@ private:
     std::unique_ptr<TrendSampler> sampler_;
 };
 
-void tst_TrendSampler::init() {
+void TestTrendSampler::init() {
     feed_ = std::make_unique<FakeTrendFeed>();
     history_ = std::make_unique<TrendHistory>();
     sampler_ = std::make_unique<TrendSampler>(*feed_, *history_);
 }
 
-void tst_TrendSampler::cleanup() {
+void TestTrendSampler::cleanup() {
     sampler_.reset();
     history_.reset();
     feed_.reset();
 }
 
-void tst_TrendSampler::asksAtOnceWhenStartedAndKeepsTheDecodedFields() {
+void TestTrendSampler::asksAtOnceWhenStartedAndKeepsTheDecodedFields() {
     QCOMPARE(sampler_->state(), TrendSampler::State::Stopped);
     QCOMPARE(sampler_->intervalMs(), 1000);
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
@@ -77,7 +77,7 @@ void tst_TrendSampler::asksAtOnceWhenStartedAndKeepsTheDecodedFields() {
     QVERIFY(s.msecsSinceEpoch >= before && s.msecsSinceEpoch <= before + 200);
 }
 
-void tst_TrendSampler::readsAtItsInterval() {
+void TestTrendSampler::readsAtItsInterval() {
     sampler_->setIntervalMs(500);
     // Every request answered at once.
     QTimer answerer;
@@ -101,7 +101,7 @@ void tst_TrendSampler::readsAtItsInterval() {
     QVERIFY(2 * single >= history_->size() - 1);
 }
 
-void tst_TrendSampler::skipsTicksWhileAReplyIsAwaited() {
+void TestTrendSampler::skipsTicksWhileAReplyIsAwaited() {
     sampler_->setIntervalMs(500);
     sampler_->start();
     QCOMPARE(feed_->requests, 1);
@@ -119,7 +119,7 @@ void tst_TrendSampler::skipsTicksWhileAReplyIsAwaited() {
     QCOMPARE(feed_->requests, 2);
 }
 
-void tst_TrendSampler::failedReplyIsAGapOnAllSixChannels_data() {
+void TestTrendSampler::failedReplyIsAGapOnAllSixChannels_data() {
     QTest::addColumn<ReplyOutcome>("outcome");
     QTest::newRow("no reply") << ReplyOutcome::NoReply;
     QTest::newRow("exception") << ReplyOutcome::Exception;
@@ -128,7 +128,7 @@ void tst_TrendSampler::failedReplyIsAGapOnAllSixChannels_data() {
     QTest::newRow("fragment") << ReplyOutcome::Fragment;
 }
 
-void tst_TrendSampler::failedReplyIsAGapOnAllSixChannels() {
+void TestTrendSampler::failedReplyIsAGapOnAllSixChannels() {
     QFETCH(ReplyOutcome, outcome);
     feed_->texts = kShown; // what the fields still show from before
     sampler_->start();
@@ -140,7 +140,7 @@ void tst_TrendSampler::failedReplyIsAGapOnAllSixChannels() {
         QVERIFY2(!s.isValue(ch) && !s.isBroken(ch), qPrintable(QString::number(ch)));
 }
 
-void tst_TrendSampler::repliesToOtherRequestsAreNoSamples() {
+void TestTrendSampler::repliesToOtherRequestsAreNoSamples() {
     sampler_->setIntervalMs(60000); // only the first tick asks
     sampler_->start();
     QCOMPARE(feed_->requests, 1);
@@ -157,7 +157,7 @@ void tst_TrendSampler::repliesToOtherRequestsAreNoSamples() {
     QVERIFY(history_->isEmpty());
 }
 
-void tst_TrendSampler::closedPortPausesAndOpeningResumes() {
+void TestTrendSampler::closedPortPausesAndOpeningResumes() {
     feed_->open = false;
     QSignalSpy changed(sampler_.get(), &TrendSampler::stateChanged);
     sampler_->setIntervalMs(500);
@@ -180,7 +180,7 @@ void tst_TrendSampler::closedPortPausesAndOpeningResumes() {
     QVERIFY(history_->isEmpty());
 }
 
-void tst_TrendSampler::pauseAndResume() {
+void TestTrendSampler::pauseAndResume() {
     sampler_->setIntervalMs(500);
     sampler_->start();
     feed_->answer(kShown);
@@ -193,7 +193,7 @@ void tst_TrendSampler::pauseAndResume() {
     QCOMPARE(sampler_->state(), TrendSampler::State::Reading);
 }
 
-void tst_TrendSampler::stopEndsTheTicks() {
+void TestTrendSampler::stopEndsTheTicks() {
     sampler_->setIntervalMs(500);
     sampler_->start();
     feed_->answer(kShown);
@@ -206,7 +206,7 @@ void tst_TrendSampler::stopEndsTheTicks() {
     QCOMPARE(history_->size(), 1); // kept across the stop
 }
 
-void tst_TrendSampler::intervalIsClamped_data() {
+void TestTrendSampler::intervalIsClamped_data() {
     QTest::addColumn<int>("asked");
     QTest::addColumn<int>("expected");
     QTest::newRow("below") << 100 << 500;
@@ -216,12 +216,12 @@ void tst_TrendSampler::intervalIsClamped_data() {
     QTest::newRow("above") << 600000 << 60000;
 }
 
-void tst_TrendSampler::intervalIsClamped() {
+void TestTrendSampler::intervalIsClamped() {
     QFETCH(int, asked);
     QFETCH(int, expected);
     sampler_->setIntervalMs(asked);
     QCOMPARE(sampler_->intervalMs(), expected);
 }
 
-QTEST_GUILESS_MAIN(tst_TrendSampler)
+QTEST_GUILESS_MAIN(TestTrendSampler)
 #include "tst_trendsampler.moc"

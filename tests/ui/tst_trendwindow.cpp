@@ -41,7 +41,7 @@ bool ColourNear(const QImage& image, int x, int y, const QColor& colour) {
 
 } // namespace
 
-class tst_TrendWindow : public QObject {
+class TestTrendWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -71,24 +71,24 @@ private:
     std::unique_ptr<frmTrend> window_;
 };
 
-void tst_TrendWindow::init() {
+void TestTrendWindow::init() {
     auto feed = std::make_unique<FakeTrendFeed>();
     feed_ = feed.get();
     messages_.messages.clear();
     window_ = std::make_unique<frmTrend>(std::move(feed), messages_);
 }
 
-void tst_TrendWindow::cleanup() {
+void TestTrendWindow::cleanup() {
     window_.reset();
 }
 
-void tst_TrendWindow::gapsAreDrawnAsGaps_data() {
+void TestTrendWindow::gapsAreDrawnAsGaps_data() {
     QTest::addColumn<bool>("withGap");
     QTest::newRow("samples 20..39 missing") << true;
     QTest::newRow("none missing (the probe sees a line)") << false;
 }
 
-void tst_TrendWindow::gapsAreDrawnAsGaps() {
+void TestTrendWindow::gapsAreDrawnAsGaps() {
     QFETCH(bool, withGap);
     // CH1 steady at 20 for a minute; the other channels have no value.
     TrendHistory history;
@@ -121,7 +121,7 @@ void tst_TrendWindow::gapsAreDrawnAsGaps() {
         QCOMPARE(probe(second), !withGap);
 }
 
-void tst_TrendWindow::legendMarkerHidesAndShowsItsSeries() {
+void TestTrendWindow::legendMarkerHidesAndShowsItsSeries() {
     TrendChart& chart = trend()->chart();
     QLineSeries* ch3 = chart.series(2);
     QCOMPARE(ch3->name(), QStringLiteral("CH3"));
@@ -137,7 +137,7 @@ void tst_TrendWindow::legendMarkerHidesAndShowsItsSeries() {
     QVERIFY(ch3->isVisible());
 }
 
-void tst_TrendWindow::windowReadsWhileOpenAndKeepsWhatItRead() {
+void TestTrendWindow::windowReadsWhileOpenAndKeepsWhatItRead() {
     QCOMPARE(trend()->windowTitle(), QStringLiteral("趋势图"));
     QCOMPARE(feed_->requests, 0);
     trend()->show();
@@ -156,7 +156,7 @@ void tst_TrendWindow::windowReadsWhileOpenAndKeepsWhatItRead() {
     QCOMPARE(trend()->history().size(), 1);
 }
 
-void tst_TrendWindow::statsTableShowsLatestMinMaxMean() {
+void TestTrendWindow::statsTableShowsLatestMinMaxMean() {
     trend()->sampler().setIntervalMs(500);
     trend()->show();
     feed_->answer({"20.5", "1.0", "错误", "-3.2", "", "7.0"});
@@ -188,7 +188,7 @@ void tst_TrendWindow::statsTableShowsLatestMinMaxMean() {
                 .contains(QStringLiteral("无应答")));
 }
 
-void tst_TrendWindow::intervalPauseAndClear() {
+void TestTrendWindow::intervalPauseAndClear() {
     auto* interval = window_->findChild<QDoubleSpinBox*>(QStringLiteral("spinInterval"));
     QCOMPARE(interval->value(), 1.0);
     QCOMPARE(interval->minimum(), 0.5);
@@ -220,7 +220,7 @@ void tst_TrendWindow::intervalPauseAndClear() {
     QCOMPARE(trend()->chart().series(0)->count(), 0);
 }
 
-void tst_TrendWindow::exportCsvToAFileThatCannotBeWrittenIsShown() {
+void TestTrendWindow::exportCsvToAFileThatCannotBeWrittenIsShown() {
     trend()->show();
     feed_->answer(kShown);
     QTemporaryDir dir;
@@ -234,7 +234,7 @@ void tst_TrendWindow::exportCsvToAFileThatCannotBeWrittenIsShown() {
     QVERIFY(!QFile::exists(path));
 }
 
-void tst_TrendWindow::exportCancelledWritesNothing() {
+void TestTrendWindow::exportCancelledWritesNothing() {
     trend()->show();
     feed_->answer(kShown);
     QTemporaryDir dir;
@@ -251,7 +251,7 @@ void tst_TrendWindow::exportCancelledWritesNothing() {
     QVERIFY(messages_.messages.isEmpty());
 }
 
-void tst_TrendWindow::exportPngWritesThePicture() {
+void TestTrendWindow::exportPngWritesThePicture() {
     trend()->resize(900, 600);
     trend()->show();
     QVERIFY(QTest::qWaitForWindowExposed(trend()));
@@ -272,5 +272,5 @@ void tst_TrendWindow::exportPngWritesThePicture() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"trend.png"});
 }
 
-QTEST_MAIN(tst_TrendWindow)
+QTEST_MAIN(TestTrendWindow)
 #include "tst_trendwindow.moc"

@@ -42,7 +42,7 @@ QStringList Entries(const QComboBox* list) {
 
 } // namespace
 
-class tst_Unplug : public QObject {
+class TestUnplug : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,13 +59,13 @@ private:
     QStringList openPortList(RealPortWindow& tool);
 };
 
-void tst_Unplug::readIdShows(RealPortWindow& tool) {
+void TestUnplug::readIdShows(RealPortWindow& tool) {
     tool.click("Command29");
     QCOMPARE(tool.shown("random_ID"), QStringLiteral(" "));
     QTRY_COMPARE_WITH_TIMEOUT(tool.shown("random_ID"), kIdShown, kReplyWaitMs);
 }
 
-void tst_Unplug::deviceGoneIsShownAndToolIdles(RealPortWindow& tool, const QString& entry) {
+void TestUnplug::deviceGoneIsShownAndToolIdles(RealPortWindow& tool, const QString& entry) {
     const QString goneNotice = QStringLiteral("串口 %1 已断开").arg(entry);
     const double cpuBefore = ProcessCpuMs();
     QElapsedTimer wall;
@@ -95,7 +95,7 @@ void tst_Unplug::deviceGoneIsShownAndToolIdles(RealPortWindow& tool, const QStri
     tool.messages.messages.clear();
 }
 
-QStringList tst_Unplug::openPortList(RealPortWindow& tool) {
+QStringList TestUnplug::openPortList(RealPortWindow& tool) {
     auto* list = tool.control<QComboBox>("ComboPort");
     QTest::mouseClick(list, Qt::LeftButton);
     const QStringList entries = Entries(list);
@@ -105,7 +105,7 @@ QStringList tst_Unplug::openPortList(RealPortWindow& tool) {
     return entries;
 }
 
-void tst_Unplug::ptyMasterClosed() {
+void TestUnplug::ptyMasterClosed() {
     RealPortWindow tool;
     InProcessModule sim;
     QString error;
@@ -125,7 +125,7 @@ void tst_Unplug::ptyMasterClosed() {
     QVERIFY(tool.messages.messages.isEmpty());
 }
 
-void tst_Unplug::simulatorProgramEnded() {
+void TestUnplug::simulatorProgramEnded() {
     RealPortWindow tool; // sets XDG_CONFIG_HOME, which the program inherits
     SimProgram sim;
     QString error;
@@ -154,7 +154,7 @@ void tst_Unplug::simulatorProgramEnded() {
     QVERIFY(again.stop());
 }
 
-void tst_Unplug::simulatorStartedAfterTheWindowIsListedWhenTheListOpens() {
+void TestUnplug::simulatorStartedAfterTheWindowIsListedWhenTheListOpens() {
     RealPortWindow tool;
     InProcessModule first;
     QString error;
@@ -183,5 +183,5 @@ void tst_Unplug::simulatorStartedAfterTheWindowIsListedWhenTheListOpens() {
     deviceGoneIsShownAndToolIdles(tool, kLateEntry);
 }
 
-QTEST_MAIN(tst_Unplug)
+QTEST_MAIN(TestUnplug)
 #include "tst_unplug.moc"

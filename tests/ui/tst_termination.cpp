@@ -20,7 +20,7 @@
 
 #include <csignal>
 
-class tst_Termination : public QObject {
+class TestTermination : public QObject {
     Q_OBJECT
 
 private slots:
@@ -34,18 +34,18 @@ private:
     void addSignalRows();
 };
 
-void tst_Termination::addSignalRows() {
+void TestTermination::addSignalRows() {
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
     QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
-void tst_Termination::signalClosesTheWindowAndItsPortOnTheEventLoop_data() {
+void TestTermination::signalClosesTheWindowAndItsPortOnTheEventLoop_data() {
     addSignalRows();
 }
 
-void tst_Termination::signalClosesTheWindowAndItsPortOnTheEventLoop() {
+void TestTermination::signalClosesTheWindowAndItsPortOnTheEventLoop() {
     QFETCH(int, signalNumber);
     QTemporaryDir settings;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
@@ -76,7 +76,7 @@ void tst_Termination::signalClosesTheWindowAndItsPortOnTheEventLoop() {
     QVERIFY(messages.messages.isEmpty());
 }
 
-void tst_Termination::earlierHandlersComeBackAfterwards() {
+void TestTermination::earlierHandlersComeBackAfterwards() {
     struct sigaction before {};
     QCOMPARE(::sigaction(SIGTERM, nullptr, &before), 0);
     {
@@ -93,11 +93,11 @@ void tst_Termination::earlierHandlersComeBackAfterwards() {
     QVERIFY(after.sa_handler == before.sa_handler);
 }
 
-void tst_Termination::realToolEndsNormally_data() {
+void TestTermination::realToolEndsNormally_data() {
     addSignalRows();
 }
 
-void tst_Termination::realToolEndsNormally() {
+void TestTermination::realToolEndsNormally() {
     QFETCH(int, signalNumber);
     QTemporaryDir config;
     QProcess tool;
@@ -117,5 +117,5 @@ void tst_Termination::realToolEndsNormally() {
     QCOMPARE(tool.exitCode(), 0);
 }
 
-QTEST_MAIN(tst_Termination)
+QTEST_MAIN(TestTermination)
 #include "tst_termination.moc"

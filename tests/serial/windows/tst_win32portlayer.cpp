@@ -33,7 +33,7 @@ constexpr int32_t kMode8N1 =
 
 } // namespace
 
-class tst_Win32PortLayer : public QObject {
+class TestWin32PortLayer : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,13 +59,13 @@ private:
     int32_t portB_ = 0;
 };
 
-void tst_Win32PortLayer::initTestCase() {
+void TestWin32PortLayer::initTestCase() {
     Global::InitTables();
     portA_ = portFromEnv("TQM_WIN_PORT_A");
     portB_ = portFromEnv("TQM_WIN_PORT_B");
 }
 
-bool tst_Win32PortLayer::openPair(Win32PortLayer& layer) {
+bool TestWin32PortLayer::openPair(Win32PortLayer& layer) {
     const int32_t code = Global::BaudToCode(9600);
     for (const int32_t port : {portA_, portB_}) {
         if (layer.sio_open(port) != SerialPortLayer::SioOk) {
@@ -80,7 +80,7 @@ bool tst_Win32PortLayer::openPair(Win32PortLayer& layer) {
     return true;
 }
 
-void tst_Win32PortLayer::openNameOfAPort_data() {
+void TestWin32PortLayer::openNameOfAPort_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
     // Win32 file names of devices: COM1-9 also open bare, COM10 and above only
@@ -97,19 +97,19 @@ void tst_Win32PortLayer::openNameOfAPort_data() {
                              << "";
 }
 
-void tst_Win32PortLayer::openNameOfAPort() {
+void TestWin32PortLayer::openNameOfAPort() {
     QFETCH(QString, name);
     QFETCH(QString, expected);
     QCOMPARE(Win32PortLayer::deviceFileName(name), expected);
 }
 
-void tst_Win32PortLayer::absentPortIsBadPort() {
+void TestWin32PortLayer::absentPortIsBadPort() {
     Win32PortLayer layer;
     QCOMPARE(layer.sio_open(kAbsentPort), int32_t(SerialPortLayer::SioBadPort));
     QCOMPARE(layer.sio_open(0), int32_t(SerialPortLayer::SioBadPort));
 }
 
-void tst_Win32PortLayer::closedPortIsBadPort() {
+void TestWin32PortLayer::closedPortIsBadPort() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
     Win32PortLayer layer;
@@ -123,7 +123,7 @@ void tst_Win32PortLayer::closedPortIsBadPort() {
     QCOMPARE(layer.sio_open(portA_), int32_t(SerialPortLayer::SioOk));
 }
 
-void tst_Win32PortLayer::secondOwnerIsRefused() {
+void TestWin32PortLayer::secondOwnerIsRefused() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
     Win32PortLayer first;
@@ -139,7 +139,7 @@ void tst_Win32PortLayer::secondOwnerIsRefused() {
     QCOMPARE(second.sio_open(portA_), int32_t(SerialPortLayer::SioOk));
 }
 
-void tst_Win32PortLayer::settingsTheModeWordCannotSayAreRefused_data() {
+void TestWin32PortLayer::settingsTheModeWordCannotSayAreRefused_data() {
     QTest::addColumn<int32_t>("speedCode");
     QTest::addColumn<int32_t>("mode");
     QTest::addColumn<int32_t>("flow");
@@ -151,7 +151,7 @@ void tst_Win32PortLayer::settingsTheModeWordCannotSayAreRefused_data() {
     QTest::newRow("both kinds of flow") << code9600 << kMode8N1 << 15;
 }
 
-void tst_Win32PortLayer::settingsTheModeWordCannotSayAreRefused() {
+void TestWin32PortLayer::settingsTheModeWordCannotSayAreRefused() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
     QFETCH(int32_t, speedCode);
@@ -165,7 +165,7 @@ void tst_Win32PortLayer::settingsTheModeWordCannotSayAreRefused() {
         QCOMPARE(layer.sio_flowctrl(portA_, flow), int32_t(SerialPortLayer::SioBadParam));
 }
 
-void tst_Win32PortLayer::speedIsWhatWasSet() {
+void TestWin32PortLayer::speedIsWhatWasSet() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
     Win32PortLayer layer;
@@ -178,7 +178,7 @@ void tst_Win32PortLayer::speedIsWhatWasSet() {
     QCOMPARE(layer.sio_getbaud(portB_), 0); // not open
 }
 
-void tst_Win32PortLayer::modemLinesOfAPortWithoutThemAreAccepted() {
+void TestWin32PortLayer::modemLinesOfAPortWithoutThemAreAccepted() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
     Win32PortLayer layer;
@@ -191,7 +191,7 @@ void tst_Win32PortLayer::modemLinesOfAPortWithoutThemAreAccepted() {
     QCOMPARE(layer.sio_DTR(portB_, 0), int32_t(SerialPortLayer::SioOk));
 }
 
-void tst_Win32PortLayer::bytesCrossThePairBothWays() {
+void TestWin32PortLayer::bytesCrossThePairBothWays() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
     Win32PortLayer layer;
@@ -220,7 +220,7 @@ void tst_Win32PortLayer::bytesCrossThePairBothWays() {
     }
 }
 
-void tst_Win32PortLayer::readWithNothingThereReturnsAtOnce() {
+void TestWin32PortLayer::readWithNothingThereReturnsAtOnce() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
     Win32PortLayer layer;
@@ -234,5 +234,5 @@ void tst_Win32PortLayer::readWithNothingThereReturnsAtOnce() {
     QVERIFY2(clock.elapsed() < 2000, "sio_read waited for data");
 }
 
-QTEST_GUILESS_MAIN(tst_Win32PortLayer)
+QTEST_GUILESS_MAIN(TestWin32PortLayer)
 #include "tst_win32portlayer.moc"

@@ -22,7 +22,7 @@ const QString kIdShown = QStringLiteral("4660");
 
 } // namespace
 
-class tst_LineFaults : public QObject {
+class TestLineFaults : public QObject {
     Q_OBJECT
 
 private slots:
@@ -46,7 +46,7 @@ private:
     int dropped_ = 0;
 };
 
-void tst_LineFaults::init() {
+void TestLineFaults::init() {
     tool_ = std::make_unique<RealPortWindow>();
     sim_ = std::make_unique<InProcessModule>();
     QString error;
@@ -61,12 +61,12 @@ void tst_LineFaults::init() {
     tool_->set("Slaveaddr", QStringLiteral("1"));
 }
 
-void tst_LineFaults::cleanup() {
+void TestLineFaults::cleanup() {
     tool_.reset();
     sim_.reset();
 }
 
-void tst_LineFaults::cleanReadWorks() {
+void TestLineFaults::cleanReadWorks() {
     sim_->setFaults(FaultOptions{});
     const int before = written_.size();
     tool_->click("Command29");
@@ -76,7 +76,7 @@ void tst_LineFaults::cleanReadWorks() {
     QCOMPARE(tool_->monitorFrames().last(), (MonitorFrame{false, HexText(written_.last())}));
 }
 
-bool tst_LineFaults::waitForQuietLine(int timeoutMs) {
+bool TestLineFaults::waitForQuietLine(int timeoutMs) {
     const cComm* comm = tool_->window->oComm();
     const QTimer& replyTimer = tool_->window->Timer1();
     QElapsedTimer total;
@@ -93,7 +93,7 @@ bool tst_LineFaults::waitForQuietLine(int timeoutMs) {
     return false;
 }
 
-void tst_LineFaults::faultyReply_data() {
+void TestLineFaults::faultyReply_data() {
     QTest::addColumn<double>("crcErrorRate");
     QTest::addColumn<double>("dropRate");
     QTest::addColumn<int>("chunkSize");
@@ -131,7 +131,7 @@ static int linesStartingWith(const RealPortWindow& tool, const QString& start) {
     return count;
 }
 
-void tst_LineFaults::faultyReply() {
+void TestLineFaults::faultyReply() {
     QFETCH(double, crcErrorRate);
     QFETCH(double, dropRate);
     QFETCH(int, chunkSize);
@@ -183,7 +183,7 @@ void tst_LineFaults::faultyReply() {
     QVERIFY(tool_->messages.messages.isEmpty());
 }
 
-void tst_LineFaults::floodOfNoise() {
+void TestLineFaults::floodOfNoise() {
     // Far more than the poll drains (1024 bytes per 50 ms tick): 500 bytes
     // every 10 ms, for four seconds.
     constexpr int kFloodMs = 4000;
@@ -238,5 +238,5 @@ void tst_LineFaults::floodOfNoise() {
     cleanReadWorks();
 }
 
-QTEST_MAIN(tst_LineFaults)
+QTEST_MAIN(TestLineFaults)
 #include "tst_linefaults.moc"
