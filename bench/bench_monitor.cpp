@@ -12,6 +12,7 @@
 #include "FrameCodec.h"
 #include "MonitorBox.h"
 #include "Requests.h"
+#include "WindowBenchMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -179,14 +180,5 @@ BENCHMARK(BM_LiteralMemory)->Arg(100000)->Iterations(1)->Repetitions(kRepetition
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    bench::FigureReporter reporter(QStringLiteral("monitor"));
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWindowBenchmarks(argc, argv, QStringLiteral("monitor"));
 }

@@ -11,12 +11,12 @@
 #include "QtSerialPortLayer.h"
 #include "RecordingMessageBoxService.h"
 #include "TickSource.h"
+#include "WindowBenchMain.h"
 #include "cComm.h"
 #include "frmMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QVector>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -128,20 +128,5 @@ BENCHMARK(BM_LoadSequence)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Before anything reads it: the links and the remembered positions go here.
-    QTemporaryDir config;
-    if (!config.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    bench::FigureReporter reporter(QStringLiteral("scan"));
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWindowBenchmarks(argc, argv, QStringLiteral("scan"));
 }

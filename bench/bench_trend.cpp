@@ -12,13 +12,13 @@
 #include "TrendChart.h"
 #include "TrendDecimation.h"
 #include "TrendFeed.h"
+#include "WindowBenchMain.h"
 #include "frmMain.h"
 #include "frmTrend.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineSeries>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <limits>
@@ -175,19 +175,5 @@ BENCHMARK(BM_TrendDecimateAndStatsDay)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config; // no links, no remembered positions
-    if (!config.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    bench::FigureReporter reporter(QStringLiteral("trend"));
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWindowBenchmarks(argc, argv, QStringLiteral("trend"));
 }

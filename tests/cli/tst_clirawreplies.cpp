@@ -7,6 +7,7 @@
 
 #include "FrameCodec.h"
 #include "LibmodbusMaster.h"
+#include "SocatPtyPair.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -102,30 +103,18 @@ private slots:
     void lateReplyIsNotTakenForTheNext();
 
 private:
-    QProcess socat_;
+    SocatPtyPair socat_;
     Responder responder_;
     std::unique_ptr<LibmodbusMaster> master_;
 };
 
 void TestCliRawReplies::initTestCase() {
-    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+    if (!SocatPtyPair::available())
         QSKIP("socat is not installed");
-    socat_.start(QStringLiteral("socat"), {"-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0"});
-    QVERIFY(socat_.waitForStarted(5000));
-    socat_.setReadChannel(QProcess::StandardError);
-    QStringList ends;
-    QString text;
-    static const QRegularExpression pty(QStringLiteral("PTY is (\\S+)"));
-    while (ends.size() < 2) {
-        QVERIFY(socat_.waitForReadyRead(5000));
-        text += QString::fromLocal8Bit(socat_.readAllStandardError());
-        ends.clear();
-        for (auto it = pty.globalMatch(text); it.hasNext();)
-            ends << it.next().captured(1);
-    }
-    QVERIFY(responder_.open(ends[0]));
+    QVERIFY(socat_.start());
+    QVERIFY(responder_.open(socat_.end(0)));
     LineConfig line;
-    line.device = ends[1];
+    line.device = socat_.end(1);
     line.timeoutMs = 200;
     OpenFailure failure;
     master_ = LibmodbusMaster::open(line, &failure);
@@ -135,10 +124,7 @@ void TestCliRawReplies::initTestCase() {
 void TestCliRawReplies::cleanupTestCase() {
     master_.reset();
     responder_.close();
-    if (socat_.state() != QProcess::NotRunning) {
-        socat_.terminate();
-        socat_.waitForFinished(5000);
-    }
+    socat_.stop();
 }
 
 void TestCliRawReplies::reads_data() {

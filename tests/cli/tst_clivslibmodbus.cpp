@@ -4,6 +4,8 @@
 // expected values are what was put into the registers.
 
 #include "CliPrograms.h"
+#include "LibmodbusSlave.h"
+#include "SocatPtyPair.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,72 +15,6 @@
 #include <atomic>
 #include <modbus/modbus.h>
 #include <thread>
-
-namespace {
-
-// Station 1, 9600 8N1. Two register maps: the module's whole map, and one
-// that ends below the offsets, so that reading them gets an exception reply.
-class LibmodbusSlave {
-public:
-    ~LibmodbusSlave() { stop(); }
-
-    bool start(const QString& device) {
-        ctx_ = modbus_new_rtu(device.toLocal8Bit().constData(), 9600, 'N', 8, 1);
-        full_ = modbus_mapping_new(0, 0, 0x300, 0);
-        short_ = modbus_mapping_new(0, 0, 0x2F8, 0);
-        if (!ctx_ || !full_ || !short_ || modbus_set_slave(ctx_, 1) != 0 ||
-            modbus_connect(ctx_) != 0)
-            return false;
-        modbus_set_indication_timeout(ctx_, 0, 100000);
-        current_ = full_;
-        thread_ = std::thread([this] {
-            uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
-            while (!stopping_) {
-                const int n = modbus_receive(ctx_, request);
-                if (n > 0)
-                    modbus_reply(ctx_, request, n, current_);
-            }
-        });
-        return true;
-    }
-    uint16_t* registers() { return full_->tab_registers; }
-    // The short map holds the same values as far as it goes.
-    void useShortMap(bool on) {
-        std::copy(full_->tab_registers, full_->tab_registers + short_->nb_registers,
-                  short_->tab_registers);
-        current_ = on ? short_ : full_;
-    }
-    void stop() {
-        stopping_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        if (ctx_) {
-            modbus_close(ctx_);
-            modbus_free(ctx_);
-            ctx_ = nullptr;
-        }
-        for (modbus_mapping_t** m : {&full_, &short_}) {
-            if (*m)
-                modbus_mapping_free(*m);
-            *m = nullptr;
-        }
-    }
-
-private:
-    modbus_t* ctx_ = nullptr;
-    modbus_mapping_t* full_ = nullptr;
-    modbus_mapping_t* short_ = nullptr;
-    std::atomic<modbus_mapping_t*> current_{nullptr};
-    std::thread thread_;
-    std::atomic<bool> stopping_{false};
-};
-
-void setLong(uint16_t* regs, int at, int32_t value) {
-    regs[at] = static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16);
-    regs[at + 1] = static_cast<uint16_t>(value & 0xFFFF);
-}
-
-} // namespace
 
 class TestCliVsLibmodbus : public QObject {
     Q_OBJECT
@@ -91,7 +27,7 @@ private slots:
     void exceptionReplyIsNamed();
 
 private:
-    QProcess socat_;
+    SocatPtyPair socat_;
     QTemporaryDir config_;
     QString device_;
     LibmodbusSlave slave_;
@@ -99,24 +35,11 @@ private:
 };
 
 void TestCliVsLibmodbus::initTestCase() {
-    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+    if (!SocatPtyPair::available())
         QSKIP("socat is not installed");
-    socat_.start(QStringLiteral("socat"), {"-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0"});
-    QVERIFY(socat_.waitForStarted(5000));
-    // socat names both ends on stderr: "... N PTY is /dev/pts/5".
-    socat_.setReadChannel(QProcess::StandardError);
-    QStringList ends;
-    QString text;
-    static const QRegularExpression pty(QStringLiteral("PTY is (\\S+)"));
-    while (ends.size() < 2) {
-        QVERIFY(socat_.waitForReadyRead(5000));
-        text += QString::fromLocal8Bit(socat_.readAllStandardError());
-        ends.clear();
-        for (auto it = pty.globalMatch(text); it.hasNext();)
-            ends << it.next().captured(1);
-    }
-    QVERIFY(slave_.start(ends[0]));
-    device_ = ends[1];
+    QVERIFY(socat_.start());
+    QVERIFY(slave_.start(socat_.end(0)));
+    device_ = socat_.end(1);
 
     // The module's registers by their documented addresses.
     uint16_t* r = slave_.registers();
@@ -130,21 +53,19 @@ void TestCliVsLibmodbus::initTestCase() {
     const int32_t hundredths[] = {2534, -1830, -20480, 0, 150000, 1};
     for (int ch = 0; ch < 6; ++ch) {
         r[0x0028 + ch] = static_cast<uint16_t>(tenths[ch]);
-        setLong(r, 0x02A8 + 2 * ch, hundredths[ch]);
+        SetLong(r, 0x02A8 + 2 * ch, hundredths[ch]);
     }
     r[0x00DC + 2] = 0x10;                     // CH3: K
     r[0x00DC + 5] = 0x17;                     // CH6: N
     r[0x02F8] = static_cast<uint16_t>(-10);   // CH1 offset -1.0
     r[0x02F8 + 4] = static_cast<uint16_t>(5); // CH5 offset 0.5
+    slave_.serve();
     programs_ = std::make_unique<CliPrograms>(config_.path());
 }
 
 void TestCliVsLibmodbus::cleanupTestCase() {
     slave_.stop();
-    if (socat_.state() != QProcess::NotRunning) {
-        socat_.terminate();
-        socat_.waitForFinished(5000);
-    }
+    socat_.stop();
 }
 
 void TestCliVsLibmodbus::reads_data() {

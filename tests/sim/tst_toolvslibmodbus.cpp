@@ -3,11 +3,13 @@
 // QSerialPort port layer behind a comN link), request composition and reply
 // decoding on the other. Neither side knows the other.
 
+#include "LibmodbusSlave.h"
 #include "PortNameMap.h"
 #include "QtSerialPortLayer.h"
 #include "Registers.h"
 #include "ReplyDecoder.h"
 #include "Requests.h"
+#include "SocatPtyPair.h"
 #include "cComm.h"
 
 #include <QProcess>
@@ -23,61 +25,6 @@
 Q_DECLARE_METATYPE(Request)
 
 namespace {
-
-// A plain libmodbus slave, station 1, 9600 8N1, holding registers 0..0x2FF.
-class LibmodbusSlave {
-public:
-    ~LibmodbusSlave() { stop(); }
-
-    bool start(const QString& device) {
-        ctx_ = modbus_new_rtu(device.toLocal8Bit().constData(), 9600, 'N', 8, 1);
-        map_ = modbus_mapping_new(0, 0, 0x300, 0);
-        if (!ctx_ || !map_ || modbus_set_slave(ctx_, 1) != 0 || modbus_connect(ctx_) != 0) {
-            return false;
-        }
-        // Short waits, so the thread notices when the test ends.
-        modbus_set_indication_timeout(ctx_, 0, 100000);
-        return true;
-    }
-    uint16_t* registers() { return map_->tab_registers; }
-    void serve() {
-        thread_ = std::thread([this] {
-            uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
-            while (!stopping_) {
-                const int n = modbus_receive(ctx_, request);
-                if (n > 0) {
-                    modbus_reply(ctx_, request, n, map_);
-                }
-            }
-        });
-    }
-    void stop() {
-        stopping_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        if (ctx_) {
-            modbus_close(ctx_);
-            modbus_free(ctx_);
-            ctx_ = nullptr;
-        }
-        if (map_) {
-            modbus_mapping_free(map_);
-            map_ = nullptr;
-        }
-    }
-
-private:
-    modbus_t* ctx_ = nullptr;
-    modbus_mapping_t* map_ = nullptr;
-    std::thread thread_;
-    std::atomic<bool> stopping_{false};
-};
-
-void setLong(uint16_t* regs, int at, int32_t value) {
-    regs[at] = static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16);
-    regs[at + 1] = static_cast<uint16_t>(value & 0xFFFF);
-}
 
 QString shown(const DecodeResult& result) {
     QStringList out;
@@ -106,7 +53,7 @@ private slots:
 private:
     QString ask(const Request& request, bool high, DecodeResult* decoded);
 
-    QProcess socat_;
+    SocatPtyPair socat_;
     QTemporaryDir config_;
     LibmodbusSlave slave_;
     std::unique_ptr<QtSerialPortLayer> layer_;
@@ -118,26 +65,12 @@ private:
 };
 
 void TestToolVsLibmodbus::initTestCase() {
-    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty()) {
+    if (!SocatPtyPair::available()) {
         QSKIP("socat is not installed");
     }
-    socat_.start(QStringLiteral("socat"), {"-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0"});
-    QVERIFY(socat_.waitForStarted(5000));
-    // socat names both ends on stderr: "... N PTY is /dev/pts/5".
-    QStringList ends;
-    QSignalSpy said(&socat_, &QProcess::readyReadStandardError);
-    QString text;
-    static const QRegularExpression pty(QStringLiteral("PTY is (\\S+)"));
-    while (ends.size() < 2) {
-        QVERIFY(said.wait(5000));
-        text += QString::fromLocal8Bit(socat_.readAllStandardError());
-        ends.clear();
-        for (auto it = pty.globalMatch(text); it.hasNext();) {
-            ends << it.next().captured(1);
-        }
-    }
+    QVERIFY(socat_.start());
 
-    QVERIFY(slave_.start(ends[0]));
+    QVERIFY(slave_.start(socat_.end(0)));
     uint16_t* r = slave_.registers();
     r[REG_STATION_ADDR] = 1;
     r[REG_BAUD] = 5;
@@ -147,7 +80,7 @@ void TestToolVsLibmodbus::initTestCase() {
     const int32_t hundredths[] = {2534, -1830, TEMP_0_01_ERROR, 0, 150000, 1};
     for (int ch = 0; ch < 6; ++ch) {
         r[REG_TEMP_0_1 + ch] = static_cast<uint16_t>(tenths[ch]);
-        setLong(r, REG_TEMP_0_01 + 2 * ch, hundredths[ch]);
+        SetLong(r, REG_TEMP_0_01 + 2 * ch, hundredths[ch]);
     }
     r[REG_INPUT_TYPE + 2] = 0x10; // K
     r[REG_OFFSET] = static_cast<uint16_t>(-10);
@@ -156,7 +89,7 @@ void TestToolVsLibmodbus::initTestCase() {
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
     names_ = std::make_unique<PortNameMap>(QStringLiteral("tqm6c250"));
     QString error;
-    QVERIFY2(names_->createLink(95, ends[1], &error), qPrintable(error));
+    QVERIFY2(names_->createLink(95, socat_.end(1), &error), qPrintable(error));
     layer_ = std::make_unique<QtSerialPortLayer>(*names_);
     channel_ = std::make_unique<cComm>(*layer_, ticks_);
     channel_->InitObject(&poll_);
@@ -167,10 +100,7 @@ void TestToolVsLibmodbus::cleanupTestCase() {
     channel_.reset();
     layer_.reset();
     slave_.stop();
-    if (socat_.state() != QProcess::NotRunning) {
-        socat_.terminate();
-        socat_.waitForFinished(5000);
-    }
+    socat_.stop();
     qunsetenv("XDG_CONFIG_HOME");
 }
 
