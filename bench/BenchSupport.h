@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 #include <QVector>
 #include <cstdint>
 
@@ -21,5 +22,22 @@ uint64_t residentBytes();
 
 // One figure for scripts/bench.sh: "FIG <name> <value>" on stdout, flushed.
 void printFigure(const QString& name, double value);
+
+// What a benchmark program with windows sets before anything reads it: the
+// offscreen platform unless another is asked for, and a throw-away config
+// folder for the comN links and the remembered positions.
+class WindowBenchEnvironment {
+public:
+    WindowBenchEnvironment() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (config_.isValid())
+            qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+    }
+    bool isValid() const { return config_.isValid(); }
+
+private:
+    QTemporaryDir config_;
+};
 
 } // namespace bench

@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <random>
@@ -215,13 +214,10 @@ bool runAll(const QString& simulator, int count, bool preciseTimers) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The simulator's link and the window's remembered positions go here.
-    QTemporaryDir config;
-    if (!config.isValid())
+    // The simulator's link and the window's remembered positions go to its folder.
+    const bench::WindowBenchEnvironment environment;
+    if (!environment.isValid())
         return 1;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
 
     QApplication app(argc, argv);
     QCommandLineParser parser;

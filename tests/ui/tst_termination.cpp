@@ -2,18 +2,12 @@
 // signal is only noted in its handler, and on the event loop every window is
 // closed as by the user (the main window closes its port) and the loop left.
 
-#include "FakePortLayer.h"
-#include "ManualTickSource.h"
-#include "RecordingMessageBoxService.h"
 #include "TerminationSignals.h"
-#include "TickSource.h"
-#include "frmMain.h"
+#include "WindowRig.h"
 
 #include <QComboBox>
 #include <QPointer>
 #include <QProcess>
-#include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,18 +41,13 @@ void TestTermination::signalClosesTheWindowAndItsPortOnTheEventLoop_data() {
 
 void TestTermination::signalClosesTheWindowAndItsPortOnTheEventLoop() {
     QFETCH(int, signalNumber);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-    FakePortLayer layer;
-    layer.openablePorts = {4};
-    ManualTickSource ticks;
-    RecordingMessageBoxService messages;
-    QPointer<frmMain> window = new frmMain(layer, ticks, messages);
-    window->show();
-    window->findChild<QComboBox*>(QStringLiteral("Combt"))->setCurrentIndex(5);
-    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdOpenPort")),
-                      Qt::LeftButton);
-    QVERIFY(layer.isOpen(4));
+    TempConfigHome settings;
+    FakePortWindow h({4});
+    const QPointer<frmMain>& window = h.window;
+    h.show();
+    h.control<QComboBox>("Combt")->setCurrentIndex(5);
+    h.click("cmdOpenPort");
+    QVERIFY(h.layer.isOpen(4));
 
     TerminationSignals termination;
     QVERIFY(termination.isActive());
@@ -66,14 +55,14 @@ void TestTermination::signalClosesTheWindowAndItsPortOnTheEventLoop() {
     QCOMPARE(::raise(signalNumber), 0);
     // The handler only noted it: nothing is closed inside a signal handler.
     QVERIFY(window && window->isVisible());
-    QVERIFY(layer.isOpen(4));
+    QVERIFY(h.layer.isOpen(4));
 
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(received.first().first().toInt(), signalNumber);
-    QVERIFY(!layer.isOpen(4));
+    QVERIFY(!h.layer.isOpen(4));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window.isNull()); // closed as by its close button, which deletes it
-    QVERIFY(messages.messages.isEmpty());
+    QVERIFY(h.messages.messages.isEmpty());
 }
 
 void TestTermination::earlierHandlersComeBackAfterwards() {
