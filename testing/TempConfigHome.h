@@ -28,6 +28,7 @@ public:
     TempConfigHome();
     bool isValid() const { return dir_.isValid(); }
     QString path() const { return dir_.path(); }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
 
     // Points the user-scope INI files here (again).
     void activate() const;

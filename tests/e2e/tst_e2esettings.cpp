@@ -103,8 +103,7 @@ void TestE2eSettings::othersValuesAreReplacedAndTheRestKept() {
     QFETCH(QByteArray, comPort);
     QFETCH(QByteArray, baudrate);
     QFETCH(QString, expectedBaud);
-    QTemporaryDir config;
-    const ScopedEnv env("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const TempConfigHome config;
     InProcessModule sim;
     QString error;
     QVERIFY2(sim.plug(PortNameMap(kProbeName), kSimPort, &error), qPrintable(error));
@@ -139,8 +138,7 @@ void TestE2eSettings::othersValuesAreReplacedAndTheRestKept() {
 
 void TestE2eSettings::settingsFileThatIsAFolder() {
     // Nobody, root included, can write a file where a folder is.
-    QTemporaryDir config;
-    const ScopedEnv env("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const TempConfigHome config;
     const QString ini = IniPath(config.path());
     QVERIFY(QDir().mkpath(ini));
     InProcessModule sim;
@@ -200,8 +198,7 @@ void TestE2eSettings::settingsPathThatIsNotASaneFile_data() {
 
 void TestE2eSettings::settingsPathThatIsNotASaneFile() {
     QFETCH(QString, kind);
-    QTemporaryDir config;
-    const ScopedEnv env("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const TempConfigHome config;
     const QString ini = IniPath(config.path());
     QVERIFY(QDir().mkpath(QFileInfo(ini).path()));
     const QByteArray head = "[Config]\nComPort=0\nBaudrate=5\nJunk=";
@@ -268,8 +265,7 @@ void TestE2eSettings::terminationSignalClosesThePortAndItsLock_data() {
 
 void TestE2eSettings::terminationSignalClosesThePortAndItsLock() {
     QFETCH(int, signalNumber);
-    QTemporaryDir config;
-    const ScopedEnv env("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const TempConfigHome config;
     const PortNameMap map(kProbeName);
     InProcessModule sim;
     QString error;
