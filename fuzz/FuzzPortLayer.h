@@ -25,14 +25,15 @@ public:
     int32_t sio_open(int32_t port) override { return openable(port) ? SioOk : SioBadPort; }
     int32_t sio_close(int32_t) override { return SioOk; }
     int32_t sio_ioctl(int32_t, int32_t speedCode, int32_t) override {
-        speedCode_ = speedCode;
+        baud_ = Global::CodeToBaud(speedCode);
         return SioOk;
     }
     int32_t sio_flowctrl(int32_t, int32_t) override { return SioOk; }
     int32_t sio_DTR(int32_t, int32_t) override { return SioOk; }
     int32_t sio_RTS(int32_t, int32_t) override { return SioOk; }
-    // The speed of the last speed code set, as the fake reports it.
-    int32_t sio_getbaud(int32_t) override { return Global::CodeToBaud(speedCode_); }
+    // The speed of the last speed code set, as the fake reports it; looked up
+    // when the code is set, as CodeToBaud reads the speed out of its name.
+    int32_t sio_getbaud(int32_t) override { return baud_; }
     int32_t sio_read(int32_t, char* buf, int32_t len) override {
         if (front_ == pending_.size() || len <= 0)
             return idleReadResult;
@@ -63,6 +64,6 @@ private:
     std::vector<QByteArray> pending_;
     size_t front_ = 0;
     qsizetype frontRead_ = 0; // bytes of the front chunk already read
-    int32_t speedCode_ = -1;
+    int32_t baud_ = 0;        // no speed code set: CodeToBaud finds none
     int32_t writeTimeout_ = 0;
 };

@@ -36,11 +36,12 @@ public:
     uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
     uint16_t u16() { return static_cast<uint16_t>(byte() | (byte() << 8)); }
     uint32_t u32() { return static_cast<uint32_t>(u16()) | (static_cast<uint32_t>(u16()) << 16); }
-    // Up to n bytes, fewer at the end of the input; one copy, not a byte at a time.
+    // Up to n bytes, fewer at the end of the input; no copy: the input outlives
+    // the run, and ASan still sees any read past what was taken.
     QByteArray bytes(size_t n) {
         const size_t take = std::min(n, size_ - std::min(pos_, size_));
-        const QByteArray out(reinterpret_cast<const char*>(data_ + pos_),
-                             static_cast<qsizetype>(take));
+        const QByteArray out = QByteArray::fromRawData(reinterpret_cast<const char*>(data_ + pos_),
+                                                       static_cast<qsizetype>(take));
         pos_ += take;
         return out;
     }
@@ -90,8 +91,8 @@ struct ChannelModel {
 };
 
 // A chunk whose bytes tell where they came from, so a lost or doubled byte
-// shows. The pattern repeats every 251 bytes, so a chunk is a copy out of a
-// table built once.
+// shows. The pattern repeats every 251 bytes, so a chunk is a view into a
+// table built once (never freed, nothing copied).
 QByteArray patternChunk(uint32_t& counter, int size) {
     constexpr int kPeriod = 251;
     constexpr int kLongest = 4095;
@@ -102,7 +103,7 @@ QByteArray patternChunk(uint32_t& counter, int size) {
         return t;
     }();
     FUZZ_CHECK(size >= 0 && size <= kLongest);
-    const QByteArray out(table.constData() + counter % kPeriod, size);
+    const QByteArray out = QByteArray::fromRawData(table.constData() + counter % kPeriod, size);
     counter += static_cast<uint32_t>(size);
     return out;
 }

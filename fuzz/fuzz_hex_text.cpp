@@ -66,6 +66,17 @@ std::optional<QByteArray> referenceParse(std::u16string_view text, std::u16strin
     return out;
 }
 
+// A copy of hex text in lower case. Its text has come back as the raw bytes,
+// so it holds digits, A-F and blanks only, and setting bit 5 lowers A-F and
+// leaves digits and blanks as they are.
+FUZZ_NO_COVERAGE void lowerHexInto(const QString& hex, QString& lower) {
+    lower.resize(hex.size());
+    QChar* out = lower.data();
+    const QChar* in = hex.constData();
+    for (qsizetype i = 0; i < hex.size(); ++i)
+        out[i] = QChar(static_cast<char16_t>(in[i].unicode() | 0x20));
+}
+
 std::u16string_view view(const QString& s) {
     return std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()),
                                static_cast<size_t>(s.size()));
@@ -96,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(*got == *want);
 
     // Any bytes written as command text read back as the same bytes.
-    const QByteArray raw(textBytes, textLen);
+    // The input's own bytes, not a copy: ASan still sees any read past them.
+    const QByteArray raw = QByteArray::fromRawData(textBytes, textLen);
     const QString hex = GetHEXString(raw);
     FUZZ_CHECK(hex.size() == (raw.isEmpty() ? 0 : raw.size() * 3 - 1));
     const std::optional<QByteArray> back = GetByteArrForHexString(hex, kBlank);
@@ -105,7 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         FUZZ_CHECK(back.has_value());
         FUZZ_CHECK(*back == raw);
-        FUZZ_CHECK(GetByteArrForHexString(hex.toLower(), kBlank) == back);
+        // The same text in lower case, in a buffer kept from input to input
+        // (toLower allocates and looks up every character's case).
+        static QString lower;
+        lowerHexInto(hex, lower);
+        FUZZ_CHECK(GetByteArrForHexString(lower, kBlank) == back);
     }
     return 0;
 }

@@ -36,7 +36,7 @@ constexpr std::array<Target, 6> kChannelTargets{Target::PT_T1, Target::PT_T2, Ta
 
 // CRC-16/MODBUS of the first n bytes, a byte at a time from a table of the
 // reflected polynomial 0xA001 (built once).
-uint16_t modbusCrc(const char* bytes, qsizetype n) {
+FUZZ_NO_COVERAGE uint16_t modbusCrc(const char* bytes, qsizetype n) {
     static const std::array<uint16_t, 256> table = [] {
         std::array<uint16_t, 256> t{};
         for (unsigned v = 0; v < 256; ++v) {
@@ -57,7 +57,7 @@ uint16_t modbusCrc(const char* bytes, qsizetype n) {
 // The monitor's line for a reply: "接收: ", CR LF, then two upper-case hex
 // digits per byte with single blanks between. Compared character by character,
 // so nothing is built for the comparison.
-bool isReceivedEcho(const QString& echo, const QByteArray& bytes) {
+FUZZ_NO_COVERAGE bool isReceivedEcho(const QString& echo, const QByteArray& bytes) {
     static const QString prefix = QStringLiteral("接收: \r\n");
     static const char digits[] = "0123456789ABCDEF";
     const qsizetype hexLength = bytes.isEmpty() ? 0 : bytes.size() * 3 - 1;
@@ -289,6 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             reply.append(static_cast<char>(crc & 0xFF));
             reply.append(static_cast<char>(crc >> 8));
         }
+        // A CRC appended here is right by construction; any other is worked out.
 
         const uint16_t rawIntBefore = reference.rawInt;
         const uint32_t rawLongBefore = reference.rawLong;
@@ -296,10 +297,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             selector < 240 ? askedOfTable(selector % kKinds.size(), ticked) : asked(kind, ticked);
         const DecodeResult got = decoder.process(reply, request);
 
-        const bool crcOk =
-            reply.size() >= 3 && modbusCrc(reply.constData(), reply.size() - 2) ==
-                                     (static_cast<uint8_t>(reply.at(reply.size() - 2)) |
-                                      static_cast<uint8_t>(reply.at(reply.size() - 1)) << 8);
+        const bool crcOk = reply.size() >= 3 &&
+                           (fixCrc || modbusCrc(reply.constData(), reply.size() - 2) ==
+                                          (static_cast<uint8_t>(reply.at(reply.size() - 2)) |
+                                           static_cast<uint8_t>(reply.at(reply.size() - 1)) << 8));
         FUZZ_CHECK((got.outcome == ReplyOutcome::BadCrc || got.outcome == ReplyOutcome::Fragment) ==
                    !crcOk);
         if (!crcOk || !fits(reply, request)) {

@@ -2,17 +2,32 @@
 
 #include <QStringList>
 
-void GetCRC(const uint8_t* Data, int16_t Nums, uint8_t& crcL, uint8_t& crcH) {
-    int32_t crc = 0xFFFF;
-    for (int i = 0; i < Nums; ++i) {
-        crc ^= Data[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            if (crc & 1)
-                crc = (crc >> 1) ^ 0xA001;
-            else
-                crc >>= 1;
+namespace {
+// CRC-16/MODBUS a byte at a time: the eight shifts of the reflected polynomial
+// 0xA001 for every byte value, worked out once.
+struct CrcTable {
+    uint16_t entry[256];
+    constexpr CrcTable() : entry() {
+        for (unsigned v = 0; v < 256; ++v) {
+            unsigned crc = v;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? ((crc >> 1) ^ 0xA001) : (crc >> 1);
+            entry[v] = static_cast<uint16_t>(crc);
         }
     }
+};
+constexpr CrcTable kCrcTable;
+
+uint16_t Crc16(const uint8_t* bytes, int32_t count) {
+    uint16_t crc = 0xFFFF;
+    for (int32_t i = 0; i < count; ++i)
+        crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable.entry[(crc ^ bytes[i]) & 0xFF]);
+    return crc;
+}
+} // namespace
+
+void GetCRC(const uint8_t* Data, int16_t Nums, uint8_t& crcL, uint8_t& crcH) {
+    const uint16_t crc = Crc16(Data, Nums);
     crcL = static_cast<uint8_t>(crc & 0xFF);
     crcH = static_cast<uint8_t>((crc >> 8) & 0xFF);
 }
@@ -25,27 +40,21 @@ bool CheckCRC(const QByteArray& Data, int32_t Nums) {
     if (Nums < 3 || Nums > Data.size())
         return false;
     const auto* bytes = reinterpret_cast<const uint8_t*>(Data.constData());
-    int32_t crc = 0xFFFF;
-    for (int32_t i = 0; i < Nums - 2; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? ((crc >> 1) ^ 0xA001) : (crc >> 1);
-    }
+    const uint16_t crc = Crc16(bytes, Nums - 2);
     return bytes[Nums - 2] == (crc & 0xFF) && bytes[Nums - 1] == ((crc >> 8) & 0xFF);
 }
 
 QString GetHEXString(const QByteArray& bData) {
     static const char digits[] = "0123456789ABCDEF";
-    QString text;
     if (bData.isEmpty())
-        return text;
-    text.reserve(bData.size() * 3 - 1);
-    for (int i = 0; i < bData.size(); ++i) {
+        return QString();
+    // Written in place: three characters a byte, the last blank left off.
+    QString text(bData.size() * 3 - 1, QLatin1Char(' '));
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < bData.size(); ++i) {
         const auto b = static_cast<uint8_t>(bData[i]);
-        if (i > 0)
-            text += QLatin1Char(' ');
-        text += QLatin1Char(digits[b >> 4]);
-        text += QLatin1Char(digits[b & 0x0F]);
+        out[3 * i] = QLatin1Char(digits[b >> 4]);
+        out[3 * i + 1] = QLatin1Char(digits[b & 0x0F]);
     }
     return text;
 }
@@ -63,16 +72,28 @@ QStringView trimBlanks(QStringView text) {
     return text.mid(start, end - start);
 }
 
-// Value of a hex digit in either case, -1 for any other character.
-int hexDigitValue(QChar c) {
+// Value of a hex digit in either case, kNotHex for any other character; a
+// table for the ASCII range, so a character costs one look-up, not six tests.
+// kNotHex is more than any byte, so the parse's range test refuses it too.
+constexpr uint32_t kNotHex = 0x100;
+struct HexDigitTable {
+    uint16_t value[128];
+    constexpr HexDigitTable() : value() {
+        for (int c = 0; c < 128; ++c)
+            value[c] = kNotHex;
+        for (int d = 0; d < 10; ++d)
+            value['0' + d] = static_cast<uint16_t>(d);
+        for (int d = 0; d < 6; ++d) {
+            value['a' + d] = static_cast<uint16_t>(10 + d);
+            value['A' + d] = static_cast<uint16_t>(10 + d);
+        }
+    }
+};
+constexpr HexDigitTable kHexDigits;
+
+uint32_t hexDigitValue(QChar c) {
     const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
+    return u < 128 ? kHexDigits.value[u] : kNotHex;
 }
 } // namespace
 
@@ -81,22 +102,27 @@ std::optional<QByteArray> GetByteArrForHexString(const QString& inHexString,
     const QStringView text = trimBlanks(inHexString);
     if (text.isEmpty() || Delimiter.isEmpty())
         return std::nullopt;
-    const QList<QStringView> pieces = text.split(Delimiter, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    // The pieces between delimiters, found left to right as split would, read
+    // as they are found: no list of pieces is built.
     QByteArray bytes;
-    bytes.reserve(pieces.size());
-    for (const QStringView piece : pieces) {
+    bytes.reserve(text.size() / 2 + 1);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(Delimiter, start, Qt::CaseSensitive);
+        const QStringView piece = text.sliced(start, (at < 0 ? text.size() : at) - start);
         if (piece.isEmpty())
             return std::nullopt;
         uint32_t value = 0;
         for (QChar c : piece) {
-            const int digit = hexDigitValue(c);
-            if (digit < 0)
-                return std::nullopt;
-            value = value * 16 + static_cast<uint32_t>(digit);
+            // Not a digit, or a value past a byte: refused either way.
+            value = value * 16 + hexDigitValue(c);
             if (value > 0xFF)
                 return std::nullopt;
         }
         bytes.append(static_cast<char>(value));
+        if (at < 0)
+            break;
+        start = at + Delimiter.size();
     }
     return bytes;
 }
