@@ -19,9 +19,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QMetaMethod>
-#include <QMetaObject>
 #include <QTimer>
+#include <QTimerEvent>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -108,13 +107,6 @@ QByteArray patternChunk(uint32_t& counter, int size) {
     return out;
 }
 
-// The poll timer's timeout, looked up once; invoking it is what the event loop does
-// on each tick.
-const QMetaMethod& timeoutSignal() {
-    static const QMetaMethod method = QMetaMethod::fromSignal(&QTimer::timeout);
-    return method;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -175,8 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const uint32_t now = ticks.GetTickCount();
             const bool mustFire = model.poll(now);
             const int before = onCommFired;
-            // The timer's tick, as the event loop would deliver it.
-            FUZZ_CHECK(timeoutSignal().invoke(&pollTimer, Qt::DirectConnection));
+            // The timer's tick, delivered as the event loop does: its timer event,
+            // on which it emits timeout (an invoke by meta-method compares type
+            // names on every call).
+            QTimerEvent tick(pollTimer.timerId());
+            FUZZ_CHECK(QCoreApplication::sendEvent(&pollTimer, &tick));
             FUZZ_CHECK(onCommFired - before == (mustFire ? 1 : 0));
             FUZZ_CHECK(channel.DataLen() >= 0 && channel.DataLen() <= cComm::kRecvBufSize);
             FUZZ_CHECK(channel.DataLen() == model.gathered.size());

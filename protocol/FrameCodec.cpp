@@ -1,6 +1,7 @@
 #include "FrameCodec.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 // CRC-16/MODBUS a byte at a time: the eight shifts of the reflected polynomial
@@ -45,12 +46,16 @@ bool CheckCRC(const QByteArray& Data, int32_t Nums) {
 }
 
 QString GetHEXString(const QByteArray& bData) {
+    return PrefixedHEXString(QStringView(), bData);
+}
+
+QString PrefixedHEXString(QStringView prefix, const QByteArray& bData) {
     static const char digits[] = "0123456789ABCDEF";
     if (bData.isEmpty())
-        return QString();
+        return prefix.toString();
     // Written in place: three characters a byte, the last blank left off.
-    QString text(bData.size() * 3 - 1, QLatin1Char(' '));
-    QChar* out = text.data();
+    QString text(prefix.size() + bData.size() * 3 - 1, QLatin1Char(' '));
+    QChar* out = std::copy(prefix.begin(), prefix.end(), text.data());
     for (qsizetype i = 0; i < bData.size(); ++i) {
         const auto b = static_cast<uint8_t>(bData[i]);
         out[3 * i] = QLatin1Char(digits[b >> 4]);

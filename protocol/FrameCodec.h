@@ -19,6 +19,8 @@ bool CheckCRC(const QByteArray& Data, int32_t Nums);
 
 // "01 03 00 1E": two upper-case digits per byte; empty for no bytes.
 QString GetHEXString(const QByteArray& bData);
+// prefix + GetHEXString(bData), built in one string (the monitor's echo lines).
+QString PrefixedHEXString(QStringView prefix, const QByteArray& bData);
 
 // One byte per piece of the text, digits in either case. Text that this system
 // never produces (empty, an empty piece, a piece that is not hex or above FF)

@@ -200,12 +200,12 @@ DecodeResult ReplyDecoder::process(const QByteArray& ReplyBytes, const ReplyExpe
     DecodeResult result;
     if (ReplyBytes.size() < 2) {
         result.outcome = ReplyOutcome::Fragment;
-        result.echo = QStringLiteral("接收(不完整): \r\n") + GetHEXString(ReplyBytes);
+        result.echo = PrefixedHEXString(u"接收(不完整): \r\n", ReplyBytes);
         return result;
     }
     if (!CheckCRC(ReplyBytes, static_cast<int32_t>(ReplyBytes.size()))) {
         result.outcome = ReplyOutcome::BadCrc;
-        result.echo = QStringLiteral("接收(校验错误): \r\n") + GetHEXString(ReplyBytes);
+        result.echo = PrefixedHEXString(u"接收(校验错误): \r\n", ReplyBytes);
         return result;
     }
     result.echo = ReceivedEcho(ReplyBytes);

@@ -185,9 +185,9 @@ std::optional<QByteArray> FrameWithCrc(const QString& text) {
 }
 
 QString SentEcho(const QByteArray& frame) {
-    return QStringLiteral("发送: \r\n") + GetHEXString(frame);
+    return PrefixedHEXString(u"发送: \r\n", frame);
 }
 
 QString ReceivedEcho(const QByteArray& bytes) {
-    return QStringLiteral("接收: \r\n") + GetHEXString(bytes);
+    return PrefixedHEXString(u"接收: \r\n", bytes);
 }
