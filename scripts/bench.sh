@@ -13,6 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 source "$ROOT/scripts/lib/xsession.sh"
+source "$ROOT/scripts/lib/apt.sh"
 BUILD=${1:-build-bench}
 STARTUP_RUNS=${BENCH_STARTUP_RUNS:-5}
 IDLE_RUNS=${BENCH_IDLE_RUNS:-3}
@@ -31,11 +32,8 @@ for p in cutecom xdotool libxcb1-dev mbpoll; do
     fi
 done
 if ((${#bench_packages[@]})); then
-    SUDO=""
-    [[ $(id -u) -ne 0 ]] && SUDO="sudo"
     echo "bench: installing ${bench_packages[*]}"
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        "${bench_packages[@]}" >/dev/null ||
+    apt_get_install "${bench_packages[@]}" ||
         echo "bench: could not install ${bench_packages[*]}; the idle comparison is skipped" >&2
 fi
 
@@ -48,15 +46,9 @@ TOOL=$ROOT/$BUILD/app/tqm6c250
 SIM=$ROOT/$BUILD/sim/tqm6c250-sim
 BENCH=$ROOT/$BUILD/bench
 
-WORK=$(mktemp -d)
+start_session
 FIGS=$WORK/figures
 : >"$FIGS"
-pids=()
-cleanup() {
-    end_processes pids
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
 
 fig() { echo "FIG $1 $2" >>"$FIGS"; }
 # The median of the numbers on standard input (mean of the middle two for an even count).
@@ -67,11 +59,8 @@ median() {
 }
 
 export QT_QPA_PLATFORM=offscreen
-export XDG_CONFIG_HOME=$WORK/config
-export XDG_RUNTIME_DIR=$WORK/runtime
 export HOME=$WORK/home
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME"
 
 echo "== monitor box (a few minutes)"
 "$BENCH/tqm-bench-monitor" --benchmark_color=false >"$WORK/monitor.log" 2>&1
@@ -110,14 +99,7 @@ pids+=("$XVFB_PID")
 
 # The simulated module as COM1: the link wins over the fixed map, so the tool's
 # first (and remembered) entry is the simulator's pseudo-terminal.
-"$SIM" --com 1 >"$WORK/sim.out" 2>"$WORK/sim.log" &
-pids+=($!)
-for ((i = 0; i < 100; i++)); do
-    [[ -s $WORK/sim.out ]] && break
-    sleep 0.1
-done
-SIM_DEVICE=$(awk 'NR == 1 {print $2}' "$WORK/sim.out")
-[[ -n $SIM_DEVICE ]] || { echo "bench: the simulator did not start" >&2; exit 1; }
+start_simulator --com 1 || { echo "bench: the simulator did not start" >&2; exit 1; }
 
 echo "== start-up ($STARTUP_RUNS runs)"
 : >"$WORK/startup"
@@ -134,19 +116,6 @@ fig startup.splash_gone_ms "$(awk '$1 == "UNMAP" && $2 == "splash" {print $3}' "
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
 slices() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $3} END {printf "%.0f\n", s}'; }
 rss_kb() { awk '/^VmRSS:/ {print $2}' /proc/"$1"/status; }
-# Waits up to $1 s for a command to succeed.
-wait_for() {
-    local limit=$(($1 * 10))
-    shift
-    for ((i = 0; i < limit; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-holds_sim_port() { ls -l /proc/"$1"/fd 2>/dev/null | grep -qF -- "-> $SIM_DEVICE"; }
-window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
-main_window_alone() { [[ -n $(window_of '^TQM6C250 ') && -z $(window_of '^Form1$') ]]; }
 cutecom_window() { [[ -n $(window_of '^CuteCom - ') ]]; }
 
 # Measures a process that holds the port open: CPU share of one core and the

@@ -9,15 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 source "$ROOT/scripts/lib/xsession.sh"
+source "$ROOT/scripts/lib/apt.sh"
 BUILD=${1:-build}
 SECONDS_READ=${2:-60}
 DOCS=$ROOT/docs
 
-if ! command -v xdotool >/dev/null; then
-    SUDO=""
-    [[ $(id -u) -ne 0 ]] && SUDO="sudo"
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xdotool >/dev/null
-fi
+command -v xdotool >/dev/null || apt_get_install xdotool
 for tool in Xvfb xwininfo import xdotool; do
     command -v "$tool" >/dev/null || { echo "screenshot-trend: $tool is missing (scripts/deps.sh)" >&2; exit 1; }
 done
@@ -29,18 +26,8 @@ cmake --build "$BUILD" --target tqm6c250 tqm6c250-sim
 TOOL=$BUILD/app/tqm6c250
 SIM=$BUILD/sim/tqm6c250-sim
 
-WORK=$(mktemp -d)
-pids=()
-cleanup() {
-    end_processes pids
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-export XDG_CONFIG_HOME=$WORK/config
-export XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -p "$XDG_CONFIG_HOME/tqm6c250" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+start_session
+mkdir -p "$XDG_CONFIG_HOME/tqm6c250"
 export QT_QPA_PLATFORM=xcb
 # The first port entry and the module's 9600 (position 5 of the PC speeds).
 printf '[Config]\nComPort=0\nBaudrate=5\n' >"$XDG_CONFIG_HOME/tqm6c250/tqm6c250.ini"
@@ -49,26 +36,10 @@ printf '[Config]\nComPort=0\nBaudrate=5\n' >"$XDG_CONFIG_HOME/tqm6c250/tqm6c250.
 start_xvfb "$WORK" 2048x900x24 || { echo "screenshot-trend: Xvfb did not start" >&2; exit 1; }
 pids+=("$XVFB_PID")
 
-wait_for() { # seconds command...
-    local limit=$(($1 * 10))
-    shift
-    for ((i = 0; i < limit; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # As COM1: the link wins over the fixed map, so it is the tool's first entry.
-"$SIM" --com 1 --temp 4=23.50 --temp 5=24.80 --broken 6 --drop-rate 0.05 --seed 4 \
-    >"$WORK/sim.out" 2>"$WORK/sim.log" &
-pids+=($!)
-wait_for 10 test -s "$WORK/sim.out" || { echo "screenshot-trend: no simulator" >&2; cat "$WORK/sim.log" >&2; exit 1; }
-SIM_DEVICE=$(awk 'NR == 1 {print $2}' "$WORK/sim.out")
+start_simulator --com 1 --temp 4=23.50 --temp 5=24.80 --broken 6 --drop-rate 0.05 --seed 4 ||
+    { echo "screenshot-trend: no simulator" >&2; cat "$WORK/sim.log" >&2; exit 1; }
 
-window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
-main_alone() { [[ -n $(window_of '^TQM6C250 ') && -z $(window_of '^Form1$') ]]; }
-holds_port() { ls -l /proc/"$1"/fd 2>/dev/null | grep -qF -- "-> $SIM_DEVICE"; }
 trend_shown() { [[ -n $(window_of '^趋势图$') ]]; }
 # "WxH+X+Y" of a window.
 geometry_of() {
@@ -81,11 +52,11 @@ geometry_of() {
 "$TOOL" >"$WORK/tool.log" 2>&1 &
 tool=$!
 pids+=($tool)
-wait_for 15 main_alone || { echo "screenshot-trend: no main window" >&2; cat "$WORK/tool.log" >&2; exit 1; }
+wait_for 15 main_window_alone || { echo "screenshot-trend: no main window" >&2; cat "$WORK/tool.log" >&2; exit 1; }
 main=$(window_of '^TQM6C250 ')
 # The centre of "打开" (cmdOpenPort) in the window's client area.
 xdotool mousemove --window "$main" 131 106 click 1
-wait_for 5 holds_port "$tool" || { echo "screenshot-trend: the port did not open" >&2; exit 1; }
+wait_for 5 holds_sim_port "$tool" || { echo "screenshot-trend: the port did not open" >&2; exit 1; }
 xdotool windowfocus --sync "$main" key ctrl+t
 wait_for 5 trend_shown || { echo "screenshot-trend: Ctrl+T opened no trend window" >&2; exit 1; }
 echo "screenshot-trend: reading for $SECONDS_READ s"

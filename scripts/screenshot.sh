@@ -30,35 +30,11 @@ cmake --build "$BUILD" --target "${targets[@]}"
 TOOL=$BUILD/app/tqm6c250
 SIM=$BUILD/sim/tqm6c250-sim
 
-WORK=$(mktemp -d)
-pids=()
-cleanup() {
-    end_processes pids
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-export XDG_CONFIG_HOME=$WORK/config
-export XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+start_session
 export QT_QPA_PLATFORM=xcb
 
 start_xvfb "$WORK" || { echo "screenshot: Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
 pids+=("$XVFB_PID")
-
-# Polls a condition every 0.1 s for up to $1 seconds.
-wait_for() {
-    local limit=$(($1 * 10))
-    shift
-    for ((i = 0; i < limit; i++)); do
-        if "$@"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
 
 [[ -x $SIM ]] || { echo "screenshot: no simulator at $SIM" >&2; exit 1; }
 "$SIM" --com "$SIM_PORT" --verbose >"$WORK/sim.log" 2>&1 &

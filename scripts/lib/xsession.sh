@@ -1,5 +1,6 @@
 # Shared by the scripts that run the real programs on a virtual X display
-# (screenshot.sh, bench.sh, ci-steps/60-package.sh). Source it.
+# (screenshot.sh, screenshot-trend.sh, bench.sh, windows/try-wine.sh,
+# ci-steps/60-package.sh). Source it.
 
 # xwininfo prints window captions in the locale's character set; in a bare "C" or
 # POSIX locale (a fresh CI machine) the Chinese captions become conversion errors.
@@ -32,3 +33,49 @@ start_xvfb() {
     DISPLAY=:$(head -n1 "$dir/display")
     export DISPLAY
 }
+
+# Polls a command every 0.1 s for up to $1 seconds; gives 1 when it never succeeded.
+wait_for() { # seconds command...
+    local limit=$(($1 * 10)) i
+    shift
+    for ((i = 0; i < limit; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Makes the throw-away folder WORK with the programs' own config and runtime
+# folders (exported as XDG_CONFIG_HOME and XDG_RUNTIME_DIR) and an empty pids.
+# On exit end_session ends every process in pids and removes the folder; a
+# script with more to undo traps its own function, which calls end_session.
+start_session() {
+    WORK=$(mktemp -d)
+    pids=()
+    trap end_session EXIT
+    export XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/runtime
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+}
+end_session() {
+    end_processes pids
+    rm -rf "$WORK"
+}
+
+# Starts the simulator $SIM with the arguments given (its port and device line
+# to $WORK/sim.out, its log to $WORK/sim.log) and adds it to pids. Sets
+# SIM_DEVICE; gives 1 when the simulator named no device within 10 s.
+start_simulator() {
+    "$SIM" "$@" >"$WORK/sim.out" 2>"$WORK/sim.log" &
+    pids+=($!)
+    wait_for 10 test -s "$WORK/sim.out" || return 1
+    SIM_DEVICE=$(awk 'NR == 1 {print $2}' "$WORK/sim.out")
+    [[ -n $SIM_DEVICE ]]
+}
+
+# The id of the first visible window whose name matches the pattern $1 (xdotool).
+window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+# The tool's main window is up and its splash gone.
+main_window_alone() { [[ -n $(window_of '^TQM6C250 ') && -z $(window_of '^Form1$') ]]; }
+# Process $1 holds the simulator's device open.
+holds_sim_port() { ls -l /proc/"$1"/fd 2>/dev/null | grep -qF -- "-> $SIM_DEVICE"; }

@@ -42,18 +42,13 @@ fi
 nice -n 10 cmake --build "$LINUX_BUILD" --target tqm6c250-sim >/dev/null
 SIM=$LINUX_BUILD/sim/tqm6c250-sim
 
-WORK=$(mktemp -d)
-pids=()
+start_session
 cleanup() {
     WINEPREFIX=$WORK/prefix "$WINESERVER" -k 2>/dev/null || true
-    end_processes pids
-    rm -rf "$WORK"
+    end_session
 }
 trap cleanup EXIT
-
-export XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$WORK/app"
-chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$WORK/app"
 unzip -q "$ZIP" -d "$WORK/app"
 APP=$(find "$WORK/app" -maxdepth 2 -name tqm6c250.exe -printf '%h\n' | head -n1)
 [[ -n $APP ]] || fail "tqm6c250.exe is not in the zip"
@@ -68,16 +63,6 @@ t0=$(date +%s%N)
 "$WINE" wineboot -i >"$WORK/wineboot.log" 2>&1 || fail "wineboot: $(tail -n5 "$WORK/wineboot.log")"
 "$WINESERVER" -w
 say "Wine prefix made in $((($(date +%s%N) - t0) / 1000000)) ms"
-
-wait_for() { # seconds, command...
-    local limit=$(($1 * 10)) i
-    shift
-    for ((i = 0; i < limit; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 "$SIM" --no-link --verbose >"$WORK/sim.out" 2>"$WORK/sim.err" &
 pids+=($!)
