@@ -1,6 +1,7 @@
 #include "QtSerialPortLayer.h"
 
 #include "Global.h"
+#include "LineMode.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -26,62 +27,25 @@ void fold(uint64_t& hash, uint64_t value) {
     }
 }
 
-struct Framing {
-    QSerialPort::DataBits dataBits;
-    QSerialPort::StopBits stopBits;
-    QSerialPort::Parity parity;
-};
-
-constexpr int32_t kDataBitsMask = 0x03;
-constexpr int32_t kStopBitsMask = 0x04;
-constexpr int32_t kParityMask = 0x38;
-
-std::optional<Framing> decodeMode(int32_t mode) {
-    if (mode & ~(kDataBitsMask | kStopBitsMask | kParityMask))
-        return std::nullopt;
-    Framing framing{};
-    switch (mode & kDataBitsMask) {
-    case SerialPortLayer::kData5:
-        framing.dataBits = QSerialPort::Data5;
-        break;
-    case SerialPortLayer::kData6:
-        framing.dataBits = QSerialPort::Data6;
-        break;
-    case SerialPortLayer::kData7:
-        framing.dataBits = QSerialPort::Data7;
-        break;
+QSerialPort::Parity qtParity(LineMode::Parity parity) {
+    switch (parity) {
+    case LineMode::Parity::Odd:
+        return QSerialPort::OddParity;
+    case LineMode::Parity::Even:
+        return QSerialPort::EvenParity;
     default:
-        framing.dataBits = QSerialPort::Data8;
-        break;
+        return QSerialPort::NoParity;
     }
-    framing.stopBits = (mode & kStopBitsMask) == SerialPortLayer::kStop2 ? QSerialPort::TwoStop
-                                                                         : QSerialPort::OneStop;
-    switch (mode & kParityMask) {
-    case SerialPortLayer::kParityNone:
-        framing.parity = QSerialPort::NoParity;
-        break;
-    case SerialPortLayer::kParityOdd:
-        framing.parity = QSerialPort::OddParity;
-        break;
-    case SerialPortLayer::kParityEven:
-        framing.parity = QSerialPort::EvenParity;
-        break;
-    default:
-        return std::nullopt; // mark and space have no place in the mode word here
-    }
-    return framing;
 }
 
-std::optional<QSerialPort::FlowControl> decodeFlow(int32_t flow) {
+QSerialPort::FlowControl qtFlow(LineMode::Flow flow) {
     switch (flow) {
-    case 0:
-        return QSerialPort::NoFlowControl;
-    case SerialPortLayer::kFlowHardware:
+    case LineMode::Flow::Hardware:
         return QSerialPort::HardwareControl;
-    case SerialPortLayer::kFlowSoftware:
+    case LineMode::Flow::Software:
         return QSerialPort::SoftwareControl;
     default:
-        return std::nullopt; // half of a pair, or both kinds at once
+        return QSerialPort::NoFlowControl;
     }
 }
 
@@ -123,53 +87,32 @@ struct QtSerialPortLayer::OpenPort : QObject {
     int32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
     int32_t baud = 0;
     QByteArray salvaged; // bytes received before the device went away
+
+    bool deviceOpen() const { return serial->isOpen(); }
 };
 
 QtSerialPortLayer::QtSerialPortLayer(QObject* parent)
     : QtSerialPortLayer(PortNameMap::forThisProgram(), parent) {}
 
 QtSerialPortLayer::QtSerialPortLayer(const PortNameMap& names, QObject* parent)
-    : QObject(parent), names_(names) {
-    Global::InitTables();
-}
+    : PortLayerObject(names, parent) {}
 
 QtSerialPortLayer::~QtSerialPortLayer() {
-    for (auto& entry : ports_) {
-        OpenPort& open = *entry.second;
+    ports_.forEach([this](OpenPort& open) {
         QObject::disconnect(open.serial, nullptr, this, nullptr);
         QObject::disconnect(open.writeDeadline, nullptr, this, nullptr);
         open.writeDeadline->stop();
         open.serial->close();
-    }
+    });
     ports_.clear();
 }
 
-QtSerialPortLayer::OpenPort* QtSerialPortLayer::find(int32_t port) const {
-    const auto it = ports_.find(port);
-    return it == ports_.end() ? nullptr : it->second.get();
-}
-
-QtSerialPortLayer::OpenPort* QtSerialPortLayer::usable(int32_t port, int32_t& result) const {
-    OpenPort* open = find(port);
-    if (!open) {
-        result = SioBadPort;
-        return nullptr;
-    }
-    if (open->lost || !open->serial->isOpen()) {
-        result = SioIoError;
-        return nullptr;
-    }
-    result = SioOk;
-    return open;
-}
-
 bool QtSerialPortLayer::isPortLost(int32_t port) const {
-    const OpenPort* open = find(port);
-    return open && open->lost;
+    return ports_.isLost(port);
 }
 
 int32_t QtSerialPortLayer::sio_open(int32_t port) {
-    if (find(port))
+    if (ports_.find(port))
         return SioOpenFail; // already open here; the device allows one user
     const QString device = names_.devicePath(port);
     if (device.isEmpty())
@@ -201,7 +144,7 @@ int32_t QtSerialPortLayer::sio_open(int32_t port) {
     connect(open->serial, &QSerialPort::errorOccurred, this,
             [this, port](QSerialPort::SerialPortError error) { onPortError(port, error); });
     connect(open->writeDeadline, &QTimer::timeout, this, [this, port] { onWriteDeadline(port); });
-    ports_.emplace(port, std::move(open));
+    ports_.add(port, std::move(open));
     return SioOk;
 }
 
@@ -212,11 +155,9 @@ void QtSerialPortLayer::release(std::unique_ptr<OpenPort> open) {
 }
 
 int32_t QtSerialPortLayer::sio_close(int32_t port) {
-    const auto it = ports_.find(port);
-    if (it == ports_.end())
+    std::unique_ptr<OpenPort> open = ports_.take(port);
+    if (!open)
         return SioBadPort;
-    std::unique_ptr<OpenPort> open = std::move(it->second);
-    ports_.erase(it);
     QObject::disconnect(open->serial, nullptr, this, nullptr);
     QObject::disconnect(open->writeDeadline, nullptr, this, nullptr);
     release(std::move(open));
@@ -235,12 +176,12 @@ int32_t QtSerialPortLayer::settingResult(OpenPort& open, bool applied) {
 
 int32_t QtSerialPortLayer::sio_ioctl(int32_t port, int32_t speedCode, int32_t mode) {
     int32_t result = SioOk;
-    OpenPort* open = usable(port, result);
+    OpenPort* open = ports_.usable(port, result);
     if (!open)
         return result;
     const int32_t baud = Global::CodeToBaud(speedCode);
-    const std::optional<Framing> framing = decodeMode(mode);
-    if (baud <= 0 || !framing)
+    const std::optional<LineMode> line = LineMode::decode(mode);
+    if (baud <= 0 || !line)
         return SioBadParam;
 
     // Every device, virtual or not, must take the speed: it is what sio_getbaud
@@ -248,27 +189,30 @@ int32_t QtSerialPortLayer::sio_ioctl(int32_t port, int32_t speedCode, int32_t mo
     if (!open->serial->setBaudRate(baud))
         return SioIoError;
     open->baud = baud;
-    if ((result = settingResult(*open, open->serial->setDataBits(framing->dataBits))) != SioOk)
+    const auto dataBits = static_cast<QSerialPort::DataBits>(line->dataBits); // Data5 is 5 ...
+    const QSerialPort::StopBits stopBits =
+        line->twoStopBits ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    if ((result = settingResult(*open, open->serial->setDataBits(dataBits))) != SioOk)
         return result;
-    if ((result = settingResult(*open, open->serial->setStopBits(framing->stopBits))) != SioOk)
+    if ((result = settingResult(*open, open->serial->setStopBits(stopBits))) != SioOk)
         return result;
-    return settingResult(*open, open->serial->setParity(framing->parity));
+    return settingResult(*open, open->serial->setParity(qtParity(line->parity)));
 }
 
 int32_t QtSerialPortLayer::sio_flowctrl(int32_t port, int32_t flow) {
     int32_t result = SioOk;
-    OpenPort* open = usable(port, result);
+    OpenPort* open = ports_.usable(port, result);
     if (!open)
         return result;
-    const std::optional<QSerialPort::FlowControl> control = decodeFlow(flow);
+    const std::optional<LineMode::Flow> control = LineMode::decodeFlow(flow);
     if (!control)
         return SioBadParam;
-    return settingResult(*open, open->serial->setFlowControl(*control));
+    return settingResult(*open, open->serial->setFlowControl(qtFlow(*control)));
 }
 
 int32_t QtSerialPortLayer::sio_DTR(int32_t port, int32_t state) {
     int32_t result = SioOk;
-    OpenPort* open = usable(port, result);
+    OpenPort* open = ports_.usable(port, result);
     if (!open)
         return result;
     return settingResult(*open, open->serial->setDataTerminalReady(state != 0));
@@ -276,19 +220,18 @@ int32_t QtSerialPortLayer::sio_DTR(int32_t port, int32_t state) {
 
 int32_t QtSerialPortLayer::sio_RTS(int32_t port, int32_t state) {
     int32_t result = SioOk;
-    OpenPort* open = usable(port, result);
+    OpenPort* open = ports_.usable(port, result);
     if (!open)
         return result;
     return settingResult(*open, open->serial->setRequestToSend(state != 0));
 }
 
 int32_t QtSerialPortLayer::sio_getbaud(int32_t port) {
-    const OpenPort* open = find(port);
-    return open ? open->baud : 0;
+    return ports_.baud(port);
 }
 
 int32_t QtSerialPortLayer::sio_read(int32_t port, char* buf, int32_t len) {
-    OpenPort* open = find(port);
+    OpenPort* open = ports_.find(port);
     if (!open)
         return SioBadPort;
     if (!buf || len <= 0)
@@ -308,7 +251,7 @@ int32_t QtSerialPortLayer::sio_read(int32_t port, char* buf, int32_t len) {
 
 int32_t QtSerialPortLayer::sio_write(int32_t port, const char* buf, int32_t len) {
     int32_t result = SioOk;
-    OpenPort* open = usable(port, result);
+    OpenPort* open = ports_.usable(port, result);
     if (!open)
         return result;
     if (len < 0 || (!buf && len > 0))
@@ -326,7 +269,7 @@ int32_t QtSerialPortLayer::sio_write(int32_t port, const char* buf, int32_t len)
 }
 
 void QtSerialPortLayer::onWriteDeadline(int32_t port) {
-    OpenPort* open = find(port);
+    OpenPort* open = ports_.find(port);
     if (!open || open->lost || !open->serial->isOpen())
         return;
     open->serial->flush();
@@ -337,26 +280,15 @@ void QtSerialPortLayer::onWriteDeadline(int32_t port) {
 }
 
 int32_t QtSerialPortLayer::sio_SetWriteTimeouts(int32_t port, int32_t timeoutMs) {
-    OpenPort* open = find(port);
-    if (!open)
-        return SioBadPort;
-    if (timeoutMs < 0)
-        return SioBadParam;
-    // Writes already made keep the deadline they were given.
-    open->writeTimeoutMs = timeoutMs;
-    return SioOk;
+    return ports_.setWriteTimeout(port, timeoutMs);
 }
 
 int32_t QtSerialPortLayer::sio_GetWriteTimeouts(int32_t port, int32_t& timeoutMs) {
-    const OpenPort* open = find(port);
-    if (!open)
-        return SioBadPort;
-    timeoutMs = open->writeTimeoutMs;
-    return SioOk;
+    return ports_.writeTimeout(port, timeoutMs);
 }
 
 void QtSerialPortLayer::onPortError(int32_t port, QSerialPort::SerialPortError error) {
-    OpenPort* open = find(port);
+    OpenPort* open = ports_.find(port);
     if (!open || open->lost || !open->serial->isOpen())
         return;
     if (!deviceWentAway(*open->serial, error))
@@ -367,13 +299,7 @@ void QtSerialPortLayer::onPortError(int32_t port, QSerialPort::SerialPortError e
     open->salvaged += open->serial->readAll();
     open->writeDeadline->stop();
     open->serial->close();
-    QMetaObject::invokeMethod(
-        this,
-        [this, port] {
-            emit portLost(port);
-            reportPortLost(port);
-        },
-        Qt::QueuedConnection);
+    reportPortLostLater(port);
 }
 
 uint64_t QtSerialPortLayer::presentDevicesStamp() {

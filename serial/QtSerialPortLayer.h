@@ -1,11 +1,10 @@
 #pragma once
 
-#include "PortNameMap.h"
-#include "SerialPortLayer.h"
+#include "OpenPortTable.h"
+#include "PortLayerObject.h"
 
 #include <QObject>
 #include <QSerialPort>
-#include <map>
 #include <memory>
 
 class QTimer;
@@ -29,16 +28,13 @@ class QTimer;
 // A device is opened by its canonical path (every link resolved), so QSerialPort
 // names its lock file after the device itself: reached through a comN link, a
 // /dev/serial/by-id link or directly, one device has one lock and one owner.
-class QtSerialPortLayer : public QObject, public SerialPortLayer {
+class QtSerialPortLayer : public PortLayerObject {
     Q_OBJECT
 public:
-    static constexpr int32_t kDefaultWriteTimeoutMs = 1000;
-
     explicit QtSerialPortLayer(QObject* parent = nullptr);
     explicit QtSerialPortLayer(const PortNameMap& names, QObject* parent = nullptr);
     ~QtSerialPortLayer() override;
 
-    const PortNameMap& portNames() const { return names_; }
     // True once the open port's device has gone away; false after sio_close.
     bool isPortLost(int32_t port) const;
 
@@ -56,23 +52,14 @@ public:
     // From a look at the nodes of ports 1-100 (links followed), not an open.
     uint64_t presentDevicesStamp() override;
 
-signals:
-    // The device of an open port went away. Delivered from the event loop,
-    // never from inside a layer call.
-    void portLost(int32_t port);
-
 private:
     struct OpenPort;
 
-    OpenPort* find(int32_t port) const;
-    // The open, usable port, or nullptr with the result to give in `result`.
-    OpenPort* usable(int32_t port, int32_t& result) const;
     // A refused setting counts as done on a pty; clears the port's error then.
     static int32_t settingResult(OpenPort& open, bool applied);
     void onPortError(int32_t port, QSerialPort::SerialPortError error);
     void onWriteDeadline(int32_t port);
     static void release(std::unique_ptr<OpenPort> open);
 
-    PortNameMap names_;
-    std::map<int32_t, std::unique_ptr<OpenPort>> ports_;
+    OpenPortTable<OpenPort> ports_;
 };

@@ -1,6 +1,7 @@
 #include "Win32PortLayer.h"
 
 #include "Global.h"
+#include "LineMode.h"
 
 #include <QTimer>
 #include <QWinEventNotifier>
@@ -14,36 +15,15 @@ namespace {
 
 constexpr DWORD kDriverQueueBytes = 20480; // what one gathering of the channel can hold
 
-struct Framing {
-    BYTE dataBits;
-    BYTE stopBits;
-    BYTE parity;
-};
-
-constexpr int32_t kDataBitsMask = 0x03;
-constexpr int32_t kStopBitsMask = 0x04;
-constexpr int32_t kParityMask = 0x38;
-
-std::optional<Framing> decodeMode(int32_t mode) {
-    if (mode & ~(kDataBitsMask | kStopBitsMask | kParityMask))
-        return std::nullopt;
-    Framing framing{};
-    framing.dataBits = static_cast<BYTE>(5 + (mode & kDataBitsMask));
-    framing.stopBits = (mode & kStopBitsMask) == SerialPortLayer::kStop2 ? TWOSTOPBITS : ONESTOPBIT;
-    switch (mode & kParityMask) {
-    case SerialPortLayer::kParityNone:
-        framing.parity = NOPARITY;
-        break;
-    case SerialPortLayer::kParityOdd:
-        framing.parity = ODDPARITY;
-        break;
-    case SerialPortLayer::kParityEven:
-        framing.parity = EVENPARITY;
-        break;
+BYTE winParity(LineMode::Parity parity) {
+    switch (parity) {
+    case LineMode::Parity::Odd:
+        return ODDPARITY;
+    case LineMode::Parity::Even:
+        return EVENPARITY;
     default:
-        return std::nullopt; // mark and space have no place in the mode word here
+        return NOPARITY;
     }
-    return framing;
 }
 
 bool readState(HANDLE handle, DCB& dcb) {
@@ -66,6 +46,8 @@ struct Win32PortLayer::OpenPort {
     bool lost = false;
     int32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
     int32_t baud = 0;
+
+    bool deviceOpen() const { return handle != INVALID_HANDLE_VALUE; }
 
     OpenPort() {
         // Manual-reset events, as GetOverlappedResult expects.
@@ -107,9 +89,7 @@ Win32PortLayer::Win32PortLayer(QObject* parent)
     : Win32PortLayer(PortNameMap::forThisProgram(), parent) {}
 
 Win32PortLayer::Win32PortLayer(const PortNameMap& names, QObject* parent)
-    : QObject(parent), names_(names) {
-    Global::InitTables();
-}
+    : PortLayerObject(names, parent) {}
 
 Win32PortLayer::~Win32PortLayer() = default;
 
@@ -120,32 +100,12 @@ QString Win32PortLayer::deviceFileName(const QString& portName) {
     return kDevicePrefix + portName;
 }
 
-Win32PortLayer::OpenPort* Win32PortLayer::find(int32_t port) const {
-    const auto it = ports_.find(port);
-    return it == ports_.end() ? nullptr : it->second.get();
-}
-
-Win32PortLayer::OpenPort* Win32PortLayer::usable(int32_t port, int32_t& result) const {
-    OpenPort* open = find(port);
-    if (!open) {
-        result = SioBadPort;
-        return nullptr;
-    }
-    if (open->lost || open->handle == INVALID_HANDLE_VALUE) {
-        result = SioIoError;
-        return nullptr;
-    }
-    result = SioOk;
-    return open;
-}
-
 bool Win32PortLayer::isPortLost(int32_t port) const {
-    const OpenPort* open = find(port);
-    return open && open->lost;
+    return ports_.isLost(port);
 }
 
 int32_t Win32PortLayer::sio_open(int32_t port) {
-    if (find(port))
+    if (ports_.find(port))
         return SioOpenFail; // already open here; the device allows one user
     const QString device = names_.devicePath(port);
     if (device.isEmpty())
@@ -176,36 +136,33 @@ int32_t Win32PortLayer::sio_open(int32_t port) {
     connect(open->writeDone.get(), &QWinEventNotifier::activated, this,
             [this, port] { onWriteDone(port); });
     connect(&open->writeDeadline, &QTimer::timeout, this, [this, port] { onWriteDeadline(port); });
-    ports_.emplace(port, std::move(open));
+    ports_.add(port, std::move(open));
     return SioOk;
 }
 
 int32_t Win32PortLayer::sio_close(int32_t port) {
-    const auto it = ports_.find(port);
-    if (it == ports_.end())
-        return SioBadPort;
-    ports_.erase(it);
-    return SioOk;
+    // Dropping the port closes its device.
+    return ports_.take(port) ? SioOk : SioBadPort;
 }
 
 int32_t Win32PortLayer::sio_ioctl(int32_t port, int32_t speedCode, int32_t mode) {
     int32_t result = SioOk;
-    OpenPort* open = usable(port, result);
+    OpenPort* open = ports_.usable(port, result);
     if (!open)
         return result;
     const int32_t baud = Global::CodeToBaud(speedCode);
-    const std::optional<Framing> framing = decodeMode(mode);
-    if (baud <= 0 || !framing)
+    const std::optional<LineMode> line = LineMode::decode(mode);
+    if (baud <= 0 || !line)
         return SioBadParam;
 
     DCB dcb;
     if (!readState(open->handle, dcb))
         return SioIoError;
     dcb.BaudRate = static_cast<DWORD>(baud);
-    dcb.ByteSize = framing->dataBits;
-    dcb.StopBits = framing->stopBits;
-    dcb.Parity = framing->parity;
-    dcb.fParity = framing->parity != NOPARITY;
+    dcb.ByteSize = static_cast<BYTE>(line->dataBits);
+    dcb.StopBits = line->twoStopBits ? TWOSTOPBITS : ONESTOPBIT;
+    dcb.Parity = winParity(line->parity);
+    dcb.fParity = line->parity != LineMode::Parity::None;
     dcb.fBinary = TRUE;
     dcb.fNull = FALSE;
     dcb.fErrorChar = FALSE;
@@ -218,17 +175,18 @@ int32_t Win32PortLayer::sio_ioctl(int32_t port, int32_t speedCode, int32_t mode)
 
 int32_t Win32PortLayer::sio_flowctrl(int32_t port, int32_t flow) {
     int32_t result = SioOk;
-    OpenPort* open = usable(port, result);
+    OpenPort* open = ports_.usable(port, result);
     if (!open)
         return result;
-    if (flow != 0 && flow != kFlowHardware && flow != kFlowSoftware)
-        return SioBadParam; // half of a pair, or both kinds at once
+    const std::optional<LineMode::Flow> control = LineMode::decodeFlow(flow);
+    if (!control)
+        return SioBadParam;
 
     DCB dcb;
     if (!readState(open->handle, dcb))
         return SioIoError;
-    const bool hardware = flow == kFlowHardware;
-    const bool software = flow == kFlowSoftware;
+    const bool hardware = *control == LineMode::Flow::Hardware;
+    const bool software = *control == LineMode::Flow::Software;
     dcb.fOutxCtsFlow = hardware;
     dcb.fOutxDsrFlow = FALSE;
     dcb.fRtsControl = hardware ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
@@ -245,7 +203,7 @@ int32_t Win32PortLayer::sio_flowctrl(int32_t port, int32_t flow) {
 
 int32_t Win32PortLayer::setModemLine(int32_t port, bool dtr, int32_t state) {
     int32_t result = SioOk;
-    OpenPort* open = usable(port, result);
+    OpenPort* open = ports_.usable(port, result);
     if (!open)
         return result;
     const DWORD function = dtr ? (state ? SETDTR : CLRDTR) : (state ? SETRTS : CLRRTS);
@@ -264,12 +222,11 @@ int32_t Win32PortLayer::sio_RTS(int32_t port, int32_t state) {
 }
 
 int32_t Win32PortLayer::sio_getbaud(int32_t port) {
-    const OpenPort* open = find(port);
-    return open ? open->baud : 0;
+    return ports_.baud(port);
 }
 
 int32_t Win32PortLayer::sio_read(int32_t port, char* buf, int32_t len) {
-    OpenPort* open = find(port);
+    OpenPort* open = ports_.find(port);
     if (!open)
         return SioBadPort;
     if (!buf || len <= 0 || open->lost || open->handle == INVALID_HANDLE_VALUE)
@@ -304,7 +261,7 @@ int32_t Win32PortLayer::sio_read(int32_t port, char* buf, int32_t len) {
 
 int32_t Win32PortLayer::sio_write(int32_t port, const char* buf, int32_t len) {
     int32_t result = SioOk;
-    OpenPort* open = usable(port, result);
+    OpenPort* open = ports_.usable(port, result);
     if (!open)
         return result;
     if (len < 0 || (!buf && len > 0))
@@ -343,7 +300,7 @@ bool Win32PortLayer::startWrite(int32_t port, OpenPort& open) {
 }
 
 void Win32PortLayer::onWriteDone(int32_t port) {
-    OpenPort* open = find(port);
+    OpenPort* open = ports_.find(port);
     if (!open || !open->writing)
         return;
     DWORD written = 0;
@@ -364,7 +321,7 @@ void Win32PortLayer::onWriteDone(int32_t port) {
 }
 
 void Win32PortLayer::onWriteDeadline(int32_t port) {
-    OpenPort* open = find(port);
+    OpenPort* open = ports_.find(port);
     if (!open || open->lost || !open->writing)
         return;
     // Output that could not be handed over in time is dropped, so a stalled
@@ -375,22 +332,11 @@ void Win32PortLayer::onWriteDeadline(int32_t port) {
 }
 
 int32_t Win32PortLayer::sio_SetWriteTimeouts(int32_t port, int32_t timeoutMs) {
-    OpenPort* open = find(port);
-    if (!open)
-        return SioBadPort;
-    if (timeoutMs < 0)
-        return SioBadParam;
-    // Writes already made keep the deadline they were given.
-    open->writeTimeoutMs = timeoutMs;
-    return SioOk;
+    return ports_.setWriteTimeout(port, timeoutMs);
 }
 
 int32_t Win32PortLayer::sio_GetWriteTimeouts(int32_t port, int32_t& timeoutMs) {
-    const OpenPort* open = find(port);
-    if (!open)
-        return SioBadPort;
-    timeoutMs = open->writeTimeoutMs;
-    return SioOk;
+    return ports_.writeTimeout(port, timeoutMs);
 }
 
 uint64_t Win32PortLayer::presentDevicesStamp() {
@@ -433,11 +379,5 @@ void Win32PortLayer::markLost(int32_t port, OpenPort& open) {
     // it comes back.
     open.lost = true;
     open.closeDevice();
-    QMetaObject::invokeMethod(
-        this,
-        [this, port] {
-            emit portLost(port);
-            reportPortLost(port);
-        },
-        Qt::QueuedConnection);
+    reportPortLostLater(port);
 }

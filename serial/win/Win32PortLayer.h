@@ -1,11 +1,10 @@
 #pragma once
 
-#include "PortNameMap.h"
-#include "SerialPortLayer.h"
+#include "OpenPortTable.h"
+#include "PortLayerObject.h"
 
 #include <QObject>
 #include <QString>
-#include <map>
 #include <memory>
 
 // The port layer on the Win32 communications API, for the Windows build: port
@@ -25,11 +24,9 @@
 // When the device goes away under an open port (adapter unplugged) the port
 // is closed at once and marked lost: reads give no data, writes and settings
 // give SioIoError, until sio_close and a new sio_open.
-class Win32PortLayer : public QObject, public SerialPortLayer {
+class Win32PortLayer : public PortLayerObject {
     Q_OBJECT
 public:
-    static constexpr int32_t kDefaultWriteTimeoutMs = 1000;
-
     explicit Win32PortLayer(QObject* parent = nullptr);
     explicit Win32PortLayer(const PortNameMap& names, QObject* parent = nullptr);
     ~Win32PortLayer() override;
@@ -37,7 +34,6 @@ public:
     // "COM12" -> "\\.\COM12"; a name already in that form is kept.
     static QString deviceFileName(const QString& portName);
 
-    const PortNameMap& portNames() const { return names_; }
     // True once the open port's device has gone away; false after sio_close.
     bool isPortLost(int32_t port) const;
 
@@ -55,17 +51,9 @@ public:
     // Follows the serial devices Windows lists as present (plug and play).
     uint64_t presentDevicesStamp() override;
 
-signals:
-    // The device of an open port went away. Delivered from the event loop,
-    // never from inside a layer call.
-    void portLost(int32_t port);
-
 private:
     struct OpenPort;
 
-    OpenPort* find(int32_t port) const;
-    // The open, usable port, or nullptr with the result to give in `result`.
-    OpenPort* usable(int32_t port, int32_t& result) const;
     int32_t setModemLine(int32_t port, bool dtr, int32_t state);
     // Hands the queued output to the driver; false when the device refused it.
     bool startWrite(int32_t port, OpenPort& open);
@@ -73,6 +61,5 @@ private:
     void onWriteDeadline(int32_t port);
     void markLost(int32_t port, OpenPort& open);
 
-    PortNameMap names_;
-    std::map<int32_t, std::unique_ptr<OpenPort>> ports_;
+    OpenPortTable<OpenPort> ports_;
 };
