@@ -7,7 +7,9 @@
 #include "Registers.h"
 #include "ReplyTargets.h"
 #include "Requests.h"
+#if TQM_HAVE_TREND
 #include "TrendLauncher.h"
+#endif
 #include "cComm.h"
 
 #include <QCloseEvent>
@@ -66,7 +68,9 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
     // The handlers see the window only as their sink (the base is private).
     RequestSink& sink = *this;
     requests_ = std::make_unique<DeviceRequests>(c_, Messages_, sink);
+#if TQM_HAVE_TREND
     trend_ = std::make_unique<TrendLauncher>(*this, c_, Messages_);
+#endif
 }
 
 frmMain::~frmMain() {
@@ -138,9 +142,11 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::Unload() {
+#if TQM_HAVE_TREND
     // The trend reads through this window: it goes first.
     if (trend_)
         trend_->closeTrend();
+#endif
     Timer1_.stop();
     ReplyTimeout_.stop();
     if (!oComm_)

@@ -110,8 +110,11 @@ private:
     frmMainControls c_;
     std::unique_ptr<cComm> oComm_;
     std::unique_ptr<DeviceRequests> requests_;
-    // Ctrl+T and the 实时温度 context menus open the trend window.
+#if TQM_HAVE_TREND
+    // Ctrl+T and the 实时温度 context menus open the trend window (left out of a
+    // build without Qt Charts).
     std::unique_ptr<TrendLauncher> trend_;
+#endif
     ReplyDecoder decoder_;
     QByteArray ReplyBytes;
     QTimer timerPCComm_;
