@@ -53,4 +53,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestFuzzReplay)
-#include "tst_FuzzReplay.moc"
+#include "tst_fuzzreplay.moc"
