@@ -14,6 +14,11 @@ struct LineMode {
     bool twoStopBits = false;
     Parity parity = Parity::None;
 
+    // Start bit, data bits, parity bit and stop bits: the line time of one byte.
+    int bitsPerCharacter() const {
+        return 1 + dataBits + (parity == Parity::None ? 0 : 1) + (twoStopBits ? 2 : 1);
+    }
+
     // nullopt for a word with bits outside the fields, or mark or space parity.
     static std::optional<LineMode> decode(int32_t mode) {
         constexpr int32_t kDataBitsMask = 0x03;

@@ -1,6 +1,7 @@
 #include "cComm.h"
 
 #include "Global.h"
+#include "LineMode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,12 @@ int32_t cComm::OpenComm(int32_t ComPort, int32_t Baudrate, int32_t StopBit, int3
     Port_.PortOpen = true;
     SetTimerEnabled(true);
     return OpenOk;
+}
+
+int32_t cComm::BitsPerCharacter() const {
+    const std::optional<LineMode> line =
+        LineMode::decode(Port_.ParityCode | Port_.DataBitsCode | Port_.StopBitsCode);
+    return line ? line->bitsPerCharacter() : LineMode{}.bitsPerCharacter();
 }
 
 double cComm::MsPerBit() {

@@ -53,6 +53,8 @@ public:
     int32_t DataLen() const { return DataLen_; }
     bool PortOpen() const { return Port_.PortOpen; }
     const PortRecord& Port() const { return Port_; }
+    // Bits a byte takes on the line with the framing of the port record (10 for 8N1).
+    int32_t BitsPerCharacter() const;
     // Bytes the poll had to drop because RecvBuf was full.
     quint64 DroppedBytes() const { return DroppedBytes_; }
 

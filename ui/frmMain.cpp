@@ -287,42 +287,35 @@ void frmMain::OnReplyTimeout() {
 }
 
 int32_t frmMain::ReplyTimeoutFor(const QByteArray& frame, const ReplyExpectation& expects) const {
-    const cComm::PortRecord& port = oComm_->Port();
-    constexpr int32_t kStartBit = 1;
-    constexpr int32_t kDataBitsOfCode5 = 5; // data-bit codes 0..3 stand for 5..8 bits
-    const int32_t dataBits = kDataBitsOfCode5 + port.DataBitsCode;
-    const int32_t parityBits = port.ParityCode == SerialPortLayer::kParityNone ? 0 : 1;
-    const int32_t stopBits = port.StopBitsCode == SerialPortLayer::kStop2 ? 2 : 1;
     return ReplyTimeoutMs(static_cast<int32_t>(frame.size()), expects,
-                          Global::CodeToBaud(port.BaudCode),
-                          kStartBit + dataBits + parityBits + stopBits);
+                          Global::CodeToBaud(oComm_->Port().BaudCode), oComm_->BitsPerCharacter());
 }
 
 void frmMain::SendHexCommand(const QString& text) {
     const std::optional<QByteArray> frame = FrameWithCrc(text);
     if (!frame)
         return; // not command text of ours; nothing can be sent from it
-    Request request;
-    request.text = text;
-    request.replyKind = ReplyKind;
-    request.expects = ExpectationOfFrame(*frame, ReplyKind, c_.tempHighTicked());
-    SendHexCommand(request);
+    SendFrame(*frame, ExpectationOfFrame(*frame, ReplyKind, c_.tempHighTicked()));
 }
 
 void frmMain::SendHexCommand(const Request& request) {
     const std::optional<QByteArray> frame = FrameWithCrc(request.text);
     if (!frame)
         return; // not command text of ours; nothing can be sent from it
+    SendFrame(*frame, request.expects);
+}
+
+void frmMain::SendFrame(const QByteArray& frame, const ReplyExpectation& expects) {
     if (oComm_ && oComm_->PortOpen()) {
-        oComm_->SendData(*frame);
-        LastRequest_ = request.expects;
+        oComm_->SendData(frame);
+        LastRequest_ = expects;
         AwaitingReply_ = true;
         GatheredSinceRequest_ = false;
         // A new request restarts the wait; a reply to the old one that still
         // comes is decoded by what the new one expects.
-        ReplyTimeout_.start(ReplyTimeoutFor(*frame, request.expects));
+        ReplyTimeout_.start(ReplyTimeoutFor(frame, expects));
         if (AllowMonitor)
-            AddMonitorLine(SentEcho(*frame));
+            AddMonitorLine(SentEcho(frame));
     } else {
         Messages_.showMessage(QStringLiteral("串口未打开!"), MessageBoxService::Icon::Information,
                               kApplicationTitle);

@@ -96,6 +96,8 @@ private:
     // Line time of the request and its longest reply at the open port's
     // settings, plus the grace for the module.
     int32_t ReplyTimeoutFor(const QByteArray& frame, const ReplyExpectation& expects) const;
+    // Writes the frame, echoes it and waits for the reply it expects.
+    void SendFrame(const QByteArray& frame, const ReplyExpectation& expects);
 
     // RequestSink
     void RecordReplyKind(int32_t kind) override;
