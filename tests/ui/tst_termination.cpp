@@ -6,6 +6,7 @@
 #include "WindowRig.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -13,6 +14,25 @@
 #include <QtTest>
 
 #include <csignal>
+
+namespace {
+
+// Whether the process has a handler of its own for the signal (SigCgt in
+// /proc/<pid>/status): before that, the signal would meet the disposition it
+// was started with, which a shell that runs jobs in the background sets to
+// ignore for SIGINT.
+bool catchesSignal(qint64 pid, int signalNumber) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1u;
+    }
+    return false;
+}
+
+} // namespace
 
 class TestTermination : public QObject {
     Q_OBJECT
@@ -99,6 +119,9 @@ void TestTermination::realToolEndsNormally() {
     // By design the main window is up 1.5 s after start; this is well past it.
     QTest::qWait(3000);
     QCOMPARE(tool.state(), QProcess::Running);
+    // A slow start (a sanitizer build on a loaded machine) may not have reached
+    // its handlers yet.
+    QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(tool.processId(), signalNumber), 20000);
 
     QCOMPARE(::kill(static_cast<pid_t>(tool.processId()), signalNumber), 0);
     QVERIFY2(tool.waitForFinished(10000), "the tool did not end on the signal");
