@@ -75,11 +75,16 @@ int SettingsStore::readPosition(const QString& key, int count) const {
 }
 
 void SettingsStore::writeText(const QString& key, const QString& text) {
+    writeTexts({{key, text}});
+}
+
+void SettingsStore::writeTexts(const QList<QPair<QString, QString>>& keysAndTexts) {
     const QString path = filePath();
     if (!fileIsUsable(path))
         return;
     QSettings settings(path, QSettings::IniFormat);
-    settings.setValue(kSection + QLatin1Char('/') + key, text);
+    for (const auto& [key, text] : keysAndTexts)
+        settings.setValue(kSection + QLatin1Char('/') + key, text);
     settings.sync();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -30,6 +32,8 @@ public:
     // longer than anything the window writes.
     QString readText(const QString& key) const;
     void writeText(const QString& key, const QString& text);
+    // Several keys in the given order, with one rewrite of the file.
+    void writeTexts(const QList<QPair<QString, QString>>& keysAndTexts);
 
     // Where the file is, or would be.
     QString filePath() const;

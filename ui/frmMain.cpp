@@ -177,9 +177,11 @@ void frmMain::OpenPort() {
     oComm_->OpenComm(port, baud, c_.StopBit->currentIndex(), c_.Parity->currentIndex());
     SetButtonState();
     // Saved whether or not the port opened, so the same choice comes back next time.
-    Settings_.writePosition(SettingsStore::kComPortKey, c_.ComboPort->currentIndex());
-    Settings_.writeText(SettingsStore::kComPortNameKey, entry);
-    Settings_.writePosition(SettingsStore::kBaudrateKey, c_.Combt->currentIndex());
+    // One rewrite of the file for all three.
+    Settings_.writeTexts(
+        {{SettingsStore::kComPortKey, QString::number(c_.ComboPort->currentIndex())},
+         {SettingsStore::kComPortNameKey, entry},
+         {SettingsStore::kBaudrateKey, QString::number(c_.Combt->currentIndex())}});
 }
 
 void frmMain::ClosePort() {
