@@ -21,8 +21,8 @@ constexpr CrcTable kCrcTable;
 
 uint16_t Crc16(const uint8_t* bytes, int32_t count) {
     uint16_t crc = 0xFFFF;
-    for (int32_t i = 0; i < count; ++i)
-        crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable.entry[(crc ^ bytes[i]) & 0xFF]);
+    for (const uint8_t* const end = bytes + std::max<int32_t>(count, 0); bytes != end; ++bytes)
+        crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable.entry[(crc ^ *bytes) & 0xFF]);
     return crc;
 }
 } // namespace
@@ -49,17 +49,27 @@ QString GetHEXString(const QByteArray& bData) {
     return PrefixedHEXString(QStringView(), bData);
 }
 
+namespace {
+constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+} // namespace
+
+QString HexByteText(uint8_t b) {
+    const QChar text[2] = {QLatin1Char(kUpperHexDigits[b >> 4]),
+                           QLatin1Char(kUpperHexDigits[b & 0x0F])};
+    return QString(text, 2);
+}
+
 QString PrefixedHEXString(QStringView prefix, const QByteArray& bData) {
-    static const char digits[] = "0123456789ABCDEF";
     if (bData.isEmpty())
         return prefix.toString();
     // Written in place: three characters a byte, the last blank left off.
     QString text(prefix.size() + bData.size() * 3 - 1, QLatin1Char(' '));
     QChar* out = std::copy(prefix.begin(), prefix.end(), text.data());
-    for (qsizetype i = 0; i < bData.size(); ++i) {
-        const auto b = static_cast<uint8_t>(bData[i]);
-        out[3 * i] = QLatin1Char(digits[b >> 4]);
-        out[3 * i + 1] = QLatin1Char(digits[b & 0x0F]);
+    const char* const end = bData.constData() + bData.size();
+    for (const char* in = bData.constData(); in != end; ++in, out += 3) {
+        const auto b = static_cast<uint8_t>(*in);
+        out[0] = QLatin1Char(kUpperHexDigits[b >> 4]);
+        out[1] = QLatin1Char(kUpperHexDigits[b & 0x0F]);
     }
     return text;
 }

@@ -17,6 +17,9 @@ void GetCRC(const QByteArray& Data, int16_t Nums, uint8_t& crcL, uint8_t& crcH);
 // of the bytes before it.
 bool CheckCRC(const QByteArray& Data, int32_t Nums);
 
+// "0A": one byte as two upper-case digits (the notices name codes this way).
+QString HexByteText(uint8_t b);
+
 // "01 03 00 1E": two upper-case digits per byte; empty for no bytes.
 QString GetHEXString(const QByteArray& bData);
 // prefix + GetHEXString(bData), built in one string (the monitor's echo lines).

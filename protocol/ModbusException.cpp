@@ -1,5 +1,7 @@
 #include "ModbusException.h"
 
+#include "FrameCodec.h"
+
 #include <array>
 #include <utility>
 
@@ -19,10 +21,6 @@ const std::array<std::pair<uint8_t, const char*>, 9> kNames{{
     {kGatewayTargetNoResponse, "网关目标设备无响应"},
 }};
 
-QString hexByte(uint8_t b) {
-    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-}
-
 } // namespace
 
 QString Name(uint8_t code) {
@@ -35,7 +33,7 @@ QString Name(uint8_t code) {
 
 QString MonitorLine(uint8_t function, uint8_t code) {
     return QStringLiteral("异常应答: 功能码 %1, 异常码 %2 (%3)")
-        .arg(hexByte(function), hexByte(code), Name(code));
+        .arg(HexByteText(function), HexByteText(code), Name(code));
 }
 
 } // namespace ModbusException

@@ -6,6 +6,7 @@
 #include "Requests.h"
 
 #include <array>
+#include <charconv>
 #include <optional>
 
 namespace {
@@ -16,13 +17,22 @@ constexpr std::array<Target, kChannelCount> kChannelTargets{
     Target::PT_T1, Target::PT_T2, Target::PT_T3, Target::PT_T4, Target::PT_T5, Target::PT_T6};
 
 // Sign and magnitude of v split at a power of ten; 64 bits so INT32_MIN is safe.
+// Written into a local buffer, so a field's text costs one string.
 QString fixedPoint(int32_t v, int decimals) {
     const int64_t scale = decimals == 1 ? 10 : 100;
     const int64_t magnitude = v < 0 ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
-    QString text = QString::number(magnitude / scale);
-    text += QLatin1Char('.');
-    text += QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QLatin1Char('0'));
-    return v < 0 ? QLatin1Char('-') + text : text;
+    char text[24]; // "-21474836.48" at the longest
+    char* const end = text + sizeof text;
+    char* at = text;
+    if (v < 0)
+        *at++ = '-';
+    at = std::to_chars(at, end, magnitude / scale).ptr;
+    *at++ = '.';
+    const int64_t fraction = magnitude % scale;
+    if (decimals == 2 && fraction < 10)
+        *at++ = '0';
+    at = std::to_chars(at, end, fraction).ptr;
+    return QString::fromLatin1(text, at - text);
 }
 
 // One reply being decoded: every read is guarded, so an action whose byte is
@@ -159,26 +169,21 @@ private:
 
 namespace {
 
-QString hexByte(uint8_t b) {
-    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-QString mismatch(const QString& what) {
-    return QStringLiteral("应答与请求不符: ") + what;
-}
-
+// The notices are written in one format each, prefix included: every string
+// built is an allocation, and a stream of garbage makes one notice per reply.
 QString lengthMismatch(qsizetype got, int32_t wanted) {
-    return mismatch(QStringLiteral("长度 %1 字节, 应为 %2 字节").arg(got).arg(wanted));
+    return QStringLiteral("应答与请求不符: 长度 %1 字节, 应为 %2 字节").arg(got).arg(wanted);
 }
 
 QString functionMismatch(uint8_t got, uint8_t wanted) {
-    return mismatch(QStringLiteral("功能码 %1, 应为 %2").arg(hexByte(got), hexByte(wanted)));
+    return QStringLiteral("应答与请求不符: 功能码 %1, 应为 %2")
+        .arg(HexByteText(got), HexByteText(wanted));
 }
 
 // Why a frame with a right CRC does not fit the request, or empty when it fits.
 QString misfit(const QByteArray& bytes, const ReplyExpectation& expected) {
     if (expected.function == 0)
-        return mismatch(QStringLiteral("未发送请求"));
+        return QStringLiteral("应答与请求不符: 未发送请求");
     const auto function = static_cast<uint8_t>(bytes.at(1));
     if (function != expected.function)
         return functionMismatch(function, expected.function);
@@ -187,7 +192,7 @@ QString misfit(const QByteArray& bytes, const ReplyExpectation& expected) {
         const auto count = static_cast<uint8_t>(bytes.at(2));
         const int32_t wantedCount = 2 * static_cast<int32_t>(expected.registerCount);
         if (count != wantedCount)
-            return mismatch(QStringLiteral("字节数 %1, 应为 %2").arg(count).arg(wantedCount));
+            return QStringLiteral("应答与请求不符: 字节数 %1, 应为 %2").arg(count).arg(wantedCount);
     }
     if ((expected.isRead() || expected.isWrite()) && bytes.size() != length)
         return lengthMismatch(bytes.size(), length);
@@ -284,6 +289,7 @@ bool ReplyDecoder::decode(const QByteArray& ReplyBytes, const ReplyExpectation& 
         d.showTenths(p, Target::DeviceTemp);
         break;
     case rkAllChannels:
+        actions.reserve(kChannelCount);
         for (int ch = 0; ch < kChannelCount; ++ch) {
             const Target target = kChannelTargets[static_cast<size_t>(ch)];
             if (hundredths)
