@@ -12,12 +12,3 @@
             std::abort();                                                                          \
         }                                                                                          \
     } while (0)
-
-// Leaves a helper of a check out of libFuzzer's coverage: for plain loops over
-// bytes with no branch worth steering towards, where a traced compare a byte
-// costs more than the work. Only clang has it; the replay build needs none.
-#if defined(__clang__)
-#define FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
-#else
-#define FUZZ_NO_COVERAGE
-#endif

@@ -69,7 +69,7 @@ std::optional<QByteArray> referenceParse(std::u16string_view text, std::u16strin
 // A copy of hex text in lower case. Its text has come back as the raw bytes,
 // so it holds digits, A-F and blanks only, and setting bit 5 lowers A-F and
 // leaves digits and blanks as they are.
-FUZZ_NO_COVERAGE void lowerHexInto(const QString& hex, QString& lower) {
+void lowerHexInto(const QString& hex, QString& lower) {
     lower.resize(hex.size());
     QChar* out = lower.data();
     const QChar* in = hex.constData();

@@ -14,6 +14,7 @@
 #include "ReplyDecoder.h"
 #include "Requests.h"
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
@@ -21,8 +22,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -36,7 +40,7 @@ constexpr std::array<Target, 6> kChannelTargets{Target::PT_T1, Target::PT_T2, Ta
 
 // CRC-16/MODBUS of the first n bytes, a byte at a time from a table of the
 // reflected polynomial 0xA001 (built once).
-FUZZ_NO_COVERAGE uint16_t modbusCrc(const char* bytes, qsizetype n) {
+uint16_t modbusCrc(const char* bytes, qsizetype n) {
     static const std::array<uint16_t, 256> table = [] {
         std::array<uint16_t, 256> t{};
         for (unsigned v = 0; v < 256; ++v) {
@@ -57,7 +61,7 @@ FUZZ_NO_COVERAGE uint16_t modbusCrc(const char* bytes, qsizetype n) {
 // The monitor's line for a reply: "接收: ", CR LF, then two upper-case hex
 // digits per byte with single blanks between. Compared character by character,
 // so nothing is built for the comparison.
-FUZZ_NO_COVERAGE bool isReceivedEcho(const QString& echo, const QByteArray& bytes) {
+bool isReceivedEcho(const QString& echo, const QByteArray& bytes) {
     static const QString prefix = QStringLiteral("接收: \r\n");
     static const char digits[] = "0123456789ABCDEF";
     const qsizetype hexLength = bytes.isEmpty() ? 0 : bytes.size() * 3 - 1;
@@ -103,13 +107,21 @@ int typePosition(uint8_t code) {
     return -1;
 }
 
-// The decoding table, action by action, with byte-wise scratch values.
+// One action of the decoding table: a text to show (UTF-8) or a position to select.
+struct ExpectedAction {
+    Target target;
+    int position; // -1 for a text
+    std::string text;
+};
+
+// The decoding table, action by action, with byte-wise scratch values. The
+// list of actions is kept from reply to reply, so a run allocates nothing here.
 class ReferenceDecoder {
 public:
     uint16_t rawInt = 0;
     uint32_t rawLong = 0;
 
-    QVector<DecodeAction> decode(const QByteArray& r, int32_t kind, bool ticked) {
+    const std::vector<ExpectedAction>& decode(const QByteArray& r, int32_t kind, bool ticked) {
         bytes_ = &r;
         actions_.clear();
         switch (kind) {
@@ -181,10 +193,8 @@ public:
 private:
     bool has(int p) const { return p < bytes_->size(); }
     unsigned at(int p) const { return static_cast<uint8_t>(bytes_->at(p)); }
-    void text(Target t, const std::string& s) {
-        actions_.append(SetText{t, QString::fromUtf8(s.c_str())});
-    }
-    void select(Target t, int position) { actions_.append(SelectPosition{t, position}); }
+    void text(Target t, std::string s) { actions_.push_back({t, -1, std::move(s)}); }
+    void select(Target t, int position) { actions_.push_back({t, position, {}}); }
 
     void word(int p) {
         if (has(p + 1))
@@ -210,7 +220,7 @@ private:
     }
 
     const QByteArray* bytes_ = nullptr;
-    QVector<DecodeAction> actions_;
+    std::vector<ExpectedAction> actions_;
 };
 
 // What the panel's request of this kind asks for (kinds no panel sends: a
@@ -250,17 +260,24 @@ const ReplyExpectation& askedOfTable(size_t position, bool ticked) {
     return table[position][ticked ? 1 : 0];
 }
 
-bool sameAction(const DecodeAction& a, const DecodeAction& b) {
-    if (a.index() != b.index())
-        return false;
-    if (const auto* t = std::get_if<SetText>(&a))
-        return *t == std::get<SetText>(b);
-    return std::get<SelectPosition>(a) == std::get<SelectPosition>(b);
+// Texts compared by Qt's own UTF-8 against UTF-16 comparison: nothing is built.
+bool sameAction(const DecodeAction& got, const ExpectedAction& want) {
+    if (const auto* t = std::get_if<SetText>(&got))
+        return want.position < 0 && t->target == want.target &&
+               QAnyStringView::equal(
+                   t->text,
+                   QAnyStringView(want.text.data(), static_cast<qsizetype>(want.text.size())));
+    const auto& select = std::get<SelectPosition>(got);
+    return want.position >= 0 && select.target == want.target && select.position == want.position;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The longest reply the input format gives: 63 bytes and a CRC. One block a
+    // run, each reply at its end.
+    constexpr size_t kLongestReply = 63 + 2;
+    const std::unique_ptr<char[]> buffer(new char[kLongestReply]);
     ReplyDecoder decoder;
     ReferenceDecoder reference;
     size_t pos = 0;
@@ -278,17 +295,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t flags = next();
         const bool ticked = flags & 1;
         const bool fixCrc = flags & 2;
-        // The reply bytes in one copy (fewer at the end of the input), then the CRC.
+        // The reply bytes (fewer at the end of the input), then the CRC, copied to
+        // the end of the buffer: a read past the reply is a read past the block.
         const size_t length = std::min<size_t>(flags >> 2, size - pos);
-        QByteArray reply;
-        reply.reserve(static_cast<qsizetype>(length) + 2);
-        reply.append(reinterpret_cast<const char*>(data + pos), static_cast<qsizetype>(length));
+        const size_t replySize = length + (fixCrc ? 2 : 0);
+        char* const start = buffer.get() + kLongestReply - replySize;
+        std::copy(data + pos, data + pos + length, start);
         pos += length;
         if (fixCrc) {
-            const uint16_t crc = modbusCrc(reply.constData(), reply.size());
-            reply.append(static_cast<char>(crc & 0xFF));
-            reply.append(static_cast<char>(crc >> 8));
+            const uint16_t crc = modbusCrc(start, static_cast<qsizetype>(length));
+            start[length] = static_cast<char>(crc & 0xFF);
+            start[length + 1] = static_cast<char>(crc >> 8);
         }
+        const QByteArray reply = QByteArray::fromRawData(start, static_cast<qsizetype>(replySize));
         // A CRC appended here is right by construction; any other is worked out.
 
         const uint16_t rawIntBefore = reference.rawInt;
@@ -310,10 +329,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(static_cast<uint32_t>(decoder.RawLong()) == rawLongBefore);
             continue;
         }
-        const QVector<DecodeAction> want = reference.decode(reply, kind, request.hundredths);
-        FUZZ_CHECK(got.actions.size() == want.size());
-        for (qsizetype i = 0; i < want.size(); ++i)
-            FUZZ_CHECK(sameAction(got.actions[i], want[i]));
+        const std::vector<ExpectedAction>& want = reference.decode(reply, kind, request.hundredths);
+        FUZZ_CHECK(static_cast<size_t>(got.actions.size()) == want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            FUZZ_CHECK(sameAction(got.actions[static_cast<qsizetype>(i)], want[i]));
         FUZZ_CHECK(isReceivedEcho(got.echo, reply));
         FUZZ_CHECK(static_cast<uint16_t>(decoder.RawInt()) == reference.rawInt);
         FUZZ_CHECK(static_cast<uint32_t>(decoder.RawLong()) == reference.rawLong);
