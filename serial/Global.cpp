@@ -1,5 +1,8 @@
 #include "Global.h"
 
+#include <charconv>
+#include <iterator>
+
 namespace Global {
 
 std::array<QString, kBaudTableSize> BaudNames;
@@ -23,14 +26,17 @@ void InitTables() {
 }
 
 int32_t BaudToCode(int32_t baud) {
-    int32_t result = -1;
+    // The row whose name is the speed written out: the names are plain digits,
+    // so comparing texts finds the row a parse of every name would, without
+    // building a string per row (this runs on every open).
+    char digits[12];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), baud);
+    const QLatin1String text(digits, written.ptr);
     for (int i = 0; i < kBaudTableSize; ++i) {
-        if (BaudNames[i].toInt() == baud && !BaudNames[i].isEmpty()) {
-            result = BaudCodes[i];
-            break;
-        }
+        if (BaudNames[i] == text)
+            return BaudCodes[i];
     }
-    return result;
+    return -1;
 }
 
 int32_t CodeToBaud(int32_t code) {

@@ -12,7 +12,10 @@ cComm::cComm(SerialPortLayer& layer, TickSource& ticks, QObject* parent)
     Global::InitTables();
     GapTimeoutMs_ = 100;
     ReadChunk_ = QByteArray(kReadChunkSize, '\0');
-    RecvBuf_ = QByteArray(kRecvBufSize, '\0');
+    // Only the gathered bytes are ever read, and the first byte with nothing
+    // gathered: 20 KB need not be cleared, that byte must.
+    RecvBuf_ = QByteArray(kRecvBufSize, Qt::Uninitialized);
+    RecvBuf_[0] = '\0';
     Port_ = PortRecord{};
     GapIdle_ = true;
     Layer_.setPortLossListener(this);
