@@ -53,23 +53,21 @@ namespace {
 constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
 } // namespace
 
-QString HexByteText(uint8_t b) {
-    const QChar text[2] = {QLatin1Char(kUpperHexDigits[b >> 4]),
-                           QLatin1Char(kUpperHexDigits[b & 0x0F])};
-    return QString(text, 2);
-}
+HexByte::HexByte(uint8_t b) : m_digits{kUpperHexDigits[b >> 4], kUpperHexDigits[b & 0x0F]} {}
 
 QString PrefixedHEXString(QStringView prefix, const QByteArray& bData) {
     if (bData.isEmpty())
         return prefix.toString();
     // Written in place: three characters a byte, the last blank left off.
-    QString text(prefix.size() + bData.size() * 3 - 1, QLatin1Char(' '));
+    QString text(prefix.size() + bData.size() * 3 - 1, Qt::Uninitialized);
     QChar* out = std::copy(prefix.begin(), prefix.end(), text.data());
     const char* const end = bData.constData() + bData.size();
     for (const char* in = bData.constData(); in != end; ++in, out += 3) {
         const auto b = static_cast<uint8_t>(*in);
         out[0] = QLatin1Char(kUpperHexDigits[b >> 4]);
         out[1] = QLatin1Char(kUpperHexDigits[b & 0x0F]);
+        if (in + 1 != end)
+            out[2] = QLatin1Char(' ');
     }
     return text;
 }

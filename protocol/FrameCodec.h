@@ -17,8 +17,16 @@ void GetCRC(const QByteArray& Data, int16_t Nums, uint8_t& crcL, uint8_t& crcH);
 // of the bytes before it.
 bool CheckCRC(const QByteArray& Data, int32_t Nums);
 
-// "0A": one byte as two upper-case digits (the notices name codes this way).
-QString HexByteText(uint8_t b);
+// "0A": one byte as two upper-case digits (the notices name codes this way),
+// held by value for QString::arg, so no string is built for it.
+class HexByte {
+public:
+    explicit HexByte(uint8_t b);
+    QLatin1String view() const { return QLatin1String(m_digits, 2); }
+
+private:
+    char m_digits[2];
+};
 
 // "01 03 00 1E": two upper-case digits per byte; empty for no bytes.
 QString GetHEXString(const QByteArray& bData);

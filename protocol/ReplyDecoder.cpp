@@ -169,15 +169,28 @@ private:
 
 namespace {
 
-// The notices are written in one format each, prefix included: every string
-// built is an allocation, and a stream of garbage makes one notice per reply.
+// The notices are written in one format each, prefix included, and their
+// numbers go in as views of local digits: every string built is an allocation,
+// and a stream of garbage makes one notice per reply.
+class DecimalText {
+public:
+    explicit DecimalText(int64_t v)
+        : m_end(std::to_chars(m_digits, m_digits + sizeof m_digits, v).ptr) {}
+    QLatin1String view() const { return QLatin1String(m_digits, m_end); }
+
+private:
+    char m_digits[21]; // "-9223372036854775808"
+    const char* m_end;
+};
+
 QString lengthMismatch(qsizetype got, int32_t wanted) {
-    return QStringLiteral("应答与请求不符: 长度 %1 字节, 应为 %2 字节").arg(got).arg(wanted);
+    return QStringLiteral("应答与请求不符: 长度 %1 字节, 应为 %2 字节")
+        .arg(DecimalText(got).view(), DecimalText(wanted).view());
 }
 
 QString functionMismatch(uint8_t got, uint8_t wanted) {
     return QStringLiteral("应答与请求不符: 功能码 %1, 应为 %2")
-        .arg(HexByteText(got), HexByteText(wanted));
+        .arg(HexByte(got).view(), HexByte(wanted).view());
 }
 
 // Why a frame with a right CRC does not fit the request, or empty when it fits.
@@ -192,7 +205,8 @@ QString misfit(const QByteArray& bytes, const ReplyExpectation& expected) {
         const auto count = static_cast<uint8_t>(bytes.at(2));
         const int32_t wantedCount = 2 * static_cast<int32_t>(expected.registerCount);
         if (count != wantedCount)
-            return QStringLiteral("应答与请求不符: 字节数 %1, 应为 %2").arg(count).arg(wantedCount);
+            return QStringLiteral("应答与请求不符: 字节数 %1, 应为 %2")
+                .arg(DecimalText(count).view(), DecimalText(wantedCount).view());
     }
     if ((expected.isRead() || expected.isWrite()) && bytes.size() != length)
         return lengthMismatch(bytes.size(), length);
