@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -19,20 +20,20 @@ public:
     // Ports 1 and 2 open, every other number does not.
     static bool openable(int32_t port) { return port == 1 || port == 2; }
 
+    FuzzPortLayer() { pending_.reserve(64); } // most runs queue fewer chunks
     void queueRead(const QByteArray& bytes) { pending_.push_back(bytes); }
     int32_t idleReadResult = 0;
 
     int32_t sio_open(int32_t port) override { return openable(port) ? SioOk : SioBadPort; }
     int32_t sio_close(int32_t) override { return SioOk; }
     int32_t sio_ioctl(int32_t, int32_t speedCode, int32_t) override {
-        baud_ = Global::CodeToBaud(speedCode);
+        baud_ = speedOfCode(speedCode);
         return SioOk;
     }
     int32_t sio_flowctrl(int32_t, int32_t) override { return SioOk; }
     int32_t sio_DTR(int32_t, int32_t) override { return SioOk; }
     int32_t sio_RTS(int32_t, int32_t) override { return SioOk; }
-    // The speed of the last speed code set, as the fake reports it; looked up
-    // when the code is set, as CodeToBaud reads the speed out of its name.
+    // The speed of the last speed code set, as the fake reports it.
     int32_t sio_getbaud(int32_t) override { return baud_; }
     int32_t sio_read(int32_t, char* buf, int32_t len) override {
         if (front_ == pending_.size() || len <= 0)
@@ -59,6 +60,21 @@ public:
     }
 
 private:
+    // CodeToBaud of every code, read once: it parses the speed out of its name,
+    // and a run sets a speed on every open. The table never changes in a run.
+    static int32_t speedOfCode(int32_t code) {
+        static const std::array<int32_t, Global::kBaudTableSize> speeds = [] {
+            Global::InitTables();
+            std::array<int32_t, Global::kBaudTableSize> s{};
+            for (int32_t c = 0; c < Global::kBaudTableSize; ++c)
+                s[static_cast<size_t>(c)] = Global::CodeToBaud(c);
+            return s;
+        }();
+        if (code < 0 || code >= Global::kBaudTableSize)
+            return Global::CodeToBaud(code);
+        return speeds[static_cast<size_t>(code)];
+    }
+
     // Chunks in the order queued; those before front_ are read. A vector, not a
     // deque: a deque allocates its map and a block even when nothing is queued.
     std::vector<QByteArray> pending_;

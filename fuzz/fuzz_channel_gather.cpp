@@ -129,6 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(channel.OpenComm(1, 9600, 0, 0) == cComm::OpenOk);
 
     ChannelModel model;
+    // Grown once rather than by doubling: the gathering fills 20 KB within a
+    // few operations.
+    model.gathered.reserve(cComm::kRecvBufSize);
+    model.pending.reserve(64);
     int onCommFired = 0;
     QObject::connect(&channel, &cComm::OnComm, [&] {
         ++onCommFired;
@@ -183,13 +187,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 5: { // the host takes the gathered bytes
-            const QByteArray before = model.gathered;
             const QByteArray got = channel.GetData();
-            if (before.isEmpty())
+            if (model.gathered.isEmpty())
                 FUZZ_CHECK(got.size() == 1 && got.at(0) == model.firstByte);
             else
-                FUZZ_CHECK(got == before);
-            model.gathered.clear();
+                FUZZ_CHECK(got == model.gathered);
+            model.gathered.resize(0); // keeps the room reserved
             FUZZ_CHECK(channel.DataLen() == 0);
             break;
         }
