@@ -18,6 +18,7 @@
 # in git's records changes. Needs 2 x targets cores to be fair.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/fuzz.sh
 
 BASE=${1:-9031c2d}
 SECONDS_EACH=${2:-60}
@@ -36,11 +37,6 @@ base_commit=$(git rev-parse --verify --quiet "$BASE^{commit}") || {
 head_commit=$(git rev-parse --short HEAD)
 [[ -z $(git status --porcelain -- fuzz protocol serial sim cli testing) ]] || head_commit="$head_commit+changes"
 
-configure_and_build() { # source-dir build-dir
-    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$2" -j "$(nproc)" >/dev/null
-}
-
 mkdir -p "$BUILD"
 src=$BUILD/base-src
 if [[ ! -f $src/.commit || $(cat "$src/.commit") != "$base_commit" ]]; then
@@ -50,8 +46,8 @@ if [[ ! -f $src/.commit || $(cat "$src/.commit") != "$base_commit" ]]; then
     echo "$base_commit" >"$src/.commit"
 fi
 echo "fuzz-speed: building ${base_commit:0:7} and $head_commit"
-configure_and_build "$src/fuzz" "$BUILD/base"
-configure_and_build fuzz "$BUILD/head"
+fuzz_build "$src/fuzz" "$BUILD/base" >/dev/null
+fuzz_build fuzz "$BUILD/head" >/dev/null
 
 declare -A max_len=()
 while read -r name len; do
@@ -71,14 +67,14 @@ for target in "${TARGETS[@]}"; do
         mkdir -p "$run_dir/$side-$target"
         cp fuzz/corpus/"$target"/* "$run_dir/$side-$target/"
     done
-    ASAN_OPTIONS=abort_on_error=1:symbolize=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$BUILD/base/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 "$run_dir/base-$target" >"$run_dir/base-$target.log" 2>&1 &
-    ASAN_OPTIONS=abort_on_error=1:symbolize=1:malloc_context_size=0:max_malloc_fill_size=0:quarantine_size_mb=64 \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    # The old side as its CI step ran it: ASan's allocation stacks, no -max_len.
+    ASAN_OPTIONS=$FUZZ_REPRO_ASAN_OPTIONS UBSAN_OPTIONS=$FUZZ_UBSAN_OPTIONS \
+        "$BUILD/base/$target" -max_total_time="$SECONDS_EACH" "${FUZZ_RUN_FLAGS[@]}" \
+        "$run_dir/base-$target" >"$run_dir/base-$target.log" 2>&1 &
+    ASAN_OPTIONS=$FUZZ_ASAN_OPTIONS UBSAN_OPTIONS=$FUZZ_UBSAN_OPTIONS \
         "$BUILD/head/$target" ${max_len[$target]:+-max_len="${max_len[$target]}"} \
-        -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 "$run_dir/head-$target" >"$run_dir/head-$target.log" 2>&1 &
+        -max_total_time="$SECONDS_EACH" "${FUZZ_RUN_FLAGS[@]}" \
+        "$run_dir/head-$target" >"$run_dir/head-$target.log" 2>&1 &
 done
 status=0
 wait || status=$?

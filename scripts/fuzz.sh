@@ -27,6 +27,7 @@
 # stacks into <build>/logs/<target>.repro.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/fuzz.sh
 
 MINUTES=${1:-10}
 [[ $MINUTES =~ ^[0-9]+([.][0-9]+)?$ ]] || {
@@ -40,17 +41,9 @@ RUNS=${TQM_FUZZ_RUNS:-}
 MERGE=${TQM_FUZZ_MERGE:-1}
 read -r -a EXTRA_FLAGS <<<"${TQM_FUZZ_FLAGS:-}"
 
-cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j "$JOBS"
-
-# Findings stop the process at once. No allocation stacks while fuzzing: with Qt
-# built without frame pointers they are mostly unique garbage, and storing them
-# cost a quarter of each run; a finding is run again with them. A quarantine of
-# 64 MB still holds every block freed within many inputs (one input frees far
-# less), so a use after free is still caught, at a fraction of the memory.
-export ASAN_OPTIONS=abort_on_error=1:symbolize=1:malloc_context_size=0:max_malloc_fill_size=0:quarantine_size_mb=64
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-REPRO_ASAN_OPTIONS=abort_on_error=1:symbolize=1
+fuzz_build fuzz "$BUILD" "$JOBS"
+export ASAN_OPTIONS=$FUZZ_ASAN_OPTIONS
+export UBSAN_OPTIONS=$FUZZ_UBSAN_OPTIONS
 
 LOGS=$BUILD/logs
 ARTIFACTS=$BUILD/artifacts
@@ -79,8 +72,8 @@ run_target() {
     local target=$1
     local bin=$BUILD/$target seeds=fuzz/corpus/$target work=$BUILD/corpus/$target
     local log=$LOGS/$target.log result=$LOGS/$target.result
-    local flags=(-max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048
-        -print_final_stats=1 -artifact_prefix="$ARTIFACTS/$target-")
+    local flags=(-max_total_time="$SECONDS_PER_TARGET" "${FUZZ_RUN_FLAGS[@]}"
+        -artifact_prefix="$ARTIFACTS/$target-")
     [[ -n ${max_len[$target]} ]] && flags+=(-max_len="${max_len[$target]}")
     [[ -n $RUNS ]] && flags+=(-runs="$RUNS")
     mkdir -p "$work" "$seeds"
@@ -169,7 +162,7 @@ for target in "${failed[@]}"; do
         [[ -e $artifact ]] || continue
         echo "input $artifact ($(wc -c <"$artifact") bytes):"
         od -An -tx1 -v "$artifact" | head -n 40
-        ASAN_OPTIONS=$REPRO_ASAN_OPTIONS "$BUILD/$target" "$artifact" >"$LOGS/$target.repro.log" 2>&1 || true
+        ASAN_OPTIONS=$FUZZ_REPRO_ASAN_OPTIONS "$BUILD/$target" "$artifact" >"$LOGS/$target.repro.log" 2>&1 || true
         echo "run again with allocation stacks: $LOGS/$target.repro.log"
         echo "minimise: $BUILD/$target -minimize_crash=1 -runs=100000 $artifact"
     done
