@@ -1,4 +1,4 @@
-// CRC: GetCRC against a table-driven CRC-16/MODBUS of this file's own, and
+// CRC: GetCRC against a bit-by-bit CRC-16/MODBUS (ReferenceCrc.h), and
 // CheckCRC against what that reference says about the frame, for every count
 // the input asks for (in range or not).
 //
@@ -7,35 +7,17 @@
 
 #include "FrameCodec.h"
 #include "FuzzCheck.h"
+#include "ReferenceCrc.h"
 
 #include <QByteArray>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace {
 
-// Byte-at-a-time table form of the reflected polynomial 0xA001, initial 0xFFFF,
-// no final XOR: a different route to the same standard value.
-const std::array<uint16_t, 256>& crcTable() {
-    static const std::array<uint16_t, 256> table = [] {
-        std::array<uint16_t, 256> t{};
-        for (unsigned n = 0; n < 256; ++n) {
-            uint16_t r = static_cast<uint16_t>(n);
-            for (int k = 0; k < 8; ++k)
-                r = static_cast<uint16_t>((r & 1) ? (r >> 1) ^ 0xA001 : r >> 1);
-            t[n] = r;
-        }
-        return t;
-    }();
-    return table;
-}
-
+// The product works from a table; the reference goes bit by bit.
 uint16_t referenceCrc(const uint8_t* data, size_t n) {
-    uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < n; ++i)
-        crc = static_cast<uint16_t>((crc >> 8) ^ crcTable()[(crc ^ data[i]) & 0xFF]);
-    return crc;
+    return ReferenceCrc::bitwise(data, n);
 }
 
 bool referenceCheck(const QByteArray& frame, int32_t nums) {

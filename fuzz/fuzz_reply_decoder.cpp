@@ -10,6 +10,7 @@
 //   that many reply bytes.
 
 #include "FuzzCheck.h"
+#include "ReferenceCrc.h"
 #include "Registers.h"
 #include "ReplyDecoder.h"
 #include "Requests.h"
@@ -38,24 +39,10 @@ constexpr std::array<int32_t, 16> kKinds{rkNone,       rkInputType,   rkDeviceId
 constexpr std::array<Target, 6> kChannelTargets{Target::PT_T1, Target::PT_T2, Target::PT_T3,
                                                 Target::PT_T4, Target::PT_T5, Target::PT_T6};
 
-// CRC-16/MODBUS of the first n bytes, a byte at a time from a table of the
-// reflected polynomial 0xA001 (built once).
+// CRC-16/MODBUS of the first n bytes (ReferenceCrc.h, the table form: it runs
+// for every reply).
 uint16_t modbusCrc(const char* bytes, qsizetype n) {
-    static const std::array<uint16_t, 256> table = [] {
-        std::array<uint16_t, 256> t{};
-        for (unsigned v = 0; v < 256; ++v) {
-            uint16_t r = static_cast<uint16_t>(v);
-            for (int k = 0; k < 8; ++k)
-                r = static_cast<uint16_t>((r & 1) ? (r >> 1) ^ 0xA001 : r >> 1);
-            t[v] = r;
-        }
-        return t;
-    }();
-    uint16_t crc = 0xFFFF;
-    for (qsizetype i = 0; i < n; ++i)
-        crc = static_cast<uint16_t>((crc >> 8) ^
-                                    table[(crc ^ static_cast<uint8_t>(bytes[i])) & 0xFF]);
-    return crc;
+    return ReferenceCrc::tabled(reinterpret_cast<const uint8_t*>(bytes), static_cast<size_t>(n));
 }
 
 // The monitor's line for a reply: "接收: ", CR LF, then two upper-case hex

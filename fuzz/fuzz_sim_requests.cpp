@@ -21,6 +21,7 @@
 
 #include "FuzzCheck.h"
 #include "ManualTickSource.h"
+#include "ReferenceCrc.h"
 #include "Registers.h"
 #include "SimulatedModule.h"
 #include "TickSource.h"
@@ -36,13 +37,8 @@ namespace {
 constexpr uint32_t kRestartSilenceMs = 500;
 
 uint16_t modbusCrc(const QByteArray& bytes) {
-    uint16_t crc = 0xFFFF;
-    for (char c : bytes) {
-        crc ^= static_cast<uint8_t>(c);
-        for (int k = 0; k < 8; ++k)
-            crc = static_cast<uint16_t>((crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1);
-    }
-    return crc;
+    return ReferenceCrc::bitwise(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                 static_cast<size_t>(bytes.size()));
 }
 
 bool crcIsRight(const QByteArray& frame) {
