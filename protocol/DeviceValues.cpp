@@ -1,29 +1,9 @@
 #include "DeviceValues.h"
 
 #include "Registers.h"
+#include "ReplyDecoder.h"
 
 namespace DeviceValues {
-
-namespace {
-
-const QString kBroken = QStringLiteral("错误");
-
-// "0.0" / "0.00": at least one digit before the point, a minus sign in front
-// when negative (-5 tenths is "-0.5", not "0.5").
-QString fixedText(int32_t raw, int32_t scale, int decimals) {
-    const bool negative = raw < 0;
-    const int64_t magnitude = negative ? -static_cast<int64_t>(raw) : raw;
-    const QString whole = QString::number(magnitude / scale);
-    const QString fraction =
-        QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QLatin1Char('0'));
-    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') + fraction;
-}
-
-} // namespace
-
-bool IsChannel(int channel) {
-    return channel >= kFirstChannel && channel <= kLastChannel;
-}
 
 RegisterSpan ChannelTemperatureSpan(int channel, bool hundredths) {
     const int ch = channel - kFirstChannel;
@@ -45,10 +25,11 @@ uint16_t OffsetRegister(int channel) {
     return static_cast<uint16_t>(REG_OFFSET + channel - kFirstChannel);
 }
 
+// The texts the window's fields show for the same values.
 QString Temperature::text() const {
     if (broken)
-        return kBroken;
-    return hundredths ? fixedText(raw, 100, 2) : fixedText(raw, 10, 1);
+        return BrokenSensorText();
+    return hundredths ? HundredthsText(raw) : TenthsText(raw);
 }
 
 Temperature TemperatureFromTenths(uint16_t reg) {
@@ -81,21 +62,11 @@ QVector<Temperature> TemperaturesFromRegisters(const QVector<uint16_t>& regs, bo
 }
 
 QString OffsetText(int16_t tenths) {
-    if (tenths % 10 == 0)
-        return QString::number(tenths / 10);
-    return fixedText(tenths, 10, 1);
+    return PlainTenthsText(tenths);
 }
 
 QString OffsetRangeText() {
     return QStringLiteral("-12.8~12.7");
-}
-
-QString StationRangeText() {
-    return QStringLiteral("%1~%2").arg(kStationMin).arg(kStationMax);
-}
-
-QString ChannelRangeText() {
-    return QStringLiteral("%1~%2").arg(kFirstChannel).arg(kLastChannel);
 }
 
 std::optional<int32_t> BaudRateOfCode(uint8_t code) {
@@ -116,10 +87,10 @@ std::optional<uint8_t> BaudCodeOfRate(int32_t rate) {
 
 QList<int32_t> SettableBaudRates() {
     QList<int32_t> out;
-    for (const QString& rate : DeviceBaudEntries()) {
-        const int32_t r = rate.toInt();
-        if (r != 43000 && r != 56000)
-            out << r;
+    const QStringList rates = DeviceBaudEntries();
+    for (qsizetype code = 0; code < rates.size(); ++code) {
+        if (code != kBaudCode43000 && code != kBaudCode56000)
+            out << rates.at(code).toInt();
     }
     return out;
 }

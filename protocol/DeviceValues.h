@@ -10,8 +10,8 @@
 // The module's values as numbers and names rather than frame bytes: which
 // registers hold a quantity, how a register value becomes degrees or a name,
 // and the ranges a value to be written must keep. Built on the register map
-// (Registers.h); the window and the command line share it, so neither keeps a
-// second copy of the map, the scaling or the code tables.
+// (Registers.h) and on the reply decoder's shown forms, so the command line
+// keeps no second copy of the map, the scaling, the texts or the code tables.
 namespace DeviceValues {
 
 // A run of holding registers.
@@ -23,7 +23,6 @@ struct RegisterSpan {
 // Channels are numbered 1..6 here, as the window's "CH1".."CH6".
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 6;
-bool IsChannel(int channel);
 
 // One channel's temperature: one 0.1-degree register, or two 0.01-degree
 // registers (high half first). Channel 1..6.
@@ -69,8 +68,6 @@ QString OffsetRangeText(); // "-12.8~12.7"
 // Station addresses a module can be given.
 constexpr int kStationMin = 1;
 constexpr int kStationMax = 254;
-QString StationRangeText(); // "1~254"
-QString ChannelRangeText(); // "1~6"
 
 // The module's baud-rate codes: the position in its list (300 .. 115200).
 std::optional<int32_t> BaudRateOfCode(uint8_t code);

@@ -53,6 +53,10 @@ private:
 
 } // namespace
 
+QString BrokenSensorText() {
+    return QStringLiteral("错误");
+}
+
 QString TenthsText(int32_t v) {
     return fixedPoint(v, 1);
 }
@@ -133,12 +137,13 @@ public:
 
     void showTenths(int p, Target target) {
         assemble16(p);
-        setText(target, m_rawInt == TEMP_0_1_ERROR ? errorText() : TenthsText(m_rawInt));
+        setText(target, m_rawInt == TEMP_0_1_ERROR ? BrokenSensorText() : TenthsText(m_rawInt));
     }
 
     void showHundredths(int p, Target target) {
         assemble32(p);
-        setText(target, m_rawLong == TEMP_0_01_ERROR ? errorText() : HundredthsText(m_rawLong));
+        setText(target,
+                m_rawLong == TEMP_0_01_ERROR ? BrokenSensorText() : HundredthsText(m_rawLong));
     }
 
     void selectFromByte(int p, Target target, int listSize) {
@@ -157,8 +162,6 @@ public:
     int32_t rawLong() const { return m_rawLong; }
 
 private:
-    static QString errorText() { return QStringLiteral("错误"); }
-
     const Reply& m_reply;
     int16_t& m_rawInt;
     int32_t& m_rawLong;
