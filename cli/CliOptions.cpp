@@ -14,10 +14,6 @@ const QStringList kValueOptions = {
     QStringLiteral("--output"),  QStringLiteral("--addresses"), QStringLiteral("--bauds"),
     QStringLiteral("--parities")};
 
-char parityChar(uint8_t code) {
-    return code == 1 ? 'O' : code == 2 ? 'E' : 'N';
-}
-
 bool checkedInto(const Checked<int>& c, int& into, QString& error) {
     if (!c.ok()) {
         error = c.error;
@@ -52,7 +48,7 @@ bool applyValueOption(const QString& name, const QString& value, CliOptions& o, 
             error = QStringLiteral("--parity: ") + c.error;
             return false;
         }
-        o.line.parity = parityChar(*c.value);
+        o.line.parity = ParityLetter(*c.value);
         return true;
     }
     if (name == QLatin1String("--stop")) {
@@ -134,7 +130,7 @@ bool applyValueOption(const QString& name, const QString& value, CliOptions& o, 
                 error = QStringLiteral("--parities: ") + c.error;
                 return false;
             }
-            o.parities << parityChar(*c.value);
+            o.parities << ParityLetter(*c.value);
         }
         return true;
     }

@@ -7,6 +7,7 @@
 #include "LineOpener.h"
 #include "ModuleClient.h"
 #include "PortResolver.h"
+#include "ShownText.h"
 
 #include <QJsonValue>
 #include <functional>
@@ -31,6 +32,10 @@ public:
     const Console& console() const { return console_; }
     LineConfig lineConfig() const;
 
+    // After the station address is written: the module answers at the new
+    // address from the echo on; a master talking to station 0 is always answered.
+    void followAddress(int address);
+
     // Names the failed request and gives its exit status.
     int fail(const QString& what, const MasterError& error) const;
 
@@ -43,16 +48,11 @@ private:
     std::unique_ptr<ModuleClient> client_;
 };
 
-// Shown forms shared by the commands.
+// Shown forms shared by the commands (the texts in ShownText.h).
 namespace Shown {
 QJsonValue temperatureJson(const DeviceValues::Temperature& t);
-QString codeText(uint8_t code);
-QString baudText(uint8_t code);
 QJsonValue baudJson(uint8_t code);
-QString stopText(uint8_t code);
 QJsonValue stopJson(uint8_t code);
-QString parityText(uint8_t code);
-QString inputTypeText(uint8_t code);
 QJsonValue offsetJson(int16_t tenths);
 // A register of the settings shown as its quantity: "K", "9600", "-1.5", "7".
 QString registerText(uint16_t reg, uint16_t value);

@@ -42,6 +42,11 @@ int Session::open(const LineConfig& line, bool quiet) {
     return ExitCode::Ok;
 }
 
+void Session::followAddress(int address) {
+    if (master_->station() != 0)
+        master_->setStation(address);
+}
+
 int Session::fail(const QString& what, const MasterError& error) const {
     console_.error(QStringLiteral("%1: station %2 on %3: %4")
                        .arg(what)
@@ -62,36 +67,14 @@ QJsonValue temperatureJson(const Temperature& t) {
     return t.broken ? QJsonValue(QJsonValue::Null) : QJsonValue(t.degrees());
 }
 
-QString codeText(uint8_t code) {
-    return QStringLiteral("code 0x") +
-           QString::number(code, 16).rightJustified(2, QLatin1Char('0')).toUpper();
-}
-
-QString baudText(uint8_t code) {
-    const auto rate = BaudRateOfCode(code);
-    return rate ? QString::number(*rate) : codeText(code);
-}
-
 QJsonValue baudJson(uint8_t code) {
     const auto rate = BaudRateOfCode(code);
     return rate ? QJsonValue(*rate) : QJsonValue(codeText(code));
 }
 
-QString stopText(uint8_t code) {
-    return StopBitsText(code).value_or(codeText(code));
-}
-
 QJsonValue stopJson(uint8_t code) {
     const auto text = StopBitsText(code);
     return text ? QJsonValue(text->toDouble()) : QJsonValue(codeText(code));
-}
-
-QString parityText(uint8_t code) {
-    return ParityText(code).value_or(codeText(code));
-}
-
-QString inputTypeText(uint8_t code) {
-    return InputTypeName(code).value_or(codeText(code));
 }
 
 QJsonValue offsetJson(int16_t tenths) {
@@ -106,9 +89,9 @@ QString registerText(uint16_t reg, uint16_t value) {
         return stopText(code);
     if (reg == REG_PARITY)
         return parityText(code);
-    if (reg >= OffsetRegister(kFirstChannel) && reg <= OffsetRegister(kLastChannel))
+    if (IsOffsetRegister(reg))
         return OffsetText(OffsetTenthsFromRegister(value));
-    if (reg >= InputTypeRegister(kFirstChannel) && reg <= InputTypeRegister(kLastChannel))
+    if (IsInputTypeRegister(reg))
         return inputTypeText(code);
     return QString::number(code);
 }

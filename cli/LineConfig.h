@@ -1,9 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 // How the PC's end of the line is set up: the device, the module's line
 // settings (eight data bits always), and how long to wait for each reply.
+// The module's parity codes (0 none, 1 odd, 2 even) as the line's letter, and back.
+inline char ParityLetter(uint8_t code) {
+    return code == 1 ? 'O' : code == 2 ? 'E' : 'N';
+}
+inline uint8_t ParityCodeOfLetter(char letter) {
+    return letter == 'O' ? 1 : letter == 'E' ? 2 : 0;
+}
+
 struct LineConfig {
     QString device;
     int baud = 9600;

@@ -21,7 +21,7 @@ template <typename T> MasterResult<T> value(T v) {
 // A channel or all six (channel 0): the first register and how many.
 RegisterSpan channelSpan(int channel, uint16_t (*registerOf)(int)) {
     if (channel == 0)
-        return {registerOf(kFirstChannel), static_cast<uint16_t>(kLastChannel)};
+        return {registerOf(kFirstChannel), static_cast<uint16_t>(kChannelCount)};
     return {registerOf(channel), 1};
 }
 
@@ -46,25 +46,23 @@ MasterResult<int> ModuleClient::readAddress() {
     return value<int>(CodeOfRegister(r.value));
 }
 
-MasterResult<uint8_t> ModuleClient::readBaudCode() {
-    const auto r = readRegister(REG_BAUD);
+MasterResult<uint8_t> ModuleClient::readCode(uint16_t reg) {
+    const auto r = readRegister(reg);
     if (!r.ok())
         return failed<uint8_t>(r);
     return value(CodeOfRegister(r.value));
+}
+
+MasterResult<uint8_t> ModuleClient::readBaudCode() {
+    return readCode(REG_BAUD);
 }
 
 MasterResult<uint8_t> ModuleClient::readStopBitsCode() {
-    const auto r = readRegister(REG_STOP_BITS);
-    if (!r.ok())
-        return failed<uint8_t>(r);
-    return value(CodeOfRegister(r.value));
+    return readCode(REG_STOP_BITS);
 }
 
 MasterResult<uint8_t> ModuleClient::readParityCode() {
-    const auto r = readRegister(REG_PARITY);
-    if (!r.ok())
-        return failed<uint8_t>(r);
-    return value(CodeOfRegister(r.value));
+    return readCode(REG_PARITY);
 }
 
 MasterResult<Temperature> ModuleClient::readDeviceTemperature() {

@@ -28,5 +28,7 @@ public:
     MasterResult<ModuleSettingsRecord> readSettings();
 
 private:
+    // A settings register's code (its low byte).
+    MasterResult<uint8_t> readCode(uint16_t reg);
     RegisterMaster& master_;
 };

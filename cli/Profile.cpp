@@ -1,6 +1,7 @@
 #include "Profile.h"
 
 #include "DeviceValues.h"
+#include "ShownText.h"
 #include "ValueParsers.h"
 
 #include <QStringList>
@@ -11,11 +12,6 @@ namespace Profile {
 
 namespace {
 
-QString codeText(uint8_t code) {
-    return QStringLiteral("code 0x") +
-           QString::number(code, 16).rightJustified(2, QLatin1Char('0')).toUpper();
-}
-
 template <typename T>
 QString item(const QString& key, const std::optional<T>& v, QString (*text)(T)) {
     return v ? key + QStringLiteral(" = ") + text(*v) + QLatin1Char('\n') : QString();
@@ -23,19 +19,6 @@ QString item(const QString& key, const std::optional<T>& v, QString (*text)(T)) 
 
 QString addressText(int a) {
     return QString::number(a);
-}
-QString baudText(uint8_t code) {
-    const auto rate = BaudRateOfCode(code);
-    return rate ? QString::number(*rate) : codeText(code);
-}
-QString stopText(uint8_t code) {
-    return StopBitsText(code).value_or(codeText(code));
-}
-QString parityText(uint8_t code) {
-    return ParityText(code).value_or(codeText(code));
-}
-QString typeText(uint8_t code) {
-    return InputTypeName(code).value_or(codeText(code));
 }
 QString offsetText(int16_t tenths) {
     return OffsetText(tenths);
@@ -47,14 +30,14 @@ QString Text(const ModuleSettingsRecord& s) {
     QString out = QStringLiteral("# TQM6C250 module profile (tqm6c250-cli dump; apply with "
                                  "tqm6c250-cli apply FILE)\n[module]\n");
     out += item<int>(QStringLiteral("address"), s.address, addressText);
-    out += item<uint8_t>(QStringLiteral("baud"), s.baudCode, baudText);
-    out += item<uint8_t>(QStringLiteral("stop"), s.stopBits, stopText);
-    out += item<uint8_t>(QStringLiteral("parity"), s.parity, parityText);
+    out += item<uint8_t>(QStringLiteral("baud"), s.baudCode, Shown::baudText);
+    out += item<uint8_t>(QStringLiteral("stop"), s.stopBits, Shown::stopText);
+    out += item<uint8_t>(QStringLiteral("parity"), s.parity, Shown::parityText);
     for (int i = 0; i < 6; ++i) {
         if (!s.inputType[i] && !s.offset[i])
             continue;
         out += QStringLiteral("\n[CH%1]\n").arg(i + 1);
-        out += item<uint8_t>(QStringLiteral("input-type"), s.inputType[i], typeText);
+        out += item<uint8_t>(QStringLiteral("input-type"), s.inputType[i], Shown::inputTypeText);
         out += item<int16_t>(QStringLiteral("offset"), s.offset[i], offsetText);
     }
     return out;

@@ -92,12 +92,6 @@ QList<Item> itemsOf(const ModuleSettingsRecord& p) {
     return items;
 }
 
-bool sameValue(const Item& item, uint16_t held) {
-    const bool offset =
-        item.reg >= OffsetRegister(kFirstChannel) && item.reg <= OffsetRegister(kLastChannel);
-    return offset ? held == item.value : CodeOfRegister(held) == CodeOfRegister(item.value);
-}
-
 } // namespace
 
 int PlanApply(const QString& fileName, const Console& console, ModuleSettingsRecord& settings) {
@@ -135,7 +129,7 @@ int RunApply(Session& s, const ModuleSettingsRecord& settings) {
         const auto held = s.module().readRegister(item.reg);
         if (!held.ok())
             return s.fail(QStringLiteral("read back %1").arg(item.name), held.error);
-        if (!sameValue(item, held.value))
+        if (!HoldsWritten(item.reg, held.value, item.value))
             differences << QStringLiteral("%1: profile %2, module %3")
                                .arg(item.name, item.shown,
                                     Shown::registerText(item.reg, held.value));
@@ -148,9 +142,7 @@ int RunApply(Session& s, const ModuleSettingsRecord& settings) {
             s.master().writeRegister(REG_STATION_ADDR, static_cast<uint16_t>(address));
         if (!e.ok())
             return s.fail(QStringLiteral("apply address %1").arg(address), e);
-        // Answered at the new address from the echo on (station 0 always).
-        if (s.master().station() != 0)
-            s.master().setStation(address);
+        s.followAddress(address);
         const auto held = s.module().readAddress();
         if (!held.ok())
             return s.fail(QStringLiteral("read back address"), held.error);

@@ -34,13 +34,11 @@ int RunScan(Session& s, const CliOptions& o) {
                 // An exception reply is an answer too: a station is there.
                 if (!id.ok() && id.error.kind != MasterError::Exception)
                     continue;
-                QJsonObject station{
-                    {QStringLiteral("address"), address},
-                    {QStringLiteral("baud"), baud},
-                    {QStringLiteral("parity"), *DeviceValues::ParityText(parity == 'N'   ? 0
-                                                                         : parity == 'O' ? 1
-                                                                                         : 2)},
-                    {QStringLiteral("stop"), line.stopBits}};
+                QJsonObject station{{QStringLiteral("address"), address},
+                                    {QStringLiteral("baud"), baud},
+                                    {QStringLiteral("parity"),
+                                     *DeviceValues::ParityText(ParityCodeOfLetter(parity))},
+                                    {QStringLiteral("stop"), line.stopBits}};
                 if (id.ok())
                     station.insert(QStringLiteral("id"), id.value);
                 else

@@ -1,4 +1,5 @@
 #include "CommandSupport.h"
+#include "FrameCodec.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -66,7 +67,7 @@ private:
 QString missingCell(const MasterError& e) {
     switch (e.kind) {
     case MasterError::Exception:
-        return QStringLiteral("exception %1").arg(Shown::codeText(e.exceptionCode).mid(5));
+        return QStringLiteral("exception 0x%1").arg(HexByte(e.exceptionCode).view());
     case MasterError::LineFault:
         return QStringLiteral("line fault");
     default:

@@ -97,15 +97,12 @@ int writeVerified(Session& s, const QString& what, uint16_t reg, uint16_t value,
     const MasterError written = s.master().writeRegister(reg, value);
     if (!written.ok())
         return s.fail(QStringLiteral("write %1").arg(what), written);
-    // A new station address is answered from the echo on; station 0 is always answered.
-    if (newAddress && s.master().station() != 0)
-        s.master().setStation(value);
+    if (newAddress)
+        s.followAddress(value);
     const auto held = s.module().readRegister(reg);
     if (!held.ok())
         return s.fail(QStringLiteral("read back %1").arg(what), held.error);
-    const bool offset = reg >= OffsetRegister(kFirstChannel) && reg <= OffsetRegister(kLastChannel);
-    const uint16_t mask = offset ? 0xFFFF : 0x00FF;
-    if ((held.value & mask) != (value & mask)) {
+    if (!HoldsWritten(reg, held.value, value)) {
         if (heldText)
             *heldText = Shown::registerText(reg, held.value);
         return ExitCode::Mismatch;

@@ -25,6 +25,19 @@ uint16_t OffsetRegister(int channel) {
     return static_cast<uint16_t>(REG_OFFSET + channel - kFirstChannel);
 }
 
+bool IsInputTypeRegister(uint16_t reg) {
+    return reg >= InputTypeRegister(kFirstChannel) && reg <= InputTypeRegister(kLastChannel);
+}
+
+bool IsOffsetRegister(uint16_t reg) {
+    return reg >= OffsetRegister(kFirstChannel) && reg <= OffsetRegister(kLastChannel);
+}
+
+bool HoldsWritten(uint16_t reg, uint16_t held, uint16_t written) {
+    return IsOffsetRegister(reg) ? held == written
+                                 : CodeOfRegister(held) == CodeOfRegister(written);
+}
+
 // The texts the window's fields show for the same values.
 QString Temperature::text() const {
     if (broken)

@@ -31,6 +31,11 @@ RegisterSpan ChannelTemperatureSpan(int channel, bool hundredths);
 RegisterSpan AllTemperaturesSpan(bool hundredths);
 uint16_t InputTypeRegister(int channel);
 uint16_t OffsetRegister(int channel);
+bool IsInputTypeRegister(uint16_t reg); // one of the six
+bool IsOffsetRegister(uint16_t reg);    // one of the six
+// Whether a register holds what was written to it: an offset is the whole
+// signed word, every other setting a code or address in the low byte.
+bool HoldsWritten(uint16_t reg, uint16_t held, uint16_t written);
 
 // A temperature as the module reports it. A broken sensor carries the error
 // value of its register set and has no degrees.
