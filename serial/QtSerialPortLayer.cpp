@@ -4,7 +4,6 @@
 #include "LineMode.h"
 
 #include <QFileInfo>
-#include <QSerialPortInfo>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -117,18 +116,13 @@ int32_t QtSerialPortLayer::sio_open(int32_t port) {
     const QString device = names_.devicePath(port);
     if (device.isEmpty())
         return SioBadPort;
-#ifndef Q_OS_WIN
     // Every level of links resolved: QSerialPort names the lock after the path
     // it is given, and one device must have one lock whatever the way to it
     // (root passes the exclusive-open flag, so the lock is all that stops a
     // second owner). A link that points nowhere has no canonical path.
-    // (Windows port names are not paths; there the open itself tells.)
     const QString opened = QFileInfo(device).canonicalFilePath();
     if (opened.isEmpty())
         return SioBadPort;
-#else
-    const QString opened = device;
-#endif
 
     auto open = std::make_unique<OpenPort>();
     open->serial->setPortName(opened);
@@ -317,11 +311,6 @@ uint64_t QtSerialPortLayer::presentDevicesStamp() {
         fold(hash, node->device);
         fold(hash, node->type);
     }
-#else
-    // The system's own list of serial ports: a registry read, no open.
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        for (const QChar ch : info.portName())
-            fold(hash, ch.unicode());
 #endif
     return hash;
 }
