@@ -1,5 +1,6 @@
 #include "QtSerialPortLayer.h"
 
+#include "Fnv1a.h"
 #include "Global.h"
 #include "LineMode.h"
 
@@ -17,14 +18,6 @@
 namespace {
 
 constexpr qint64 kReadBufferBytes = 20480; // what one gathering of the channel can hold
-
-// FNV-1a, 64 bits: a cheap fold of what the stamp looks at.
-void fold(uint64_t& hash, uint64_t value) {
-    for (int i = 0; i < 8; ++i) {
-        hash ^= (value >> (8 * i)) & 0xFF;
-        hash *= 0x100000001B3ULL;
-    }
-}
 
 QSerialPort::Parity qtParity(LineMode::Parity parity) {
     switch (parity) {
@@ -297,20 +290,19 @@ void QtSerialPortLayer::onPortError(int32_t port, QSerialPort::SerialPortError e
 }
 
 uint64_t QtSerialPortLayer::presentDevicesStamp() {
-    uint64_t hash = 0xCBF29CE484222325ULL;
+    Fnv1a hash;
 #ifdef Q_OS_UNIX
-    constexpr int32_t kStampedPorts = 100; // the numbers a port scan tries
-    for (int32_t port = 1; port <= kStampedPorts; ++port) {
+    for (int32_t port = 1; port <= kPortScanCount; ++port) {
         const std::optional<DeviceProbe::NodeIdentity> node =
             DeviceProbe::identify(names_.devicePath(port));
         if (!node)
             continue;
-        fold(hash, static_cast<uint64_t>(port));
-        fold(hash, node->fileSystem);
-        fold(hash, node->inode);
-        fold(hash, node->device);
-        fold(hash, node->type);
+        hash.addNumber(static_cast<uint64_t>(port));
+        hash.addNumber(node->fileSystem);
+        hash.addNumber(node->inode);
+        hash.addNumber(node->device);
+        hash.addNumber(node->type);
     }
 #endif
-    return hash;
+    return hash.value();
 }

@@ -31,6 +31,8 @@ public:
     static constexpr int32_t kParityNone = 0, kParityOdd = 8, kParityEven = 24;
     // Flow-control word.
     static constexpr int32_t kFlowHardware = 3, kFlowSoftware = 12;
+    // A port scan tries the numbers 1 to this.
+    static constexpr int32_t kPortScanCount = 100;
 
     virtual ~SerialPortLayer() = default;
 

@@ -54,9 +54,9 @@ void cComm::SetTimerEnabled(bool enabled) {
 }
 
 int32_t cComm::GetComPortList(QVector<int32_t>& outComPortList) {
-    outComPortList = QVector<int32_t>(kPortScanCount, 0);
+    outComPortList = QVector<int32_t>(SerialPortLayer::kPortScanCount, 0);
     int32_t count = 0;
-    for (int32_t number = 1; number <= kPortScanCount; ++number) {
+    for (int32_t number = 1; number <= SerialPortLayer::kPortScanCount; ++number) {
         // A scan while a port is open must not close it (the scan closes every
         // number it tries): the open port is listed as it is, untouched.
         if (Port_.PortOpen && number == Port_.PortNo) {

@@ -21,7 +21,6 @@ public:
     static constexpr int kReadChunkSize = 1024;
     static constexpr int kRecvBufSize = 20480;
     static constexpr int kPollIntervalMs = 50;
-    static constexpr int kPortScanCount = 100;
 
     // Result codes of OpenComm.
     enum OpenResult : int32_t { OpenOk = 0, OpenFailed = 1, AlreadyOpen = 2, BadSpeed = 3 };

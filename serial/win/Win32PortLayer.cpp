@@ -1,5 +1,6 @@
 #include "Win32PortLayer.h"
 
+#include "Fnv1a.h"
 #include "Global.h"
 #include "LineMode.h"
 
@@ -346,14 +347,7 @@ uint64_t Win32PortLayer::presentDevicesStamp() {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
         ERROR_SUCCESS)
         return 0;
-    uint64_t stamp = 14695981039346656037ull; // FNV-1a
-    auto mix = [&stamp](const void* bytes, size_t count) {
-        const auto* p = static_cast<const unsigned char*>(bytes);
-        for (size_t i = 0; i < count; ++i) {
-            stamp ^= p[i];
-            stamp *= 1099511628211ull;
-        }
-    };
+    Fnv1a stamp;
     for (DWORD index = 0;; ++index) {
         wchar_t name[256];
         DWORD nameLength = 256;
@@ -365,11 +359,11 @@ uint64_t Win32PortLayer::presentDevicesStamp() {
             break;
         if (result != ERROR_SUCCESS)
             continue; // a name or value too long to be a port: not one of ours
-        mix(name, nameLength * sizeof(wchar_t));
-        mix(data, dataBytes);
+        stamp.addBytes(name, nameLength * sizeof(wchar_t));
+        stamp.addBytes(data, dataBytes);
     }
     RegCloseKey(key);
-    return stamp;
+    return stamp.value();
 }
 
 void Win32PortLayer::markLost(int32_t port, OpenPort& open) {
