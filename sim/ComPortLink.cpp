@@ -15,6 +15,11 @@ QString ComPortLink::ownerRecordPath(int number) const {
     return map_.linkPath(number) + QStringLiteral(".pid");
 }
 
+bool ComPortLink::linkPointsAt(int number, const QString& device) const {
+    const QFileInfo link(map_.linkPath(number));
+    return link.isSymLink() && link.symLinkTarget() == QFileInfo(device).absoluteFilePath();
+}
+
 QList<int> ComPortLink::removeStaleLinks() const {
     static const QRegularExpression recordName(QStringLiteral("^com([1-9][0-9]{0,2})\\.pid$"));
     QList<int> removed;
@@ -30,10 +35,7 @@ QList<int> ComPortLink::removeStaleLinks() const {
         if (!owner || owner->isAlive()) {
             continue; // not a record of ours, or its simulator still runs
         }
-        const QFileInfo link(map_.linkPath(number));
-        if (link.isSymLink() &&
-            link.symLinkTarget() == QFileInfo(owner->device).absoluteFilePath() &&
-            map_.removeLink(number)) {
+        if (linkPointsAt(number, owner->device) && map_.removeLink(number)) {
             removed.append(number);
         }
         QFile::remove(ownerRecordPath(number));
@@ -53,9 +55,8 @@ std::optional<int> ComPortLink::firstFreeNumber(int from) const {
 
 bool ComPortLink::isServedByRunningSimulator(int number, qint64* pid) const {
     const auto owner = LinkOwner::read(ownerRecordPath(number));
-    const QFileInfo link(map_.linkPath(number));
-    if (!owner || owner->isThisProcess() || !owner->isAlive() || !link.isSymLink() ||
-        link.symLinkTarget() != QFileInfo(owner->device).absoluteFilePath()) {
+    if (!owner || owner->isThisProcess() || !owner->isAlive() ||
+        !linkPointsAt(number, owner->device)) {
         return false;
     }
     if (pid) {
@@ -109,8 +110,7 @@ void ComPortLink::remove() {
     if (number_ <= 0) {
         return;
     }
-    const QFileInfo link(map_.linkPath(number_));
-    if (link.isSymLink() && link.symLinkTarget() == QFileInfo(device_).absoluteFilePath()) {
+    if (linkPointsAt(number_, device_)) {
         map_.removeLink(number_);
     }
     const auto owner = LinkOwner::read(ownerRecordPath(number_));

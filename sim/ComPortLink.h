@@ -43,6 +43,8 @@ public:
 
 private:
     QString ownerRecordPath(int number) const;
+    // Whether comN is a link straight to device: one re-pointed since is not ours.
+    bool linkPointsAt(int number, const QString& device) const;
 
     PortNameMap map_;
     int number_ = 0;
