@@ -102,9 +102,12 @@ int32_t cComm::OpenComm(int32_t ComPort, int32_t Baudrate, int32_t StopBit, int3
     return OpenOk;
 }
 
+int32_t cComm::ModeWord() const {
+    return Port_.ParityCode | Port_.DataBitsCode | Port_.StopBitsCode;
+}
+
 int32_t cComm::BitsPerCharacter() const {
-    const std::optional<LineMode> line =
-        LineMode::decode(Port_.ParityCode | Port_.DataBitsCode | Port_.StopBitsCode);
+    const std::optional<LineMode> line = LineMode::decode(ModeWord());
     return line ? line->bitsPerCharacter() : LineMode{}.bitsPerCharacter();
 }
 
@@ -116,8 +119,7 @@ double cComm::MsPerBit() {
 }
 
 bool cComm::ApplyLineSettings() {
-    const int32_t mode = Port_.ParityCode | Port_.DataBitsCode | Port_.StopBitsCode;
-    if (Layer_.sio_ioctl(Port_.PortNo, Port_.BaudCode, mode) != SerialPortLayer::SioOk)
+    if (Layer_.sio_ioctl(Port_.PortNo, Port_.BaudCode, ModeWord()) != SerialPortLayer::SioOk)
         return false;
     const int32_t flow = (Port_.HwFlow == 1 ? SerialPortLayer::kFlowHardware : 0) |
                          (Port_.SwFlow == 1 ? SerialPortLayer::kFlowSoftware : 0);

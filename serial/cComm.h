@@ -66,6 +66,8 @@ signals:
 
 private:
     void PortLost(int32_t port) override;
+    // The port record's framing as the port layer's mode word.
+    int32_t ModeWord() const;
     bool ApplyLineSettings();
     void Poll();
     void SetTimerEnabled(bool enabled);
