@@ -54,21 +54,39 @@ bool SettingsStore::fileIsUsable(const QString& path) const {
 }
 
 QString SettingsStore::readText(const QString& key) const {
+    return readTexts({key}).constFirst();
+}
+
+QStringList SettingsStore::readTexts(const QStringList& keys) const {
+    QStringList texts;
+    texts.reserve(keys.size());
     const QString path = filePath();
-    if (!fileIsUsable(path))
-        return QString();
+    if (!fileIsUsable(path)) {
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            texts.append(QString());
+        return texts;
+    }
     const QSettings settings(path, QSettings::IniFormat);
-    const QVariant stored = settings.value(kSection + QLatin1Char('/') + key);
-    // A value written by hand as a list ("1,2") is not a text.
-    if (!stored.isValid() || stored.typeId() != QMetaType::QString)
-        return QString();
-    const QString text = stored.toString();
-    return text.size() > kMaxStoredTextLength ? QString() : text;
+    for (const QString& key : keys) {
+        const QVariant stored = settings.value(kSection + QLatin1Char('/') + key);
+        // A value written by hand as a list ("1,2") is not a text.
+        if (!stored.isValid() || stored.typeId() != QMetaType::QString) {
+            texts.append(QString());
+            continue;
+        }
+        const QString text = stored.toString();
+        texts.append(text.size() > kMaxStoredTextLength ? QString() : text);
+    }
+    return texts;
 }
 
 int SettingsStore::readPosition(const QString& key, int count) const {
+    return positionFromText(readText(key), count);
+}
+
+int SettingsStore::positionFromText(const QString& text, int count) {
     bool ok = false;
-    const int position = readText(key).toInt(&ok, 10);
+    const int position = text.toInt(&ok, 10);
     if (!ok || position < 0 || position >= count)
         return 0;
     return position;

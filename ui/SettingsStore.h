@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // The remembered choices of the main window, kept per user in an INI file
@@ -31,6 +32,10 @@ public:
     // The stored text, or an empty one when it is missing, not a text or far
     // longer than anything the window writes.
     QString readText(const QString& key) const;
+    // readText of each key, in the given order, from one read of the file.
+    QStringList readTexts(const QStringList& keys) const;
+    // What readPosition makes of a stored text.
+    static int positionFromText(const QString& text, int count);
     void writeText(const QString& key, const QString& text);
     // Several keys in the given order, with one rewrite of the file.
     void writeTexts(const QList<QPair<QString, QString>>& keysAndTexts);

@@ -119,20 +119,20 @@ void frmMain::Load() {
     ScannedDevices_ = Layer_.presentDevicesStamp();
     QVector<int32_t> ports;
     const int32_t count = oComm_->GetComPortList(ports);
+    // One read of the settings file for all three.
+    const QStringList stored = Settings_.readTexts(
+        {SettingsStore::kComPortNameKey, SettingsStore::kComPortKey, SettingsStore::kBaudrateKey});
     if (count == 0) {
         Messages_.showMessage(QStringLiteral("未发现串口!"), MessageBoxService::Icon::Information,
                               QStringLiteral("警告"));
     } else {
         FillPortList(ports, count);
         // The stored name follows the port when others come or go before it in the list.
-        const int named =
-            c_.ComboPort->findText(Settings_.readText(SettingsStore::kComPortNameKey));
+        const int named = c_.ComboPort->findText(stored[0]);
         c_.ComboPort->setCurrentIndex(
-            named >= 0 ? named
-                       : Settings_.readPosition(SettingsStore::kComPortKey, c_.ComboPort->count()));
+            named >= 0 ? named : SettingsStore::positionFromText(stored[1], c_.ComboPort->count()));
     }
-    c_.Combt->setCurrentIndex(
-        Settings_.readPosition(SettingsStore::kBaudrateKey, c_.Combt->count()));
+    c_.Combt->setCurrentIndex(SettingsStore::positionFromText(stored[2], c_.Combt->count()));
     c_.txtMonitor->setFocus();
 }
 

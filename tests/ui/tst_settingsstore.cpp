@@ -51,6 +51,42 @@ private slots:
         QCOMPARE(SettingsStore().readText(SettingsStore::kComPortNameKey), QString());
     }
 
+    void readsSeveralTextsInOnePass_data() {
+        QTest::addColumn<QByteArray>("ini"); // empty: no file at all
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("all three")
+            << QByteArray("[Config]\nComPortName=COM7\nComPort=2\nBaudrate=5\n")
+            << QStringList{"COM7", "2", "5"};
+        QTest::newRow("some, in another order")
+            << QByteArray("[Config]\nBaudrate=11\nComPortName=ttyUSB0\n")
+            << QStringList{"ttyUSB0", "", "11"};
+        QTest::newRow("a list and an overlong text are not texts")
+            << QByteArray("[Config]\nComPortName=" + QByteArray(17, 'C') +
+                          "\nComPort=1,2\nBaudrate=3\n")
+            << QStringList{"", "", "3"};
+        QTest::newRow("other section only")
+            << QByteArray("[General]\nComPortName=COM7\nBaudrate=5\n") << QStringList{"", "", ""};
+        QTest::newRow("no file") << QByteArray() << QStringList{"", "", ""};
+        const QByteArray head = "[Config]\nComPortName=COM7\nComPort=2\nBaudrate=5\nJunk=";
+        QTest::newRow("1 MiB and one byte: nothing read")
+            << head + QByteArray(int(SettingsStore::kMaxFileBytes) - int(head.size()), 'x') + "\n"
+            << QStringList{"", "", ""};
+    }
+
+    void readsSeveralTextsInOnePass() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, expected);
+        if (!ini.isEmpty())
+            folder_.writeIni(ini);
+        const QStringList keys = {SettingsStore::kComPortNameKey, SettingsStore::kComPortKey,
+                                  SettingsStore::kBaudrateKey};
+        SettingsStore store;
+        QCOMPARE(store.readTexts(keys), expected);
+        // The same as one read a key.
+        for (int i = 0; i < keys.size(); ++i)
+            QCOMPARE(SettingsStore().readText(keys[i]), expected[i]);
+    }
+
     void fileIsWhereQSettingsKeepsItsUserFiles() {
         QCOMPARE(SettingsStore().filePath(), folder_.iniPath());
     }
