@@ -49,6 +49,7 @@ private slots:
     void statsOverARange_data();
     void statsOverARange();
     void statsAfterTheRingWrapped();
+    void failedCountFollowsTheRingAndClear();
 
     void fullResolutionKeepsEverySampleAndMarksGaps();
     void decimationKeepsEachColumnsMinAndMax();
@@ -187,6 +188,33 @@ void TestTrendHistory::statsAfterTheRingWrapped() {
     QCOMPARE(s.mean, 5.0);
     QCOMPARE(s.latest->values[0], 7.0);
     QVERIFY(h.stats(0, {}).latest == nullptr);
+}
+
+void TestTrendHistory::failedCountFollowsTheRingAndClear() {
+    using O = ReplyOutcome;
+    // Capacity 4; after each append the kept outcomes (D decoded, F any other) are
+    //  D | DF | DFF | DFFD | FFDF | FDFD | DFDF | FDFF | DFFD | FFDD
+    const QList<O> outcomes = {O::Decoded, O::NoReply,  O::BadCrc,   O::Decoded, O::Exception,
+                               O::Decoded, O::EchoOnly, O::Fragment, O::Decoded, O::Decoded};
+    const QList<int> expected = {0, 1, 2, 2, 3, 2, 2, 3, 2, 2};
+    TrendHistory h(4);
+    for (int i = 0; i < outcomes.size(); ++i) {
+        TrendSample s = Sample(i * 1000LL, NaN);
+        s.outcome = outcomes[i];
+        h.append(s);
+        QVERIFY2(h.failedCount() == expected[i],
+                 qPrintable(QStringLiteral("after append %1: %2").arg(i + 1).arg(h.failedCount())));
+    }
+    h.clear();
+    QCOMPARE(h.failedCount(), 0);
+    // After a clear the ring's old slots hold failures still; filling it again
+    // must not take them off the count.
+    for (int i = 0; i < 6; ++i) {
+        TrendSample s = Sample(20000 + i * 1000LL, 1);
+        s.outcome = i == 4 ? O::Mismatch : O::Decoded;
+        h.append(s);
+    }
+    QCOMPARE(h.failedCount(), 1); // kept: D D F D
 }
 
 void TestTrendHistory::fullResolutionKeepsEverySampleAndMarksGaps() {

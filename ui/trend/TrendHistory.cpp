@@ -14,10 +14,13 @@ void TrendHistory::append(TrendSample sample) {
     if (size_ > 0)
         sample.msecsSinceEpoch = std::max(sample.msecsSinceEpoch, latest().msecsSinceEpoch);
     const int cap = capacity();
+    failed_ += sample.outcome != ReplyOutcome::Decoded ? 1 : 0;
     if (size_ < cap) {
         ring_[static_cast<size_t>((head_ + size_) % cap)] = sample;
         ++size_;
     } else {
+        // The oldest is dropped, and with it its failure, if it was one.
+        failed_ -= ring_[static_cast<size_t>(head_)].outcome != ReplyOutcome::Decoded ? 1 : 0;
         ring_[static_cast<size_t>(head_)] = sample;
         head_ = (head_ + 1) % cap;
     }
@@ -26,6 +29,7 @@ void TrendHistory::append(TrendSample sample) {
 void TrendHistory::clear() {
     head_ = 0;
     size_ = 0;
+    failed_ = 0;
 }
 
 const TrendSample& TrendHistory::at(int index) const {

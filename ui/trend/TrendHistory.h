@@ -60,6 +60,9 @@ public:
     int size() const { return size_; }
     int capacity() const { return static_cast<int>(ring_.size()); }
     bool isEmpty() const { return size_ == 0; }
+    // Kept samples whose outcome is not Decoded; kept up to date, as the
+    // status line asks on every tick and a full ring is a day of samples.
+    int failedCount() const { return failed_; }
     // index 0 is the oldest kept sample.
     const TrendSample& at(int index) const;
     const TrendSample& latest() const { return at(size_ - 1); }
@@ -74,4 +77,5 @@ private:
     std::vector<TrendSample> ring_;
     int head_ = 0; // index of the oldest sample in ring_
     int size_ = 0;
+    int failed_ = 0;
 };

@@ -232,12 +232,9 @@ void frmTrend::updateStatus() {
         text = QStringLiteral("每 %1 秒读取一次").arg(sampler_->intervalMs() / 1000.0, 0, 'f', 1);
         break;
     }
-    int failed = 0;
-    for (int i = 0; i < history_.size(); ++i)
-        failed += history_.at(i).outcome != ReplyOutcome::Decoded ? 1 : 0;
     text += QStringLiteral("  |  已读 %1 次，无读数 %2 次，等待其他应答跳过 %3 次")
                 .arg(history_.size())
-                .arg(failed)
+                .arg(history_.failedCount())
                 .arg(sampler_->ticksSkipped());
     if (!history_.isEmpty() && history_.latest().outcome != ReplyOutcome::Decoded)
         text += QStringLiteral("  |  上次: ") + OutcomeText(history_.latest().outcome);
