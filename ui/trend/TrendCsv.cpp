@@ -1,5 +1,7 @@
 #include "TrendCsv.h"
 
+#include "ReplyDecoder.h"
+
 #include <QDateTime>
 #include <QIODevice>
 
@@ -36,7 +38,7 @@ QByteArray Row(const TrendSample& s) {
         if (s.isValue(ch))
             row += QString::number(s.values[static_cast<size_t>(ch)], 'f', s.decimals);
         else if (s.isBroken(ch))
-            row += QStringLiteral("错误");
+            row += BrokenSensorText();
     }
     row += QLatin1Char(',') + OutcomeText(s.outcome) + QLatin1String("\r\n");
     return row.toUtf8();

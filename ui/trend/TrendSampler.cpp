@@ -1,6 +1,7 @@
 #include "TrendSampler.h"
 
 #include "Registers.h"
+#include "ReplyDecoder.h"
 #include "TrendFeed.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
-const QString kBrokenText = QStringLiteral("错误");
 
 } // namespace
 
@@ -23,7 +23,7 @@ TrendSample SampleFromTexts(qint64 msecsSinceEpoch,
     for (size_t ch = 0; ch < texts.size(); ++ch) {
         const QString text = texts[ch].trimmed();
         sample.values[ch] = kNoValue;
-        if (text == kBrokenText) {
+        if (text == BrokenSensorText()) {
             sample.brokenMask |= static_cast<uint8_t>(1u << ch);
             continue;
         }

@@ -1,6 +1,7 @@
 #include "frmTrend.h"
 
 #include "MessageBoxService.h"
+#include "ReplyDecoder.h"
 #include "SongFont.h"
 #include "TrendChart.h"
 #include "TrendCsv.h"
@@ -35,7 +36,7 @@ QString LatestText(const TrendSample& s, int ch) {
     if (s.isValue(ch))
         return QString::number(s.values[static_cast<size_t>(ch)], 'f', s.decimals);
     if (s.isBroken(ch))
-        return QStringLiteral("错误");
+        return BrokenSensorText();
     return OutcomeText(s.outcome).isEmpty() ? QStringLiteral("--") : OutcomeText(s.outcome);
 }
 
