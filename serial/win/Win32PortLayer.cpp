@@ -230,7 +230,8 @@ int32_t Win32PortLayer::sio_read(int32_t port, char* buf, int32_t len) {
     OpenPort* open = ports_.find(port);
     if (!open)
         return SioBadPort;
-    if (!buf || len <= 0 || open->lost || open->handle == INVALID_HANDLE_VALUE)
+    // A lost port has had its handle closed (markLost), so this covers it too.
+    if (!buf || len <= 0 || !open->deviceOpen())
         return 0;
 
     DWORD errors = 0;
@@ -245,7 +246,7 @@ int32_t Win32PortLayer::sio_read(int32_t port, char* buf, int32_t len) {
     // whatever the driver makes of the read time-outs.
     const DWORD wanted = std::min(static_cast<DWORD>(len), status.cbInQue);
     DWORD got = 0;
-    ResetEvent(open->readOverlapped.hEvent);
+    // ReadFile resets the OVERLAPPED event itself as the read starts.
     if (!ReadFile(open->handle, buf, wanted, &got, &open->readOverlapped)) {
         if (GetLastError() != ERROR_IO_PENDING) {
             markLost(port, *open);
@@ -282,7 +283,7 @@ bool Win32PortLayer::startWrite(int32_t port, OpenPort& open) {
         open.inFlight = open.queued;
         open.queued.clear();
         DWORD written = 0;
-        ResetEvent(open.writeOverlapped.hEvent);
+        // WriteFile resets the OVERLAPPED event itself as the write starts.
         if (WriteFile(open.handle, open.inFlight.constData(),
                       static_cast<DWORD>(open.inFlight.size()), &written, &open.writeOverlapped)) {
             open.inFlight.clear(); // the driver took it at once
