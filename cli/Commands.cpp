@@ -48,6 +48,8 @@ void Session::followAddress(int address) {
 }
 
 int Session::fail(const QString& what, const MasterError& error) const {
+    console_.noteFailure(error.describe(options_.line.timeoutMs),
+                         master_ ? master_->station() : options_.station);
     console_.error(QStringLiteral("%1: station %2 on %3: %4")
                        .arg(what)
                        .arg(master_ ? master_->station() : options_.station)

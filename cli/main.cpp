@@ -44,6 +44,11 @@ int main(int argc, char* argv[]) {
             app = std::make_unique<QCoreApplication>(argc, argv);
         return PortNumberOpens(names, number);
     };
+    // The port's lock file names its owner by this (QLockFile checks it against the running
+    // program).
+    QCoreApplication::setApplicationName(QStringLiteral("tqm6c250-cli"));
     LibmodbusLineOpener opener;
-    return RunCli(options, opener, names, probe, console);
+    const int status = RunCli(options, opener, names, probe, console);
+    console.finish(status, options.port.isEmpty() ? std::nullopt : std::optional(options.station));
+    return status;
 }

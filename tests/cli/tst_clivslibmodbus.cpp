@@ -121,7 +121,8 @@ void TestCliVsLibmodbus::exceptionReplyIsNamed() {
     const CliResult all = programs_->cli({"--port", device_, "read", "all"});
     slave_.useShortMap(false);
     QCOMPARE(r.exitCode, 5);
-    QVERIFY2(r.err.contains(QStringLiteral("exception 02 非法数据地址")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("exception 02 (illegal data address) 非法数据地址")),
+             qPrintable(r.err));
     // read all names the refused item and still shows the rest.
     QCOMPARE(all.exitCode, 5);
     QVERIFY(all.out.contains(QStringLiteral("input-type CH6 N")));
