@@ -354,7 +354,17 @@ void TestCliRawReplies::strayBytesBeforeTheRequestAreDropped() {
 }
 
 void TestCliRawReplies::busyLineSendsNothing() {
-    master_->setStation(1);
+    // At 1200 bit/s the silent interval is 29 ms: far more than the chatter's
+    // gaps, even on a loaded machine.
+    master_.reset();
+    LineConfig line;
+    line.device = socat_.end(1);
+    line.baud = 1200;
+    line.timeoutMs = 200;
+    OpenFailure failure;
+    auto slow = LibmodbusMaster::open(line, &failure);
+    QVERIFY2(slow, qPrintable(failure.message));
+    std::swap(master_, slow);
     // Chatter well past the 200 ms the master waits for a quiet line.
     responder_.chatterFor(1500, withCrc("0103020007"));
     QTest::qWait(20);
@@ -367,6 +377,10 @@ void TestCliRawReplies::busyLineSendsNothing() {
     const auto after = master_->readRegisters(0x0021, 1);
     QCOMPARE(responder_.received(), withCrc("010300210001"));
     QCOMPARE(after.value.value(0), uint16_t(7));
+    master_.reset();
+    line.baud = 9600;
+    master_ = LibmodbusMaster::open(line, &failure);
+    QVERIFY2(master_, qPrintable(failure.message));
 }
 
 void TestCliRawReplies::crcErrorsInARowAreGarbled() {
