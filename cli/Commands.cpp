@@ -17,6 +17,12 @@ using namespace DeviceValues;
 
 // ---- Session and shown forms
 
+Session::~Session() {
+    if (master_ && master_->station() == 0 && master_->answeredBy() > 0)
+        console_.note(
+            QStringLiteral("station 0 was answered by station %1").arg(master_->answeredBy()));
+}
+
 int Session::open() {
     return open(lineConfig());
 }

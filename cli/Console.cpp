@@ -50,6 +50,10 @@ void Console::error(const QString& text) const {
     err_(QStringLiteral("tqm6c250-cli: ") + text + QLatin1Char('\n'));
 }
 
+void Console::note(const QString& text) const {
+    err_(QStringLiteral("tqm6c250-cli: ") + text + QLatin1Char('\n'));
+}
+
 void Console::noteFailure(const QString& failure, int station) const {
     if (!failureMessage_.isEmpty() || !failure_.isEmpty())
         return;

@@ -20,6 +20,8 @@ public:
     void line(const QString& text) const { out_(text + QLatin1Char('\n')); }
     // "tqm6c250-cli: <text>"; the run's first failure is kept for finish().
     void error(const QString& text) const;
+    // "tqm6c250-cli: <text>" on standard error, a remark that is no failure.
+    void note(const QString& text) const;
     // What failed and at which station, for finish(), before its error() line:
     // "no reply within 500 ms", station 3.
     void noteFailure(const QString& failure, int station) const;
