@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 
 class TestCliSimLine : public QObject {
     Q_OBJECT
@@ -18,6 +19,8 @@ private slots:
     void anotherLineSpeed();
     void openFailureNamesThePathOnce();
     void stationZeroWritesTheAddress();
+    void everyFailureIsOneJsonObject_data();
+    void everyFailureIsOneJsonObject();
 
 private:
     QStringList on(const SimProgram& sim, const QStringList& args) const {
@@ -82,6 +85,49 @@ void TestCliSimLine::stationZeroWritesTheAddress() {
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     r = programs_->cli(on(sim, {"--address", "9", "read", "address"}));
     QCOMPARE(r.out.trimmed(), QStringLiteral("9"));
+}
+
+void TestCliSimLine::everyFailureIsOneJsonObject_data() {
+    QTest::addColumn<QStringList>("args"); // after --port; "SIM" stands for the simulator's port
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QJsonValue>("station");
+    QTest::newRow("unknown command")
+        << QStringList{"SIM", "frobnicate"} << 2 << "unknown command 'frobnicate'" << QJsonValue(1);
+    QTest::newRow("no such device") << QStringList{"/dev/tqm-no-such-tty", "read", "id"} << 3
+                                    << "/dev/tqm-no-such-tty does not exist" << QJsonValue(1);
+    QTest::newRow("not a serial device")
+        << QStringList{"/dev/null", "read", "id"} << 3
+        << "/dev/null: Inappropriate ioctl for device" << QJsonValue(1);
+    QTest::newRow("silent station")
+        << QStringList{"SIM", "--address", "9", "--timeout", "200", "read", "id"} << 4
+        << "no reply within 200 ms" << QJsonValue(9);
+    QTest::newRow("channel out of range") << QStringList{"SIM", "read", "temp", "7"} << 2
+                                          << "channel 7 is outside 1~6" << QJsonValue(1);
+}
+
+void TestCliSimLine::everyFailureIsOneJsonObject() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exit);
+    QFETCH(QString, error);
+    QFETCH(QJsonValue, station);
+    SimProgram sim;
+    QVERIFY(sim.start({}, nullptr, config_.path()));
+    args.replaceInStrings(QStringLiteral("SIM"), sim.port());
+    const CliResult r = programs_->cli(QStringList{"--json", "--port"} + args);
+    QCOMPARE(r.exitCode, exit);
+    QVERIFY(!r.err.isEmpty());
+    const QStringList out = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 1);
+    QJsonParseError parsed;
+    const QJsonDocument doc = QJsonDocument::fromJson(out.at(0).toUtf8(), &parsed);
+    QCOMPARE(parsed.error, QJsonParseError::NoError);
+    const QJsonObject o = doc.object();
+    QVERIFY2(o["error"].toString().contains(error), qPrintable(out.at(0)));
+    QCOMPARE(o["exit"].toInt(), exit);
+    QCOMPARE(o["station"], station);
+    // The message on stderr as well.
+    QVERIFY2(r.err.contains(o["message"].toString()), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestCliSimLine)
