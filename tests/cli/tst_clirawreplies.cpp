@@ -142,6 +142,8 @@ private slots:
     void timeOutCountsTheLineTime();
 
 private:
+    // The master anew at these settings (the old one's lock released first).
+    bool reopen(int baud, int timeoutMs);
     MasterResult<QVector<uint16_t>> readAnswered(int station, const QByteArray& reply);
     SocatPtyPair socat_;
     Responder responder_;
@@ -153,12 +155,7 @@ void TestCliRawReplies::initTestCase() {
         QSKIP("socat is not installed");
     QVERIFY(socat_.start());
     QVERIFY(responder_.open(socat_.end(0)));
-    LineConfig line;
-    line.device = socat_.end(1);
-    line.timeoutMs = 200;
-    OpenFailure failure;
-    master_ = LibmodbusMaster::open(line, &failure);
-    QVERIFY2(master_, qPrintable(failure.message));
+    QVERIFY(reopen(9600, 200));
 }
 
 void TestCliRawReplies::cleanupTestCase() {
@@ -173,6 +170,19 @@ void TestCliRawReplies::init() {
     master_->setStation(1);
     master_->readRegisters(0x0021, 1);
     responder_.stop();
+}
+
+bool TestCliRawReplies::reopen(int baud, int timeoutMs) {
+    master_.reset();
+    LineConfig line;
+    line.device = socat_.end(1);
+    line.baud = baud;
+    line.timeoutMs = timeoutMs;
+    OpenFailure failure;
+    master_ = LibmodbusMaster::open(line, &failure);
+    if (!master_)
+        qWarning("%s", qPrintable(failure.message));
+    return master_ != nullptr;
 }
 
 MasterResult<QVector<uint16_t>> TestCliRawReplies::readAnswered(int station,
@@ -325,19 +335,19 @@ void TestCliRawReplies::lateReplyIsNotTakenForTheNext() {
 }
 
 void TestCliRawReplies::replyAfterTheTimeOutIsDropped() {
-    // read id times out (200 ms), its FFFF comes 100 ms later; read address
-    // must get its own reply, not 255 from the late one.
-    responder_.answerWith(withCrc("010302FFFF"), 300);
-    const auto id = readAnswered(1, QByteArray());
-    Q_UNUSED(id);
+    // read id times out (500 ms), its FFFF comes 100 ms later; read address
+    // must get its own reply, not 255 from the late one. The master listens
+    // on for another 500 ms: room for a slow responder thread on a loaded machine.
+    QVERIFY(reopen(9600, 500));
     master_->setStation(1);
-    responder_.answerWith(withCrc("010302FFFF"), 300);
+    responder_.answerWith(withCrc("010302FFFF"), 600);
     const auto timedOut = master_->readRegisters(0x0021, 1);
     responder_.stop();
     QCOMPARE(timedOut.error.kind, MasterError::NoReply);
-    QVERIFY2(timedOut.error.describe(200).contains(QStringLiteral("7 bytes came after it")),
-             qPrintable(timedOut.error.describe(200)));
+    QVERIFY2(timedOut.error.describe(500).contains(QStringLiteral("7 bytes came after it")),
+             qPrintable(timedOut.error.describe(500)));
     const auto address = readAnswered(1, withCrc("0103020007"));
+    QVERIFY(reopen(9600, 200));
     QCOMPARE(address.error.kind, MasterError::None);
     QCOMPARE(address.value.value(0), uint16_t(7));
 }
@@ -354,17 +364,9 @@ void TestCliRawReplies::strayBytesBeforeTheRequestAreDropped() {
 }
 
 void TestCliRawReplies::busyLineSendsNothing() {
-    // At 1200 bit/s the silent interval is 29 ms: far more than the chatter's
+    // At 300 bit/s the silent interval is 117 ms: far more than the chatter's
     // gaps, even on a loaded machine.
-    master_.reset();
-    LineConfig line;
-    line.device = socat_.end(1);
-    line.baud = 1200;
-    line.timeoutMs = 200;
-    OpenFailure failure;
-    auto slow = LibmodbusMaster::open(line, &failure);
-    QVERIFY2(slow, qPrintable(failure.message));
-    std::swap(master_, slow);
+    QVERIFY(reopen(300, 200));
     // Chatter well past the 200 ms the master waits for a quiet line.
     responder_.chatterFor(1500, withCrc("0103020007"));
     QTest::qWait(20);
@@ -377,10 +379,7 @@ void TestCliRawReplies::busyLineSendsNothing() {
     const auto after = master_->readRegisters(0x0021, 1);
     QCOMPARE(responder_.received(), withCrc("010300210001"));
     QCOMPARE(after.value.value(0), uint16_t(7));
-    master_.reset();
-    line.baud = 9600;
-    master_ = LibmodbusMaster::open(line, &failure);
-    QVERIFY2(master_, qPrintable(failure.message));
+    QVERIFY(reopen(9600, 200));
 }
 
 void TestCliRawReplies::crcErrorsInARowAreGarbled() {

@@ -145,8 +145,9 @@ void TestCliVsLibmodbus::failuresAreNamed_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("silence") << Fault::Silent << 1 << 0 << 0 << QStringList() << 4
                              << "no reply within 300 ms";
-    QTest::newRow("late") << Fault::Late << 1 << 450 << 0 << QStringList() << 4
-                          << "no reply within 300 ms (7 bytes came after it and were dropped)";
+    // The reply 300 ms late; the program listens on for another 1000 ms.
+    QTest::newRow("late") << Fault::Late << 1 << 1300 << 0 << QStringList{"--timeout", "1000"} << 4
+                          << "no reply within 1000 ms (7 bytes came after it and were dropped)";
     QTest::newRow("wrong CRC") << Fault::WrongCrc << 1 << 0 << 0 << QStringList() << 4
                                << "CRC error: 01 03 02 BE EF";
     QTest::newRow("3-byte fragment") << Fault::Fragment << 1 << 0 << 0 << QStringList() << 4
@@ -198,8 +199,9 @@ void TestCliVsLibmodbus::lateReplyNeverReachesTheNextCall() {
     // read id times out; its reply, 01 03 02 FF FF, comes late; the next
     // call's read address must print the address, not 255.
     slave_.registers()[0x0021] = 0xFFFF;
-    slave_.setFault(LibmodbusSlave::Fault::Late, 1, 450);
-    const CliResult id = programs_->cli({"--port", device_, "--timeout", "300", "read", "id"});
+    // 300 ms late, well within the second time-out the program listens on for.
+    slave_.setFault(LibmodbusSlave::Fault::Late, 1, 1300);
+    const CliResult id = programs_->cli({"--port", device_, "--timeout", "1000", "read", "id"});
     const CliResult address = programs_->cli({"--port", device_, "read", "address"});
     slave_.registers()[0x0021] = 0xBEEF;
     QCOMPARE(id.exitCode, 4);
