@@ -34,3 +34,27 @@ QString MasterError::describe(int timeoutMs) const {
     }
     return QString();
 }
+
+QString MasterError::shortName() const {
+    switch (kind) {
+    case None:
+        return QStringLiteral("ok");
+    case NoReply:
+        return QStringLiteral("no reply");
+    case Incomplete:
+        return QStringLiteral("incomplete reply");
+    case CrcError:
+        return QStringLiteral("CRC error");
+    case Garbled:
+        return QStringLiteral("garbled reply");
+    case Exception:
+        return QStringLiteral("exception %1").arg(exceptionCode, 2, 16, QLatin1Char('0'));
+    case BadReply:
+        return QStringLiteral("reply does not fit");
+    case LineBusy:
+        return QStringLiteral("line busy");
+    case LineFault:
+        return QStringLiteral("line fault");
+    }
+    return QString();
+}

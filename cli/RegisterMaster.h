@@ -26,6 +26,8 @@ struct MasterError {
     // "no reply within 500 ms", "CRC error: ...", "exception 02 (illegal data
     // address) 非法数据地址", "reply does not fit: ..."
     QString describe(int timeoutMs) const;
+    // The kind alone, for a table cell: "no reply", "CRC error", "exception 02", ...
+    QString shortName() const;
 };
 
 template <typename T> struct MasterResult {
