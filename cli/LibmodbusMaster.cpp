@@ -391,7 +391,11 @@ MasterError LibmodbusMaster::awaitQuietLine() {
 
 bool LibmodbusMaster::gather(const RegisterRequest& request, Clock::time_point deadline,
                              QByteArray& gathered, MasterError& error) {
-    Q_UNUSED(deadline);
+    // The wait for the first byte ends at the deadline, line time included.
+    const int64_t leftUs =
+        std::max<int64_t>(1000, duration_cast<microseconds>(deadline - Clock::now()).count());
+    modbus_set_response_timeout(ctx_, static_cast<uint32_t>(leftUs / 1000000),
+                                static_cast<uint32_t>(leftUs % 1000000));
     uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH] = {};
     const int n = modbus_receive_confirmation(ctx_, rsp);
     const int receiveError = errno;
