@@ -93,7 +93,10 @@ int AnnouncedReplyLength(const RegisterRequest& request, QByteArrayView gathered
         return kEchoBytes;
     if (gathered.size() < 3)
         return 0;
-    return 5 + static_cast<uint8_t>(gathered[2]);
+    // A byte count that does not fit the read is no length to go by: at
+    // another line speed it is any byte at all.
+    const int byteCount = static_cast<uint8_t>(gathered[2]);
+    return byteCount == 2 * request.countOrValue ? 5 + byteCount : -1;
 }
 
 CheckedReply CheckReply(const RegisterRequest& request, QByteArrayView gathered) {
@@ -122,6 +125,15 @@ CheckedReply CheckReply(const RegisterRequest& request, QByteArrayView gathered)
         return failed(MasterError::BadReply,
                       QStringLiteral("from station %1, not %2").arg(from).arg(request.station));
     }
+    if (announced < 0 && function == RegisterRequest::kRead &&
+        request.function == RegisterRequest::kRead) {
+        CheckedReply bad =
+            failed(MasterError::BadReply, QStringLiteral("%1 bytes of values for %2 registers")
+                                              .arg(static_cast<uint8_t>(frame[2]))
+                                              .arg(request.countOrValue));
+        bad.station = from;
+        return bad;
+    }
     if (announced < 0) {
         return failed(MasterError::BadReply,
                       QStringLiteral("function %1 in reply to function %2")
@@ -140,15 +152,6 @@ CheckedReply CheckReply(const RegisterRequest& request, QByteArrayView gathered)
         return r;
     }
     if (function == RegisterRequest::kRead) {
-        const int byteCount = static_cast<uint8_t>(frame[2]);
-        if (byteCount != 2 * request.countOrValue) {
-            CheckedReply bad =
-                failed(MasterError::BadReply, QStringLiteral("%1 bytes of values for %2 registers")
-                                                  .arg(byteCount)
-                                                  .arg(request.countOrValue));
-            bad.station = from;
-            return bad;
-        }
         for (int i = 0; i < request.countOrValue; ++i)
             r.registers << wordAt(frame, 3 + 2 * i);
         return r;

@@ -34,7 +34,8 @@ struct RegisterRequest {
 // How many bytes the reply that has begun with these bytes will have: 5 for an
 // exception reply, 5 plus the byte count for a read's, 8 for a write's echo.
 // 0 while too few bytes are there to tell; -1 when the function byte is no
-// answer to the request (then only a gap in the line ends the gathering).
+// answer to the request or a read's byte count does not fit it (then only a
+// gap in the line ends the gathering).
 int AnnouncedReplyLength(const RegisterRequest& request, QByteArrayView gathered);
 
 struct CheckedReply {

@@ -60,7 +60,9 @@ int modelLength(const RegisterRequest& r, const QByteArray& g) {
         return -1;
     if (r.function == 0x06)
         return 8;
-    return g.size() < 3 ? 0 : 5 + at(g, 2);
+    if (g.size() < 3)
+        return 0;
+    return at(g, 2) == 2 * r.countOrValue ? 5 + at(g, 2) : -1;
 }
 
 void checkVerdict(const RegisterRequest& r, const QByteArray& g) {
@@ -168,9 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (flip != 0xFF) {
         const qsizetype bit = flip % (8 * sound.size());
         const qsizetype byte = bit / 8;
-        // Not the bytes that set the length: CRC-16 finds every single-bit
-        // error in the frame it covers.
-        if (byte != 1 && !(byte == 2 && at(sound, 1) == 0x03)) {
+        // Not the function byte, which sets the length (an exception's is
+        // shorter): CRC-16 finds every single-bit error in the frame it covers.
+        if (byte != 1) {
             QByteArray flipped = sound;
             flipped[byte] = static_cast<char>(flipped[byte] ^ (1 << (bit % 8)));
             const CheckedReply c = CheckReply(r, flipped);

@@ -251,6 +251,11 @@ void TestCliRawReplies::reads_data() {
     QTest::newRow("1: garbage, as at another line speed")
         << 1 << QByteArray::fromHex("F3E91C00FE") << readAt1 << MasterError::CrcError << 0
         << "CRC error" << -1;
+    // A byte count that does not fit is no length to wait for: at another
+    // line speed it is any byte.
+    QTest::newRow("1: garbage with a function byte 03")
+        << 1 << QByteArray::fromHex("0103F01234567890") << readAt1 << MasterError::CrcError << 0
+        << "CRC error: 01 03 F0 12 34 56 78 90" << -1;
 }
 
 void TestCliRawReplies::reads() {
