@@ -158,9 +158,16 @@ void TestSimProgram::defaultNumberSkipsPortsInUse() {
     QTemporaryDir config;
     const QString ports = config.path() + QStringLiteral("/tqm6c250/ports");
     QVERIFY(QDir().mkpath(ports));
-    // COM90 names a device that exists; COM91 one that is gone (a killed simulator's).
+    // COM90 names a device that exists; COM91 one that is gone, with the
+    // record of a simulator that is gone too (this test's pid, another start
+    // time): a killed simulator's.
     QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports + QStringLiteral("/com90")));
     QVERIFY(QFile::link(QStringLiteral("/dev/pts/no-such-pty"), ports + QStringLiteral("/com91")));
+    QFile record(ports + QStringLiteral("/com91.pid"));
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    record.write(QByteArray::number(QCoreApplication::applicationPid()) +
+                 " 1 /dev/pts/no-such-pty\n");
+    record.close();
     SimProgram sim;
     QVERIFY(sim.start({}, nullptr, config.path()));
     QCOMPARE(sim.port(), QStringLiteral("COM91"));
