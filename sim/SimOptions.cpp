@@ -217,8 +217,11 @@ bool storeSeed(const QString& text, SimOptions& o, QString& error) {
 // --device after --no-link, since a real port is never linked.
 const std::vector<OptionRow>& optionTable() {
     static const std::vector<OptionRow> rows = {
-        {"com", "Port number N of the comN link (default: the first free one from 90).", "N",
-         nullptr, WholeNumber{1, 255, [](SimOptions& o, int n) { o.comNumber = n; }}},
+        {"com",
+         "Port number N of the comN link (default: the first free one from 90). A comN that is "
+         "not a simulator's link (the user's link to an adapter, a file) is refused and left "
+         "as it is.",
+         "N", nullptr, WholeNumber{1, 255, [](SimOptions& o, int n) { o.comNumber = n; }}},
         {"no-link", "Make no comN link; just print the device.", nullptr, nullptr,
          Switch{[](SimOptions& o, bool given) { o.link = !given; }}},
         {"device", "Serve this real serial port instead of a virtual one.", "PATH", nullptr,
@@ -251,7 +254,8 @@ const std::vector<OptionRow>& optionTable() {
              [](SimOptions& o, int n) { o.module.restartSilenceMs = static_cast<uint32_t>(n); }}},
         {"stations",
          "Play a line of modules on the one port, one per station of LIST, e.g. 1-4,9 "
-         "(instead of --address).",
+         "(instead of --address). Replies of several modules to one frame (to 00) collide "
+         "and fail the CRC check; a module at another speed than the line's stays silent.",
          "LIST", nullptr, OwnKind{storeStations}},
         {"broken", "Channel 1-6 reads as a broken sensor (repeatable).", "CH[@S]", nullptr,
          OwnKind{storeBrokenChannel, true}},
@@ -292,7 +296,8 @@ const std::vector<OptionRow>& optionTable() {
         {"seed", "Seed of the fault generator (default 1).", "N", nullptr, OwnKind{storeSeed}},
         {"any-speed",
          "Answer clients at any line speed (default: a client whose end of the virtual port "
-         "runs at another speed than --baud gets garbled replies, as on a real line).",
+         "runs at another speed than --baud gets garbled replies, as on a real line; on a "
+         "line of modules, those at another speed stay silent).",
          nullptr, nullptr, Switch{[](SimOptions& o, bool given) { o.checkLineSpeed = !given; }}},
         {"verbose", "Print every frame on stderr.", nullptr, nullptr,
          Switch{[](SimOptions& o, bool given) { o.verbose = given; }}},
