@@ -91,6 +91,9 @@ void SimServer::onQuietGap() {
 }
 
 void SimServer::serveModule(const QByteArray& frame) {
+    if (!modules_.isConnected(0)) {
+        return;
+    }
     SimulatedModule& module = modules_.module(0);
     const int moduleBaud = modules_.baud(0);
     // Read for each request: the client may change its speed at any time.

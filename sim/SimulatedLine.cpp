@@ -6,14 +6,14 @@
 #include <climits>
 
 SimulatedLine::SimulatedLine(SimulatedModule& module, FaultInjector& faults) {
-    stations_.push_back({&module, &faults, 9600});
+    stations_.push_back({&module, &faults, 9600, true});
 }
 
 SimulatedModule& SimulatedLine::addStation(TickSource& ticks, const ModuleSettings& settings,
                                            const FaultOptions& faults, int baud) {
     ownedModules_.push_back(std::make_unique<SimulatedModule>(ticks, settings));
     ownedFaults_.push_back(std::make_unique<FaultInjector>(faults));
-    stations_.push_back({ownedModules_.back().get(), ownedFaults_.back().get(), baud});
+    stations_.push_back({ownedModules_.back().get(), ownedFaults_.back().get(), baud, true});
     return *ownedModules_.back();
 }
 
@@ -23,11 +23,23 @@ void SimulatedLine::setAllBauds(int baud) {
     }
 }
 
+int SimulatedLine::indexOf(int address) const {
+    for (int index = 0; index < size(); ++index) {
+        if (stations_[index].module->stationAddress() == address) {
+            return index;
+        }
+    }
+    return -1;
+}
+
 SimulatedLine::Outcome SimulatedLine::hear(const QByteArray& frame, std::optional<int> lineBaud) {
     Outcome outcome;
     QVector<QVector<LineWrite>> sent;
     for (int index = 0; index < size(); ++index) {
         Station& station = stations_[index];
+        if (!station.connected) {
+            continue;
+        }
         if (lineBaud && *lineBaud != station.baud) {
             continue; // noise to this module: it neither acts nor answers
         }

@@ -42,6 +42,12 @@ public:
     int baud(int index) const { return stations_[index].baud; }
     void setBaud(int index, int baud) { stations_[index].baud = baud; }
     void setAllBauds(int baud);
+    // A module taken off the pair (pulled out, powered down) hears nothing
+    // and keeps its registers until it is put back.
+    void setConnected(int index, bool connected) { stations_[index].connected = connected; }
+    bool isConnected(int index) const { return stations_[index].connected; }
+    // The index of the module at this station address, or -1.
+    int indexOf(int address) const;
 
     // The frame as every module on the line hears it, the line running at
     // lineBaud; a module at another speed hears noise. Without a speed
@@ -53,6 +59,7 @@ private:
         SimulatedModule* module;
         FaultInjector* faults;
         int baud;
+        bool connected = true;
     };
     std::vector<Station> stations_;
     std::vector<std::unique_ptr<SimulatedModule>> ownedModules_;

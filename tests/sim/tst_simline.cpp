@@ -3,7 +3,9 @@
 // speeds, and how the command line sets a line up.
 
 #include "FrameCodec.h"
+#include "InProcessModule.h"
 #include "ManualTickSource.h"
+#include "Mbpoll.h"
 #include "Registers.h"
 #include "SimOptions.h"
 #include "SimulatedLine.h"
@@ -44,14 +46,7 @@ struct Line {
             line.addStation(ticks, settings, faults.value(station), 9600);
         }
     }
-    int indexOf(int station) const {
-        for (int i = 0; i < line.size(); ++i) {
-            if (line.module(i).stationAddress() == station) {
-                return i;
-            }
-        }
-        return -1;
-    }
+    int indexOf(int station) const { return line.indexOf(station); }
     ManualTickSource ticks{1000};
     SimulatedLine line;
 };
@@ -77,6 +72,8 @@ private slots:
     void badLineOptionsAreRefused();
     void biasIsAddedToWhatTheChannelReads_data();
     void biasIsAddedToWhatTheChannelReads();
+    void pulledOutStationFallsSilentWhileOthersAnswer_data();
+    void pulledOutStationFallsSilentWhileOthersAnswer();
 };
 
 void TestSimLine::eachStationAnswersItsOwnAddress_data() {
@@ -382,6 +379,40 @@ void TestSimLine::biasIsAddedToWhatTheChannelReads() {
     } else {
         QCOMPARE(left, biasHundredths + 10 * offsetTenths); // beyond what the offset corrects
     }
+}
+
+void TestSimLine::pulledOutStationFallsSilentWhileOthersAnswer_data() {
+    QTest::addColumn<bool>("putBack");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("answers");
+
+    // Station 3 of 1-4 is pulled out.
+    QTest::newRow("station 3 pulled out") << false << 3 << false;
+    QTest::newRow("station 2 beside it") << false << 2 << true;
+    QTest::newRow("station 4 beside it") << false << 4 << true;
+    QTest::newRow("station 3 put back") << true << 3 << true;
+}
+
+void TestSimLine::pulledOutStationFallsSilentWhileOthersAnswer() {
+    if (!HaveProgram("mbpoll")) {
+        QSKIP("mbpoll is not installed");
+    }
+    QFETCH(bool, putBack);
+    QFETCH(int, asked);
+    QFETCH(bool, answers);
+    InProcessLine line({1, 2, 3, 4});
+    QString error;
+    QVERIFY2(line.serve(&error), qPrintable(error));
+    line.pullOut(3);
+    if (putBack) {
+        line.putBack(3);
+    }
+    // mbpoll counts registers from 1 unless told -0.
+    const MbpollResult read =
+        RunMbpoll(line.devicePath(), {"-a", QString::number(asked), "-0", "-r",
+                                      QString::number(REG_STATION_ADDR), "-c", "1", "-o", "2"});
+    QCOMPARE(read.exitCode == 0, answers);
+    QCOMPARE(read.values.value(REG_STATION_ADDR, -1), answers ? asked : -1);
 }
 
 QTEST_GUILESS_MAIN(TestSimLine)
