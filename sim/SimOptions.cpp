@@ -363,7 +363,7 @@ bool apply(const OptionRow& row, const QCommandLineParser& parser, SimOptions& o
             if (station == 0) {
                 fault->set(options.faults, value);
             } else {
-                options.stationFaults.append({station, fault->set, value});
+                options.stationFaults.append({row.name, station, fault->set, value});
             }
         }
         return true;
@@ -395,7 +395,7 @@ bool checkNamedStations(const SimOptions& o, QString& error) {
         }
     }
     for (const StationFault& fault : o.stationFaults) {
-        named.append({QStringLiteral("a fault option"), fault.station});
+        named.append({QStringLiteral("--") + QLatin1String(fault.option), fault.station});
     }
     for (const auto& [option, station] : named) {
         if (!line.contains(station)) {

@@ -19,6 +19,7 @@ struct ChannelValue {
 
 // A fault option given for one station only ("--drop-rate 0.3@4").
 struct StationFault {
+    const char* option = ""; // its name, for messages
     int station = 0;
     void (*set)(FaultOptions&, double) = nullptr;
     double value = 0.0;

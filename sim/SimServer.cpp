@@ -8,8 +8,11 @@
 
 SimServer::SimServer(LineEndpoint& line, SimulatedModule& module, FaultInjector& faults,
                      QObject* parent)
-    : SimServer(line, *new SimulatedLine(module, faults), parent) {
-    ownLine_.reset(&modules_);
+    : SimServer(line, std::make_unique<SimulatedLine>(module, faults), parent) {}
+
+SimServer::SimServer(LineEndpoint& line, std::unique_ptr<SimulatedLine> lineOfOne, QObject* parent)
+    : SimServer(line, *lineOfOne, parent) {
+    ownLine_ = std::move(lineOfOne);
 }
 
 SimServer::SimServer(LineEndpoint& line, SimulatedLine& modules, QObject* parent)

@@ -59,6 +59,7 @@ signals:
     void lineLost(const QString& reason);
 
 private:
+    SimServer(LineEndpoint& line, std::unique_ptr<SimulatedLine> lineOfOne, QObject* parent);
     void onReadable();
     void onQuietGap();
     void serveModule(const QByteArray& frame);

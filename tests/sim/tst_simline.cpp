@@ -297,7 +297,8 @@ void TestSimLine::badLineOptionsAreRefused_data() {
     QTest::addColumn<QString>("named"); // what the message must name
 
     QTest::newRow("station not on the line")
-        << QStringList{"--stations", "1-4", "--drop-rate", "0.3@5"} << "station 5";
+        << QStringList{"--stations", "1-4", "--drop-rate", "0.3@5"}
+        << "--drop-rate names station 5";
     QTest::newRow("one module, another station") << QStringList{"--broken", "2@3"} << "station 3";
     QTest::newRow("station 0 after @")
         << QStringList{"--stations", "1-4", "--broken", "2@0"} << "2@0";

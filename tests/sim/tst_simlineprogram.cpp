@@ -68,6 +68,7 @@ private slots:
     void stationsAnswerAsOnALine();
     void stationAtItsNewSpeedIsSilentOnTheOld_data();
     void stationAtItsNewSpeedIsSilentOnTheOld();
+    void dumpsEveryStationOnExit();
 };
 
 void TestSimLineProgram::stationsAnswerAsOnALine_data() {
@@ -146,6 +147,31 @@ void TestSimLineProgram::stationAtItsNewSpeedIsSilentOnTheOld() {
     QTest::qWait(600);
     QCOMPARE(ReadOne(sim.device(), masterBaud, station, REG_STATION_ADDR), expected);
     QVERIFY(sim.stop(SIGTERM));
+}
+
+void TestSimLineProgram::dumpsEveryStationOnExit() {
+    QTemporaryDir config;
+    SimProgram sim;
+    QVERIFY(sim.start({"--no-link", "--dump-on-exit", "--stations", "2,5", "--temp", "1=25.34@5",
+                       "--broken", "2@2"},
+                      nullptr, config.path()));
+    // An offset write to station 5 only.
+    QVERIFY(WriteOne(sim.device(), 5, REG_OFFSET, 0xFFF6)); // -1.0
+    QVERIFY(sim.stop(SIGTERM));
+    const QString dump = QString::fromLocal8Bit(sim.process().readAllStandardOutput());
+    const QStringList stations = dump.split(QStringLiteral("# station "), Qt::SkipEmptyParts);
+    QCOMPARE(stations.size(), 2);
+    const QStringList two = stations[0].split(QLatin1Char('\n'));
+    const QStringList five = stations[1].split(QLatin1Char('\n'));
+    QCOMPARE(two.value(0), QStringLiteral("2"));
+    QCOMPARE(five.value(0), QStringLiteral("5"));
+    for (const char* line : {"0x001E 0x0002", "0x0029 0xF800", "0x02F8 0x0000"}) {
+        QVERIFY2(two.contains(QLatin1String(line)), line);
+    }
+    // 25.34 - 1.0 = 24.34: 0x0982 in the 0.01 register, 0x00F3 (24.3) in the 0.1 one.
+    for (const char* line : {"0x001E 0x0005", "0x0028 0x00F3", "0x02A9 0x0982", "0x02F8 0xFFF6"}) {
+        QVERIFY2(five.contains(QLatin1String(line)), line);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSimLineProgram)
