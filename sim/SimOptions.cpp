@@ -10,9 +10,9 @@
 
 namespace {
 
-bool toInt(const QString& text, int low, int high, int& out) {
+bool toInt(const QString& text, int low, int high, int& out, int base = 0) {
     bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 0); // 0x.. accepted for the ID
+    const int value = text.trimmed().toInt(&ok, base); // base 0: 0x.. accepted for the ID
     if (!ok || value < low || value > high) {
         return false;
     }
@@ -116,7 +116,7 @@ bool splitStation(const QString& text, const char* name, QString& value, int& st
     const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
     value = at < 0 ? text : text.left(at);
     station = 0;
-    if (at >= 0 && !toInt(text.mid(at + 1), kLowestStation, kHighestStation, station)) {
+    if (at >= 0 && !toInt(text.mid(at + 1), kLowestStation, kHighestStation, station, 10)) {
         error = QStringLiteral("--%1: \"%2\": the station after @ is a whole number from %3 to %4")
                     .arg(QLatin1String(name), text)
                     .arg(kLowestStation)
@@ -500,8 +500,9 @@ bool ParseStationList(const QString& text, QList<int>& stations, QString& error)
         const QStringList ends = part.split(QLatin1Char('-'));
         int first = 0;
         int last = 0;
-        if (ends.size() > 2 || !toInt(ends.front(), kLowestStation, kHighestStation, first) ||
-            !toInt(ends.back(), kLowestStation, kHighestStation, last)) {
+        // Decimal only: "08" is station 8, not a bad octal number.
+        if (ends.size() > 2 || !toInt(ends.front(), kLowestStation, kHighestStation, first, 10) ||
+            !toInt(ends.back(), kLowestStation, kHighestStation, last, 10)) {
             return refuse(QStringLiteral("\"%1\" is not a station or a range").arg(part));
         }
         if (last < first) {

@@ -217,6 +217,7 @@ void TestSimLine::stationListIsParsed_data() {
     QTest::newRow("whole range") << "250-254" << QList<int>{250, 251, 252, 253, 254};
     QTest::newRow("spaces") << " 3 , 5-6" << QList<int>{3, 5, 6};
     QTest::newRow("range of one") << "5-5" << QList<int>{5};
+    QTest::newRow("leading zeros are decimal") << "08-010" << QList<int>{8, 9, 10};
     QTest::newRow("station 0") << "0-3" << QList<int>();
     QTest::newRow("station 255") << "250-255" << QList<int>();
     QTest::newRow("backwards") << "4-1" << QList<int>();

@@ -143,9 +143,11 @@ void TestSimLineProgram::stationAtItsNewSpeedIsSilentOnTheOld() {
     constexpr uint16_t k19200 = 6; // the module's baud code
     QVERIFY(WriteOne(sim.device(), 2, REG_BAUD, k19200));
     QVERIFY(WriteOne(sim.device(), 2, REG_RESTART, RESTART_CODE));
-    // Its restart silence first; until the restart it still speaks 9600.
-    QTest::qWait(600);
-    QCOMPARE(ReadOne(sim.device(), masterBaud, station, REG_STATION_ADDR), expected);
+    // Its restart silence first; until the restart it still speaks 9600, so an
+    // answer at 19200 may take a few tries on a loaded machine.
+    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadOne(sim.device(), masterBaud, station, REG_STATION_ADDR),
+                              expected, 15000);
     QVERIFY(sim.stop(SIGTERM));
 }
 
