@@ -132,6 +132,10 @@ void SimServer::serveLine(const QByteArray& frame) {
         lineBaud = line_.peerLineSpeed().value_or(lineBaud_);
     }
     const SimulatedLine::Outcome outcome = modules_.hear(frame, lineBaud);
+    for (int station : outcome.misheard) {
+        emit stationMisheard(modules_.module(station).stationAddress(), modules_.baud(station),
+                             *lineBaud);
+    }
     for (int station : outcome.restarted) {
         QTimer::singleShot(static_cast<int>(modules_.module(station).restartSilenceMs()), this,
                            [this, station] { finishRestart(station); });

@@ -56,6 +56,8 @@ signals:
     void bytesWritten(const QByteArray& bytes);
     void restartFinished();
     void repliesCollided(const QByteArray& bytes); // several modules answered one frame
+    // On a line of several: a module at another speed took the frame for noise.
+    void stationMisheard(int station, int moduleBaud, int lineBaud);
     void lineLost(const QString& reason);
 
 private:

@@ -41,7 +41,8 @@ SimulatedLine::Outcome SimulatedLine::hear(const QByteArray& frame, std::optiona
             continue;
         }
         if (lineBaud && *lineBaud != station.baud) {
-            continue; // noise to this module: it neither acts nor answers
+            outcome.misheard.push_back(index); // it neither acts nor answers
+            continue;
         }
         const int restartsBefore = station.module->restartCount();
         const auto reply = station.module->handleFrame(frame);

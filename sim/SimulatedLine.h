@@ -21,6 +21,7 @@ public:
         QVector<QByteArray> composed; // the replies as the modules gave them, before faults
         QVector<QByteArray> dropped;  // of those, the ones their faults kept off the line
         std::vector<int> restarted;   // stations (indexes) whose restart began
+        std::vector<int> misheard;    // stations (indexes) at another speed: noise to them
         QVector<LineWrite> writes;    // what goes onto the line
         bool collided = false;
     };

@@ -140,6 +140,14 @@ int main(int argc, char* argv[]) {
                                        "carries %1")
                             .arg(GetHEXString(bytes)));
         });
+        QObject::connect(&server, &SimServer::stationMisheard,
+                         [](int station, int moduleBaud, int lineBaud) {
+                             say(stderr, QStringLiteral("station %1 is at %2 bit/s, the line at "
+                                                        "%3: noise to it, no reply")
+                                             .arg(station)
+                                             .arg(moduleBaud)
+                                             .arg(lineBaud));
+                         });
         QObject::connect(&server, &SimServer::speedMismatch, [](int clientBaud, int moduleBaud) {
             say(stderr, QStringLiteral("speed mismatch: the client is at %1 bit/s, the module at "
                                        "%2: request not acted on, reply garbled")

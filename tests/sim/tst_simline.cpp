@@ -206,6 +206,9 @@ void TestSimLine::stationAtAnotherSpeedIsSilentAndUnchanged() {
     const auto outcome = l.line.hear(write, lineBaud);
     QCOMPARE(OnTheLine(outcome), answers ? write : QByteArray());
     QCOMPARE(l.line.module(l.indexOf(address)).offsetTenths(0), int16_t(answers ? 10 : 0));
+    const auto& misheard = outcome.misheard;
+    QCOMPARE(std::find(misheard.begin(), misheard.end(), l.indexOf(address)) != misheard.end(),
+             !answers);
 }
 
 void TestSimLine::stationListIsParsed_data() {
