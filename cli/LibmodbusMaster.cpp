@@ -241,6 +241,10 @@ CheckedReply LibmodbusMaster::exchange(const RegisterRequest& request) {
     } else if (reply.station >= 0) {
         crcErrorsInARow_ = 0;
     }
+    if (request.station == 0 &&
+        (reply.error.kind == MasterError::CrcError || reply.error.kind == MasterError::Garbled))
+        reply.error.detail += QStringLiteral("; every module on the line answers address 0, "
+                                             "so two or more collide");
     if (reply.station >= 0)
         answeredBy_ = reply.station;
     return reply;

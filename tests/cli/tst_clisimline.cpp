@@ -19,6 +19,7 @@ private slots:
     void anotherLineSpeed();
     void openFailureNamesThePathOnce();
     void stationZeroWritesTheAddress();
+    void twoModulesAtStationZeroCollide();
     void everyFailureIsOneJsonObject_data();
     void everyFailureIsOneJsonObject();
 
@@ -85,6 +86,19 @@ void TestCliSimLine::stationZeroWritesTheAddress() {
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     r = programs_->cli(on(sim, {"--address", "9", "read", "address"}));
     QCOMPARE(r.out.trimmed(), QStringLiteral("9"));
+}
+
+void TestCliSimLine::twoModulesAtStationZeroCollide() {
+    // Two modules answer 0 at once: a CRC error that says why, never silence.
+    SimProgram sim;
+    QVERIFY(sim.start({"--stations", "3,5"}, nullptr, config_.path()));
+    const CliResult r = programs_->cli(on(sim, {"--address", "0", "read", "id"}));
+    QCOMPARE(r.exitCode, 4);
+    QVERIFY2(r.err.contains(QStringLiteral("CRC error")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("two or more collide")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("no reply")), qPrintable(r.err));
+    // Each by its own address answers.
+    QCOMPARE(programs_->cli(on(sim, {"--address", "5", "read", "id"})).exitCode, 0);
 }
 
 void TestCliSimLine::everyFailureIsOneJsonObject_data() {
