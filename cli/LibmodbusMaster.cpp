@@ -24,9 +24,6 @@ using std::chrono::milliseconds;
 
 // A reply is at most 256 bytes; whatever comes beyond that is no reply.
 constexpr int kMaxGathered = 256;
-// The first request after the open waits at least this long for a quiet line:
-// a USB adapter may still deliver what it held.
-constexpr microseconds kQuietAfterOpen{20000};
 
 bool retryable(const MasterError& e) {
     switch (e.kind) {
@@ -204,7 +201,6 @@ CheckedReply LibmodbusMaster::exchange(const RegisterRequest& request) {
         reply.error = lineFault(QString::fromLocal8Bit(modbus_strerror(errno)));
         return reply;
     }
-    sentAny_ = true;
     const Clock::time_point deadline = Clock::now() + microseconds(lineTimeUs(line_, request)) +
                                        milliseconds(std::max(1, line_.timeoutMs));
     QByteArray gathered;
@@ -286,9 +282,11 @@ int LibmodbusMaster::readSome(QByteArray& into, int max, int64_t waitUs, MasterE
 }
 
 MasterError LibmodbusMaster::awaitQuietLine() {
-    const microseconds interval =
+    // 3.5 characters, at least 1.75 ms, after the open too (a longer wait
+    // there, for what a USB adapter may still hold, would cost every call of a
+    // script more than its exchange; the open's flush and the fit checks cover it).
+    const microseconds quiet =
         std::max<microseconds>(microseconds(1750), microseconds(35 * characterTime().count() / 10));
-    const microseconds quiet = sentAny_ ? interval : std::max(interval, kQuietAfterOpen);
     const Clock::time_point giveUp =
         Clock::now() + milliseconds(std::max(1, line_.timeoutMs)) + quiet;
     int discarded = 0;

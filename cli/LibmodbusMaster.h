@@ -82,6 +82,5 @@ private:
     int station_ = 1;
     int answeredBy_ = -1;
     int crcErrorsInARow_ = 0;
-    bool sentAny_ = false;
     Clock::time_point lastTraffic_{};
 };
