@@ -1,7 +1,7 @@
 #include "DeviceValues.h"
 
 #include "Registers.h"
-#include "ReplyDecoder.h"
+#include "ValueTexts.h"
 
 namespace DeviceValues {
 

@@ -10,7 +10,7 @@
 // The module's values as numbers and names rather than frame bytes: which
 // registers hold a quantity, how a register value becomes degrees or a name,
 // and the ranges a value to be written must keep. Built on the register map
-// (Registers.h) and on the reply decoder's shown forms, so the command line
+// (Registers.h) and on the shown forms (ValueTexts.h), so the command line
 // keeps no second copy of the map, the scaling, the texts or the code tables.
 namespace DeviceValues {
 

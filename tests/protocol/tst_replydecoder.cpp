@@ -2,6 +2,7 @@
 #include "Registers.h"
 #include "ReplyDecoder.h"
 #include "Requests.h"
+#include "ValueTexts.h"
 
 #include <QtTest>
 

@@ -1,6 +1,7 @@
 #include "TrendCsv.h"
 
 #include "ReplyDecoder.h"
+#include "ValueTexts.h"
 
 #include <QDateTime>
 #include <QIODevice>

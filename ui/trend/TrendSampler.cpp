@@ -3,6 +3,7 @@
 #include "Registers.h"
 #include "ReplyDecoder.h"
 #include "TrendFeed.h"
+#include "ValueTexts.h"
 
 #include <QDateTime>
 #include <algorithm>

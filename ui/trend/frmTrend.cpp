@@ -6,6 +6,7 @@
 #include "TrendChart.h"
 #include "TrendCsv.h"
 #include "TrendFeed.h"
+#include "ValueTexts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
