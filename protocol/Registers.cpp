@@ -120,18 +120,6 @@ QStringList ChannelEntries() {
     return entries;
 }
 
-QStringList PcBaudEntries() {
-    return DeviceBaudEntries();
-}
-
-QStringList PcStopBitEntries() {
-    return {QStringLiteral("1"), QStringLiteral("2")};
-}
-
-QStringList PcParityEntries() {
-    return {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even")};
-}
-
 void ListIndex_to_type(uint8_t intype, uint8_t& outData) {
     if (intype < kInputTypes.size())
         outData = kInputTypes[intype].code;

@@ -78,9 +78,6 @@ QStringList DeviceStopBitEntries(); // usart_stop: "1.0", "1.5", "2.0"
 QStringList DeviceParityEntries();  // usart_PS: "NONE", "ODD", "EVEN"
 QStringList InputTypeEntries();     // IN_Type: "PT100" .. "N" (19)
 QStringList ChannelEntries();       // CHx: "CH1" .. "CH6"
-QStringList PcBaudEntries();        // Combt: the same twelve rates as bt
-QStringList PcStopBitEntries();     // StopBit: "1", "2" (the PC side has no 1.5)
-QStringList PcParityEntries();      // Parity: "None", "Odd", "Even"
 
 // Position in IN_Type -> input-type code, and back. A value outside the table
 // leaves outData unchanged, so callers that need a defined answer preset it.

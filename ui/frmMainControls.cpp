@@ -2,6 +2,7 @@
 
 #include "HighlightFrame.h"
 #include "MonitorBox.h"
+#include "PcPortEntries.h"
 #include "Registers.h"
 #include "SongFont.h"
 

@@ -1,4 +1,6 @@
+#include "FrameCodec.h"
 #include "NumberReading.h"
+#include "PcPortEntries.h"
 #include "Registers.h"
 #include "Requests.h"
 
