@@ -139,3 +139,24 @@ std::optional<QByteArray> GetByteArrForHexString(const QString& inHexString,
     }
     return bytes;
 }
+
+std::optional<QByteArray> FrameWithCrc(const QString& text) {
+    std::optional<QByteArray> frame = GetByteArrForHexString(text, QStringLiteral(" "));
+    if (!frame)
+        return std::nullopt;
+    const int n = static_cast<int>(frame->size());
+    if (n > INT16_MAX - 2) // beyond what the CRC's byte count can cover
+        return std::nullopt;
+    frame->resize(n + 2);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(frame->data());
+    GetCRC(bytes, static_cast<int16_t>(n), bytes[n], bytes[n + 1]);
+    return frame;
+}
+
+QString SentEcho(const QByteArray& frame) {
+    return PrefixedHEXString(u"发送: \r\n", frame);
+}
+
+QString ReceivedEcho(const QByteArray& bytes) {
+    return PrefixedHEXString(u"接收: \r\n", bytes);
+}

@@ -38,3 +38,11 @@ QString PrefixedHEXString(QStringView prefix, const QByteArray& bData);
 // gives no bytes at all, so no frame can be sent from it.
 std::optional<QByteArray> GetByteArrForHexString(const QString& inHexString,
                                                  const QString& Delimiter = QStringLiteral(" "));
+
+// The command text as bytes with its CRC appended (low byte first); nullopt
+// for text this system never composes.
+std::optional<QByteArray> FrameWithCrc(const QString& text);
+
+// Monitor lines: "发送: " CR LF hex of the frame, and "接收: " CR LF hex of a reply.
+QString SentEcho(const QByteArray& frame);
+QString ReceivedEcho(const QByteArray& bytes);

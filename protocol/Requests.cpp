@@ -170,24 +170,3 @@ int32_t ReplyTimeoutMs(int32_t requestBytes, const ReplyExpectation& expects, in
     const int64_t lineMs = (bits * 1000 + baud - 1) / baud;
     return static_cast<int32_t>(lineMs) + kReplyGraceMs;
 }
-
-std::optional<QByteArray> FrameWithCrc(const QString& text) {
-    std::optional<QByteArray> frame = GetByteArrForHexString(text, QStringLiteral(" "));
-    if (!frame)
-        return std::nullopt;
-    const int n = static_cast<int>(frame->size());
-    if (n > INT16_MAX - 2) // beyond what the CRC's byte count can cover
-        return std::nullopt;
-    frame->resize(n + 2);
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(frame->data());
-    GetCRC(bytes, static_cast<int16_t>(n), bytes[n], bytes[n + 1]);
-    return frame;
-}
-
-QString SentEcho(const QByteArray& frame) {
-    return PrefixedHEXString(u"发送: \r\n", frame);
-}
-
-QString ReceivedEcho(const QByteArray& bytes) {
-    return PrefixedHEXString(u"接收: \r\n", bytes);
-}

@@ -81,11 +81,3 @@ int32_t LongestReplyBytes(const ReplyExpectation& expects);
 constexpr int32_t kReplyGraceMs = 500;
 int32_t ReplyTimeoutMs(int32_t requestBytes, const ReplyExpectation& expects, int32_t baud,
                        int32_t bitsPerByte);
-
-// The command text as bytes with its CRC appended (low byte first); nullopt
-// for text this system never composes.
-std::optional<QByteArray> FrameWithCrc(const QString& text);
-
-// Monitor lines: "发送: " CR LF hex of the frame, and "接收: " CR LF hex of a reply.
-QString SentEcho(const QByteArray& frame);
-QString ReceivedEcho(const QByteArray& bytes);

@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "DeviceRequests.h"
+#include "FrameCodec.h"
 #include "Global.h"
 #include "ListUseWatcher.h"
 #include "MonitorBox.h"

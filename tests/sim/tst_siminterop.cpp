@@ -3,6 +3,7 @@
 // channel with the QSerialPort port layer, request composition and decoding.
 
 #include "ComPortLink.h"
+#include "FrameCodec.h"
 #include "InProcessModule.h"
 #include "Mbpoll.h"
 #include "QtSerialPortLayer.h"

@@ -3,6 +3,7 @@
 // QSerialPort port layer behind a comN link), request composition and reply
 // decoding on the other. Neither side knows the other.
 
+#include "FrameCodec.h"
 #include "LibmodbusSlave.h"
 #include "PortNameMap.h"
 #include "QtSerialPortLayer.h"
