@@ -68,13 +68,7 @@ QByteArray RegisterRequest::pdu() const {
 }
 
 QByteArray RegisterRequest::frame() const {
-    QByteArray f = pdu();
-    uint8_t lo = 0;
-    uint8_t hi = 0;
-    GetCRC(f, static_cast<int16_t>(f.size()), lo, hi);
-    f.append(static_cast<char>(lo));
-    f.append(static_cast<char>(hi));
-    return f;
+    return WithCrc(pdu());
 }
 
 int RegisterRequest::longestReplyBytes() const {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 
 namespace {
 // CRC-16/MODBUS a byte at a time: the eight shifts of the reflected polynomial
@@ -140,17 +141,21 @@ std::optional<QByteArray> GetByteArrForHexString(const QString& inHexString,
     return bytes;
 }
 
+QByteArray WithCrc(QByteArray body) {
+    const int n = static_cast<int>(body.size());
+    body.resize(n + 2);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(body.data());
+    GetCRC(bytes, static_cast<int16_t>(n), bytes[n], bytes[n + 1]);
+    return body;
+}
+
 std::optional<QByteArray> FrameWithCrc(const QString& text) {
     std::optional<QByteArray> frame = GetByteArrForHexString(text, QStringLiteral(" "));
     if (!frame)
         return std::nullopt;
-    const int n = static_cast<int>(frame->size());
-    if (n > INT16_MAX - 2) // beyond what the CRC's byte count can cover
+    if (frame->size() > INT16_MAX - 2) // beyond what the CRC's byte count can cover
         return std::nullopt;
-    frame->resize(n + 2);
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(frame->data());
-    GetCRC(bytes, static_cast<int16_t>(n), bytes[n], bytes[n + 1]);
-    return frame;
+    return WithCrc(std::move(*frame));
 }
 
 QString SentEcho(const QByteArray& frame) {

@@ -39,6 +39,10 @@ QString PrefixedHEXString(QStringView prefix, const QByteArray& bData);
 std::optional<QByteArray> GetByteArrForHexString(const QString& inHexString,
                                                  const QString& Delimiter = QStringLiteral(" "));
 
+// The body with its CRC appended (low byte first). The body is a frame's worth
+// of bytes (at most 256), well within what the CRC's byte count covers.
+QByteArray WithCrc(QByteArray body);
+
 // The command text as bytes with its CRC appended (low byte first); nullopt
 // for text this system never composes.
 std::optional<QByteArray> FrameWithCrc(const QString& text);

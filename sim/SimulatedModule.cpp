@@ -37,15 +37,6 @@ QByteArray exceptionReply(uint8_t addr, uint8_t function, uint8_t code) {
 
 } // namespace
 
-QByteArray WithCrc(QByteArray body) {
-    uint8_t lo = 0;
-    uint8_t hi = 0;
-    GetCRC(body, static_cast<int16_t>(body.size()), lo, hi);
-    body.append(static_cast<char>(lo));
-    body.append(static_cast<char>(hi));
-    return body;
-}
-
 SimulatedModule::SimulatedModule(TickSource& ticks, const ModuleSettings& settings)
     : ticks_(ticks), startTick_(ticks.GetTickCount()), stationAddress_(settings.stationAddress),
       baudCode_(settings.baudCode), stopBitsCode_(settings.stopBitsCode),

@@ -97,6 +97,3 @@ private:
     std::optional<uint32_t> frameTick_; // set while a frame is being answered
     int restartCount_ = 0;
 };
-
-// Appends the CRC (low byte first) to a frame body.
-QByteArray WithCrc(QByteArray body);

@@ -2,6 +2,7 @@
 // QSerialPort layer and a pseudo-terminal. Every button of the device panels
 // goes over the line, and what the fields show is what the module holds.
 
+#include "FrameCodec.h"
 #include "InProcessModule.h"
 #include "Registers.h"
 #include "WindowRig.h"
