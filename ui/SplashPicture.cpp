@@ -165,14 +165,19 @@ void drawModule(QPainter& p) {
                        QStringLiteral("B"), QStringLiteral("NC"), QStringLiteral("PE")});
 }
 
+// A cable drawn as one curve from start to end, bent towards c1 and c2.
+void drawCable(QPainter& p, QPointF start, QPointF c1, QPointF c2, QPointF end, QColor colour) {
+    QPainterPath cable;
+    cable.moveTo(start);
+    cable.cubicTo(c1, c2, end);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(colour, 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(cable);
+}
+
 void drawProbe(QPainter& p) {
     // Sensor cable from the first input terminal down to a sheathed probe.
-    QPainterPath cable;
-    cable.moveTo(286, 216);
-    cable.cubicTo(200, 190, 120, 260, 130, 420);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(0xe0, 0x2b, 0x2b), 5, Qt::SolidLine, Qt::RoundCap));
-    p.drawPath(cable);
+    drawCable(p, {286, 216}, {200, 190}, {120, 260}, {130, 420}, QColor(0xe0, 0x2b, 0x2b));
 
     const QRectF sheath(116, 420, 28, 110);
     QLinearGradient steel(sheath.topLeft(), sheath.topRight());
@@ -188,12 +193,7 @@ void drawProbe(QPainter& p) {
 }
 
 void drawSerialLine(QPainter& p) {
-    QPainterPath cable;
-    cable.moveTo(418, 488);
-    cable.cubicTo(470, 560, 600, 560, 650, 470);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(0x3b, 0x8b, 0xd9), 5, Qt::SolidLine, Qt::RoundCap));
-    p.drawPath(cable);
+    drawCable(p, {418, 488}, {470, 560}, {600, 560}, {650, 470}, QColor(0x3b, 0x8b, 0xd9));
 
     const QRectF plug(620, 420, 70, 50);
     p.setPen(QPen(kOutline, 2));
