@@ -1,49 +1,40 @@
 #include "InProcessModule.h"
 
-InProcessModule::InProcessModule(const ModuleSettings& settings) : module_(ticks_, settings) {}
-
-InProcessModule::~InProcessModule() {
-    unplug();
-}
-
-bool InProcessModule::serve(QString* error) {
+bool PtyService::start(const PortNameMap* map, int32_t port, QString* error) {
     unplug();
     auto pty = std::make_unique<PtyEndpoint>();
-    if (!pty->open(error))
+    if (!pty->open(error) || (map && !map->createLink(port, pty->devicePath(), error)))
         return false;
-    startServing(std::move(pty));
-    return true;
-}
-
-bool InProcessModule::plug(const PortNameMap& map, int32_t port, QString* error) {
-    unplug();
-    auto pty = std::make_unique<PtyEndpoint>();
-    if (!pty->open(error) || !map.createLink(port, pty->devicePath(), error))
-        return false;
-    startServing(std::move(pty));
-    return true;
-}
-
-void InProcessModule::startServing(std::unique_ptr<PtyEndpoint> pty) {
     pty_ = std::move(pty);
-    server_ = std::make_unique<SimServer>(*pty_, module_, faults_);
+    server_ = makeServer_(*pty_);
     server_->start(9600);
+    return true;
 }
 
-void InProcessModule::unplug() {
+void PtyService::unplug() {
     // The server watches the master's descriptor, so it goes first.
     server_.reset();
     pty_.reset();
 }
 
+InProcessModule::InProcessModule(const ModuleSettings& settings)
+    : module_(ticks_, settings), service_([this](PtyEndpoint& pty) {
+          return std::make_unique<SimServer>(pty, module_, faults_);
+      }) {}
+
 void InProcessModule::setFaults(const FaultOptions& options) {
-    if (server_)
-        server_->setFaultOptions(options);
+    if (SimServer* server = service_.server())
+        server->setFaultOptions(options);
     else
         faults_.setOptions(options);
 }
 
-InProcessLine::InProcessLine(const QList<int>& stations) {
+InProcessLine::InProcessLine(const QList<int>& stations)
+    : service_([this](PtyEndpoint& pty) {
+          auto server = std::make_unique<SimServer>(pty, line_);
+          server->setLineSpeedCheck(true);
+          return server;
+      }) {
     for (int address : stations) {
         ModuleSettings settings;
         settings.stationAddress = static_cast<uint8_t>(address);
@@ -51,40 +42,6 @@ InProcessLine::InProcessLine(const QList<int>& stations) {
         faults.seed = static_cast<uint32_t>(address);
         line_.addStation(ticks_, settings, faults, 9600);
     }
-}
-
-InProcessLine::~InProcessLine() {
-    unplug();
-}
-
-bool InProcessLine::serve(QString* error) {
-    unplug();
-    auto pty = std::make_unique<PtyEndpoint>();
-    if (!pty->open(error))
-        return false;
-    startServing(std::move(pty));
-    return true;
-}
-
-bool InProcessLine::plug(const PortNameMap& map, int32_t port, QString* error) {
-    unplug();
-    auto pty = std::make_unique<PtyEndpoint>();
-    if (!pty->open(error) || !map.createLink(port, pty->devicePath(), error))
-        return false;
-    startServing(std::move(pty));
-    return true;
-}
-
-void InProcessLine::startServing(std::unique_ptr<PtyEndpoint> pty) {
-    pty_ = std::move(pty);
-    server_ = std::make_unique<SimServer>(*pty_, line_);
-    server_->setLineSpeedCheck(true);
-    server_->start(9600);
-}
-
-void InProcessLine::unplug() {
-    server_.reset();
-    pty_.reset();
 }
 
 int InProcessLine::indexOf(int address) const {

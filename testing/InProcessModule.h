@@ -12,7 +12,36 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
+
+// A new pty served by a SimServer that the owner makes, since the owner holds
+// what it serves. Declared after what the server refers to, so it goes first.
+class PtyService {
+public:
+    using MakeServer = std::function<std::unique_ptr<SimServer>(PtyEndpoint&)>;
+    explicit PtyService(MakeServer makeServer) : makeServer_(std::move(makeServer)) {}
+    ~PtyService() { unplug(); }
+
+    // Serves at 9600 on a new pty (devicePath() names it).
+    bool serve(QString* error) { return start(nullptr, 0, error); }
+    // serve(), and comN in the map points at the pty.
+    bool plug(const PortNameMap& map, int32_t port, QString* error) {
+        return start(&map, port, error);
+    }
+    // The far end goes away: the server stops and the pty master closes.
+    void unplug();
+
+    SimServer* server() const { return server_.get(); }
+    QString devicePath() const { return pty_ ? pty_->devicePath() : QString(); }
+
+private:
+    bool start(const PortNameMap* map, int32_t port, QString* error);
+
+    MakeServer makeServer_;
+    std::unique_ptr<PtyEndpoint> pty_;
+    std::unique_ptr<SimServer> server_;
+};
 
 // The module's clock stands still unless the test moves it, so its readings
 // hold; the line, the server and the client run on real time. The module
@@ -21,32 +50,30 @@
 class InProcessModule {
 public:
     explicit InProcessModule(const ModuleSettings& settings = {});
-    ~InProcessModule();
 
     // Serves the module at 9600 on a new pty (devicePath() names it).
-    bool serve(QString* error);
+    bool serve(QString* error) { return service_.serve(error); }
     // serve(), and comN in the map points at the pty.
-    bool plug(const PortNameMap& map, int32_t port, QString* error);
+    bool plug(const PortNameMap& map, int32_t port, QString* error) {
+        return service_.plug(map, port, error);
+    }
     // The far end goes away: the server stops and the pty master closes.
-    void unplug();
+    void unplug() { service_.unplug(); }
 
     SimulatedModule& module() { return module_; }
     ManualTickSource& ticks() { return ticks_; }
     FaultInjector& faults() { return faults_; }
     // Null while unplugged.
-    SimServer* server() const { return server_.get(); }
+    SimServer* server() const { return service_.server(); }
     // The pty's device ("/dev/pts/N"); empty while unplugged.
-    QString devicePath() const { return pty_ ? pty_->devicePath() : QString(); }
+    QString devicePath() const { return service_.devicePath(); }
     void setFaults(const FaultOptions& options);
 
 private:
-    void startServing(std::unique_ptr<PtyEndpoint> pty);
-
     ManualTickSource ticks_{1000};
     SimulatedModule module_;
     FaultInjector faults_;
-    std::unique_ptr<PtyEndpoint> pty_;
-    std::unique_ptr<SimServer> server_;
+    PtyService service_;
 };
 
 // A line of simulated modules served in this process on one pty, each at
@@ -55,14 +82,15 @@ private:
 class InProcessLine {
 public:
     explicit InProcessLine(const QList<int>& stations);
-    ~InProcessLine();
 
     // Serves the line at 9600 on a new pty, with the line-speed check on: a
     // module set to another speed (and restarted) falls silent.
-    bool serve(QString* error);
+    bool serve(QString* error) { return service_.serve(error); }
     // serve(), and comN in the map points at the pty.
-    bool plug(const PortNameMap& map, int32_t port, QString* error);
-    void unplug();
+    bool plug(const PortNameMap& map, int32_t port, QString* error) {
+        return service_.plug(map, port, error);
+    }
+    void unplug() { service_.unplug(); }
 
     // The module at this station address (it must be on the line).
     SimulatedModule& station(int address);
@@ -72,17 +100,15 @@ public:
 
     ManualTickSource& ticks() { return ticks_; }
     SimulatedLine& line() { return line_; }
-    SimServer* server() const { return server_.get(); }
-    QString devicePath() const { return pty_ ? pty_->devicePath() : QString(); }
+    SimServer* server() const { return service_.server(); }
+    QString devicePath() const { return service_.devicePath(); }
 
 private:
     int indexOf(int address) const;
-    void startServing(std::unique_ptr<PtyEndpoint> pty);
 
     ManualTickSource ticks_{1000};
     SimulatedLine line_;
-    std::unique_ptr<PtyEndpoint> pty_;
-    std::unique_ptr<SimServer> server_;
+    PtyService service_;
 };
 
 // Readings for the whole test (hold them by leaving the module's clock
