@@ -158,22 +158,19 @@ void BM_LiteralMemory(benchmark::State& state) {
 
 constexpr int kRepetitions = 5;
 
-BENCHMARK(BM_MonitorBox)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(1)
-    ->Repetitions(kRepetitions)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Literal)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(1)
-    ->Repetitions(kRepetitions)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// The timed runs of both ways: the same line counts, one run each, repeated.
+void TimedRuns(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Iterations(1)
+        ->Repetitions(kRepetitions)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_MonitorBox)->Apply(TimedRuns);
+BENCHMARK(BM_Literal)->Apply(TimedRuns);
 BENCHMARK(BM_MonitorBoxMemory)->Arg(100000)->Iterations(1)->Repetitions(kRepetitions);
 BENCHMARK(BM_LiteralMemory)->Arg(100000)->Iterations(1)->Repetitions(kRepetitions);
 
