@@ -73,14 +73,20 @@ void drawTitles(QPainter& p, const QRect& area) {
         QStringLiteral("6-channel RTD / thermocouple temperature transmitter  \u00b7  Modbus RTU"));
 }
 
+// Bare metal lit across its width: dull at both edges, bright in the middle.
+QLinearGradient metalShine(QPointF from, QPointF to, QColor edge, QColor shine, QColor farEdge) {
+    QLinearGradient metal(from, to);
+    metal.setColorAt(0, edge);
+    metal.setColorAt(0.5, shine);
+    metal.setColorAt(1, farEdge);
+    return metal;
+}
+
 void drawRail(QPainter& p) {
     const QRectF rail(40, 330, 720, 44);
-    QLinearGradient metal(rail.topLeft(), rail.bottomLeft());
-    metal.setColorAt(0, QColor(0xb9, 0xc0, 0xc7));
-    metal.setColorAt(0.5, QColor(0xf1, 0xf3, 0xf5));
-    metal.setColorAt(1, QColor(0x8d, 0x96, 0x9f));
     p.setPen(QPen(kOutline, 2));
-    p.setBrush(metal);
+    p.setBrush(metalShine(rail.topLeft(), rail.bottomLeft(), QColor(0xb9, 0xc0, 0xc7),
+                          QColor(0xf1, 0xf3, 0xf5), QColor(0x8d, 0x96, 0x9f)));
     p.drawRect(rail);
     p.setBrush(QColor(0x5d, 0x66, 0x70));
     p.setPen(Qt::NoPen);
@@ -180,12 +186,9 @@ void drawProbe(QPainter& p) {
     drawCable(p, {286, 216}, {200, 190}, {120, 260}, {130, 420}, QColor(0xe0, 0x2b, 0x2b));
 
     const QRectF sheath(116, 420, 28, 110);
-    QLinearGradient steel(sheath.topLeft(), sheath.topRight());
-    steel.setColorAt(0, QColor(0x9a, 0xa3, 0xac));
-    steel.setColorAt(0.5, QColor(0xf2, 0xf4, 0xf6));
-    steel.setColorAt(1, QColor(0x80, 0x89, 0x92));
     p.setPen(QPen(kOutline, 2));
-    p.setBrush(steel);
+    p.setBrush(metalShine(sheath.topLeft(), sheath.topRight(), QColor(0x9a, 0xa3, 0xac),
+                          QColor(0xf2, 0xf4, 0xf6), QColor(0x80, 0x89, 0x92)));
     p.drawRoundedRect(sheath, 12, 12);
     p.setPen(kSubtitle);
     p.setFont(pictureFont(14));
