@@ -15,21 +15,12 @@ constexpr int Mismatch = 6;  // a value read back differs from what was written
 // One status for one kind of reply, whatever the station and whichever way
 // the request went out.
 inline int OfError(const MasterError& e) {
-    switch (e.kind) {
-    case MasterError::None:
-        return Ok;
-    case MasterError::Exception:
+    if (e.noSoundReply())
+        return NoReply;
+    if (e.kind == MasterError::Exception)
         return Exception;
-    case MasterError::LineFault:
+    if (e.kind == MasterError::LineFault)
         return Port;
-    case MasterError::NoReply:
-    case MasterError::Incomplete:
-    case MasterError::CrcError:
-    case MasterError::Garbled:
-    case MasterError::BadReply:
-    case MasterError::LineBusy:
-        break;
-    }
-    return NoReply;
+    return Ok;
 }
 } // namespace ExitCode

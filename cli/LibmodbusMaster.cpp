@@ -25,20 +25,6 @@ using std::chrono::milliseconds;
 // A reply is at most 256 bytes; whatever comes beyond that is no reply.
 constexpr int kMaxGathered = 256;
 
-bool retryable(const MasterError& e) {
-    switch (e.kind) {
-    case MasterError::NoReply:
-    case MasterError::Incomplete:
-    case MasterError::CrcError:
-    case MasterError::Garbled:
-    case MasterError::BadReply:
-    case MasterError::LineBusy:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // libmodbus opens the name as it is given: on Windows COM10 and above need \\.\COMn.
 QByteArray rtuDeviceName(const QString& device) {
 #ifdef Q_OS_WIN
@@ -184,7 +170,7 @@ CheckedReply LibmodbusMaster::transact(const RegisterRequest& request) {
     CheckedReply reply;
     for (int attempt = 0; attempt <= line_.retries; ++attempt) {
         reply = exchange(request);
-        if (!retryable(reply.error))
+        if (!reply.error.noSoundReply())
             break;
     }
     return reply;

@@ -23,6 +23,10 @@ struct MasterError {
     QString detail;            // what came (bytes, sizes), what did not fit, what failed
 
     bool ok() const { return kind == None; }
+    // Nothing sound that fits the request came (neither a reply nor an
+    // exception, and the line did not fail): the request is worth sending
+    // again, and the program's status is "no reply".
+    bool noSoundReply() const { return kind != None && kind != Exception && kind != LineFault; }
     // "no reply within 500 ms", "CRC error: ...", "exception 02 (illegal data
     // address) 非法数据地址", "reply does not fit: ..."
     QString describe(int timeoutMs) const;
