@@ -47,6 +47,22 @@ private:
     TempConfigHome settings_;
 };
 
+// CRC-16/MODBUS the long way, a bit at a time (polynomial 0xA001 reflected,
+// start 0xFFFF), low byte first as it goes on the line.
+static QByteArray BitwiseModbusCrc(const QByteArray& bytes) {
+    quint16 crc = 0xFFFF;
+    for (const char byte : bytes) {
+        crc ^= static_cast<quint8>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0xA001)
+                            : static_cast<quint16>(crc >> 1);
+    }
+    QByteArray onTheLine;
+    onTheLine.append(static_cast<char>(crc & 0xFF));
+    onTheLine.append(static_cast<char>(crc >> 8));
+    return onTheLine;
+}
+
 static QByteArray bytes(const char* hex) {
     return QByteArray::fromHex(QByteArray(hex));
 }
@@ -116,12 +132,23 @@ void TestDeviceRequests::catalogue_data() {
         << "01 03 02 F8 00 01 04 43" << 9 << QStringList{"TM_User_revise"} << "";
     QTest::newRow("Command11 no channel") << "Command11" << "1" << -1 << "" << 0 << false << "" << ""
         << "01 03 02 F7 00 01 34 40" << 9 << none << "";
-    QTest::newRow("Command10 offset 1") << "Command10" << "5" << 0 << "" << 0 << false << "TM_User_revise" << "1"
+    // The offset write goes to the station in Slaveaddr; at the initial 0 its
+    // frame is the one of station 00. The frames to stations other than 0 are
+    // what mbpoll writes for the same register and value.
+    QTest::newRow("Command10 station 0 offset 1") << "Command10" << "0" << 0 << "" << 0 << false << "TM_User_revise" << "1"
         << "00 06 02 F8 00 0A 88 55" << 0 << none << "";
-    QTest::newRow("Command10 offset -1") << "Command10" << "1" << 0 << "" << 0 << false << "TM_User_revise" << "-1"
+    QTest::newRow("Command10 station 0 offset -1") << "Command10" << "0" << 0 << "" << 0 << false << "TM_User_revise" << "-1"
         << "00 06 02 F8 FF F6 C9 E4" << 0 << none << "";
-    QTest::newRow("Command10 CH3 0.75") << "Command10" << "1" << 2 << "" << 0 << false << "TM_User_revise" << "0.75"
+    QTest::newRow("Command10 station 0 CH3 0.75") << "Command10" << "0" << 2 << "" << 0 << false << "TM_User_revise" << "0.75"
         << "00 06 02 FA 00 08 A8 54" << 0 << none << "";
+    QTest::newRow("Command10 station 7 offset 1") << "Command10" << "7" << 0 << "" << 0 << false << "TM_User_revise" << "1"
+        << "07 06 02 F8 00 0A 89 E2" << 0 << none << "";
+    QTest::newRow("Command10 station 7 CH6 -12.8") << "Command10" << "7" << 5 << "" << 0 << false << "TM_User_revise" << "-12.8"
+        << "07 06 02 FD FF 80 59 B4" << 0 << none << "";
+    QTest::newRow("Command10 station 1 offset -1") << "Command10" << "1" << 0 << "" << 0 << false << "TM_User_revise" << "-1"
+        << "01 06 02 F8 FF F6 C8 35" << 0 << none << "";
+    QTest::newRow("Command10 station 247 CH3 0.75") << "Command10" << "247" << 2 << "" << 0 << false << "TM_User_revise" << "0.75"
+        << "F7 06 02 FA 00 08 BD 13" << 0 << none << "";
     QTest::newRow("Command29 read ID") << "Command29" << "1" << -1 << "" << 0 << false << "" << ""
         << "01 03 00 21 00 01 D4 00" << 8 << QStringList{"random_ID"} << " ";
     QTest::newRow("Command37 read module temperature") << "Command37" << "1" << -1 << "" << 0 << false << "" << ""
@@ -196,7 +223,10 @@ void TestDeviceRequests::catalogue() {
 
     QTest::mouseClick(h.window->findChild<QPushButton*>(button), Qt::LeftButton);
 
-    QCOMPARE(h.layer.written, QByteArray::fromHex(frame.toLatin1()));
+    const QByteArray expected = QByteArray::fromHex(frame.toLatin1());
+    // The table's own CRCs, checked bit by bit, so a typo in it cannot pass for a frame.
+    QCOMPARE(HexText(expected.right(2)), HexText(BitwiseModbusCrc(expected.chopped(2))));
+    QCOMPARE(h.layer.written, expected);
     QCOMPARE(h.layer.count(QStringLiteral("sio_write")), 1);
     QCOMPARE(h.window->ReplyKind, kind);
     for (const QString& name : blanked)
@@ -238,6 +268,8 @@ void TestDeviceRequests::refusedInputs_data() {
         << "站地址不是有效的数字，允许范围: -2147483648~2147483647" << warning << "";
     QTest::newRow("fhGPRSaddr huge") << "Command21" << "fhGPRSaddr" << "99999999999"
         << "站地址超出范围，允许范围: -2147483648~2147483647" << warning << "";
+    QTest::newRow("Command10 Slaveaddr letters") << "Command10" << "Slaveaddr" << "abc"
+        << "地址不是有效的数字，允许范围: -2147483648~2147483647" << warning << "";
     QTest::newRow("offset comma") << "Command10" << "TM_User_revise" << "1,5"
         << "偏移值不是有效的数字，允许范围: -3276.8~3276.7" << warning << "";
     QTest::newRow("offset beyond 16 bits") << "Command10" << "TM_User_revise" << "3276.8"
