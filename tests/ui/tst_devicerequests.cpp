@@ -37,6 +37,9 @@ private slots:
     void noReplyLine();
     void newRequestRestartsTheWaitAndALateReplyStillDecodes();
     void nothingGatheredGivesNoLine();
+    void lineThatNeverFallsQuietEndsTheRequest_data();
+    void lineThatNeverFallsQuietEndsTheRequest();
+    void replyStillUnderWayAtTheTimeOutIsDecoded();
     void earlierGatheringDoesNotEndTheNewWait();
     void replyFinishedComesAfterFieldsAndLines();
     void inputTypeCodes_data();
@@ -605,6 +608,98 @@ void TestDeviceRequests::nothingGatheredGivesNoLine() {
 
 // A reply gathered before the second request went out, but taken after it, is
 // decoded (as before); the second request still waits and is told unanswered.
+void TestDeviceRequests::lineThatNeverFallsQuietEndsTheRequest_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("pcBaud");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("timeoutMs");
+    // After the time-out a gathering under way may still end as a reply: the
+    // longest reply's line time (rounded up), the 100 ms quiet gap, two polls
+    // of 50 ms and the 300 ms reply timer.
+    QTest::addColumn<int>("allowanceMs");
+
+    // 7 x 10 bits at 9600 = 7.3 ms
+    QTest::newRow("temperature, 9600 8N1") << "Command37"
+                                           << "9600" << 0 << 516 << 508;
+    // a write's echo: 8 x 11 bits at 300 = 293.3 ms
+    QTest::newRow("restart, 300 8O1") << "Command38"
+                                      << "300" << 1 << 1087 << 794;
+}
+
+static QStringList monitorLines(const FakePortWindow& h) {
+    return h.control<QPlainTextEdit>("txtMonitor")->toPlainText().split(QLatin1Char('\n'));
+}
+
+// Another master on the line: bytes every 100 ms and the quiet gap never
+// passes (the channel's clock stands still). Each request still ends, with
+// what was gathered shown and why, and the next one can go.
+void TestDeviceRequests::lineThatNeverFallsQuietEndsTheRequest() {
+    QFETCH(QString, button);
+    QFETCH(QString, pcBaud);
+    QFETCH(int, parity);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, allowanceMs);
+    FakePortWindow h;
+    openPortAt(h, pcBaud, 0, parity);
+    h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
+    QTimer traffic;
+    traffic.setInterval(100);
+    connect(&traffic, &QTimer::timeout, [&h] { h.layer.queueRead(QByteArray(16, '\x55')); });
+    const QString notice = QStringLiteral("无应答 (%1 ms): 线路持续有数据, 已收 ").arg(timeoutMs);
+
+    for (int request = 1; request <= 2; ++request) {
+        QTest::mouseClick(h.window->findChild<QPushButton*>(button), Qt::LeftButton);
+        QElapsedTimer clock;
+        clock.start();
+        traffic.start();
+        QVERIFY(h.window->AwaitingReply());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), request, timeoutMs + allowanceMs + 5000);
+        QVERIFY2(clock.elapsed() >= timeoutMs + allowanceMs - 1,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(finished.last()[1].value<ReplyOutcome>(), ReplyOutcome::NoReply);
+        QVERIFY(!h.window->AwaitingReply());
+
+        // The gathering's bytes as hex under its heading, then the notice with their count.
+        const QStringList lines = monitorLines(h);
+        QCOMPARE(lines.last(), QString());
+        const QString& last = lines[lines.size() - 2];
+        QVERIFY2(last.startsWith(notice) && last.endsWith(QStringLiteral(" 字节")),
+                 qPrintable(last));
+        const int count = last.mid(notice.size()).chopped(3).toInt();
+        QVERIFY2(count >= 16, qPrintable(last));
+        QCOMPARE(lines[lines.size() - 3], QStringList(count, QStringLiteral("55")).join(' '));
+        QVERIFY(lines[lines.size() - 4].startsWith(QStringLiteral("接收")));
+        QCOMPARE(linesContaining(h, notice), request);
+    }
+    QVERIFY(h.messages.messages.isEmpty());
+}
+
+// A reply whose quiet gap is still to come when the time-out passes ends as
+// any reply does.
+void TestDeviceRequests::replyStillUnderWayAtTheTimeOutIsDecoded() {
+    FakePortWindow h;
+    openPort(h);
+    h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
+    QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
+    h.layer.queueRead(bytes("010302 00FA 3807"));
+    QTRY_VERIFY(h.window->oComm()->DataLen() > 0);
+    // The 516 ms pass with the reply gathered and its gap not over.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        h.window->findChild<QTimer*>(QStringLiteral("LineBusyTimeout"))->isActive(), 5000);
+    QVERIFY(h.window->AwaitingReply());
+    h.ticks.advance(101);
+
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+    QCOMPARE(finished[0][1].value<ReplyOutcome>(), ReplyOutcome::Decoded);
+    QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral("25.0"));
+    QVERIFY(!h.window->AwaitingReply());
+    QTest::qWait(700); // past the allowance: nothing more is said
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(linesContaining(h, QStringLiteral("无应答")), 0);
+}
+
 void TestDeviceRequests::earlierGatheringDoesNotEndTheNewWait() {
     FakePortWindow h;
     openPort(h);
