@@ -67,22 +67,22 @@ bool deviceWentAway(const QSerialPort& serial, const QString& devicePath) {
 }
 
 // Why QSerialPort could not open the device at path.
-OpenFailure openFailureOf(const QSerialPort& serial, const QString& path) {
+PortOpenFailure openFailureOf(const QSerialPort& serial, const QString& path) {
     switch (serial.error()) {
     case QSerialPort::DeviceNotFoundError:
-        return {OpenFailure::Reason::NoDevice, {}};
+        return {PortOpenFailure::Reason::NoDevice, {}};
     case QSerialPort::PermissionError:
         // Qt says so for a refused open and for a device that another program
         // holds (its lock, or the exclusive flag of a terminal).
 #ifdef Q_OS_UNIX
         if (!DeviceProbe::mayReadWrite(path))
-            return {OpenFailure::Reason::NoPermission, DeviceProbe::groupToJoin(path)};
+            return {PortOpenFailure::Reason::NoPermission, DeviceProbe::groupToJoin(path)};
 #else
         Q_UNUSED(path);
 #endif
-        return {OpenFailure::Reason::InUse, {}};
+        return {PortOpenFailure::Reason::InUse, {}};
     default:
-        return {OpenFailure::Reason::Other, {}};
+        return {PortOpenFailure::Reason::Other, {}};
     }
 }
 
@@ -127,28 +127,28 @@ bool QtSerialPortLayer::isPortLost(int32_t port) const {
     return ports_.isLost(port);
 }
 
-OpenFailure QtSerialPortLayer::lastOpenFailure() const {
+PortOpenFailure QtSerialPortLayer::lastOpenFailure() const {
     return lastOpenFailure_;
 }
 
-int32_t QtSerialPortLayer::refuseOpen(OpenFailure::Reason reason, int32_t result) {
+int32_t QtSerialPortLayer::refuseOpen(PortOpenFailure::Reason reason, int32_t result) {
     lastOpenFailure_ = {reason, {}};
     return result;
 }
 
 int32_t QtSerialPortLayer::sio_open(int32_t port) {
     if (ports_.find(port)) // already open here; the device allows one user
-        return refuseOpen(OpenFailure::Reason::InUse, SioOpenFail);
+        return refuseOpen(PortOpenFailure::Reason::InUse, SioOpenFail);
     const QString device = names_.devicePath(port);
     if (device.isEmpty())
-        return refuseOpen(OpenFailure::Reason::NoDevice, SioBadPort);
+        return refuseOpen(PortOpenFailure::Reason::NoDevice, SioBadPort);
     // Every level of links resolved: QSerialPort names the lock after the path
     // it is given, and one device must have one lock whatever the way to it
     // (root passes the exclusive-open flag, so the lock is all that stops a
     // second owner). A link that points nowhere has no canonical path.
     const QString opened = QFileInfo(device).canonicalFilePath();
     if (opened.isEmpty())
-        return refuseOpen(OpenFailure::Reason::NoDevice, SioBadPort);
+        return refuseOpen(PortOpenFailure::Reason::NoDevice, SioBadPort);
 
     auto open = std::make_unique<OpenPort>();
     open->serial->setPortName(opened);

@@ -55,7 +55,7 @@ public:
     int32_t sio_GetWriteTimeouts(int32_t port, int32_t& timeoutMs) override;
     // From a look at the nodes of ports 1-100 (links followed), not an open.
     uint64_t presentDevicesStamp() override;
-    OpenFailure lastOpenFailure() const override;
+    PortOpenFailure lastOpenFailure() const override;
 
 private:
     struct OpenPort;
@@ -65,8 +65,8 @@ private:
     void onPortError(int32_t port, QSerialPort::SerialPortError error);
     void onWriteDeadline(int32_t port);
     static void release(std::unique_ptr<OpenPort> open);
-    int32_t refuseOpen(OpenFailure::Reason reason, int32_t result);
+    int32_t refuseOpen(PortOpenFailure::Reason reason, int32_t result);
 
     OpenPortTable<OpenPort> ports_;
-    OpenFailure lastOpenFailure_;
+    PortOpenFailure lastOpenFailure_;
 };

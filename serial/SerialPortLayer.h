@@ -18,7 +18,7 @@ protected:
 };
 
 // Why a port did not open, as far as the layer can tell.
-struct OpenFailure {
+struct PortOpenFailure {
     enum class Reason {
         None,         // it opened
         NoDevice,     // nothing at the device path, or no device behind it
@@ -81,7 +81,7 @@ public:
     virtual uint64_t presentDevicesStamp() { return 0; }
 
     // Why the latest sio_open that failed did so; Other from a layer that cannot tell.
-    virtual OpenFailure lastOpenFailure() const { return {OpenFailure::Reason::Other, {}}; }
+    virtual PortOpenFailure lastOpenFailure() const { return {PortOpenFailure::Reason::Other, {}}; }
 
     // One listener at a time; nullptr stops the reports.
     void setPortLossListener(PortLossListener* listener) { lossListener_ = listener; }

@@ -91,18 +91,18 @@ int32_t cComm::OpenComm(int32_t ComPort, int32_t Baudrate, int32_t StopBit, int3
     else if (Parity == 2)
         Port_.ParityCode = 24;
     if (Port_.BaudCode == -1)
-        return RefuseOpen({OpenFailure::Reason::UnsupportedSpeed, {}}, BadSpeed);
+        return RefuseOpen({PortOpenFailure::Reason::UnsupportedSpeed, {}}, BadSpeed);
 
     SetTimerEnabled(false);
     if (Layer_.sio_open(Port_.PortNo) != SerialPortLayer::SioOk) {
         // Asked before the close, which is free to forget it.
-        const OpenFailure why = Layer_.lastOpenFailure();
+        const PortOpenFailure why = Layer_.lastOpenFailure();
         Layer_.sio_close(Port_.PortNo);
         return RefuseOpen(why, OpenFailed);
     }
     if (!ApplyLineSettings()) {
         Layer_.sio_close(Port_.PortNo);
-        return RefuseOpen({OpenFailure::Reason::LineSettings, {}}, OpenFailed);
+        return RefuseOpen({PortOpenFailure::Reason::LineSettings, {}}, OpenFailed);
     }
     Port_.PortOpen = true;
     LastOpenFailure_ = {};
@@ -110,7 +110,7 @@ int32_t cComm::OpenComm(int32_t ComPort, int32_t Baudrate, int32_t StopBit, int3
     return OpenOk;
 }
 
-int32_t cComm::RefuseOpen(OpenFailure failure, int32_t result) {
+int32_t cComm::RefuseOpen(PortOpenFailure failure, int32_t result) {
     LastOpenFailure_ = std::move(failure);
     return result;
 }

@@ -59,7 +59,7 @@ public:
     // Bytes the poll had to drop because RecvBuf was full.
     quint64 DroppedBytes() const { return DroppedBytes_; }
     // Why the latest OpenComm left the port closed (reason None after one that opened it).
-    const OpenFailure& LastOpenFailure() const { return LastOpenFailure_; }
+    const PortOpenFailure& LastOpenFailure() const { return LastOpenFailure_; }
 
 signals:
     void OnComm();
@@ -74,7 +74,7 @@ signals:
 private:
     void PortLost(int32_t port) override;
     void PortReadFailed(int32_t port) override;
-    int32_t RefuseOpen(OpenFailure failure, int32_t result);
+    int32_t RefuseOpen(PortOpenFailure failure, int32_t result);
     // The port record's framing as the port layer's mode word.
     int32_t ModeWord() const;
     bool ApplyLineSettings();
@@ -95,5 +95,5 @@ private:
     PortRecord Port_;
     QPointer<QTimer> oTimer_;
     quint64 DroppedBytes_ = 0;
-    OpenFailure LastOpenFailure_;
+    PortOpenFailure LastOpenFailure_;
 };

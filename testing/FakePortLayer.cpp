@@ -27,11 +27,11 @@ int32_t FakePortLayer::record(const QString& op, int32_t port, QVector<int32_t> 
 int32_t FakePortLayer::sio_open(int32_t port) {
     const int32_t result = record(QStringLiteral("sio_open"), port);
     if (result != SioOk) {
-        lastOpenFailure_ = openFailures.value(port, {OpenFailure::Reason::Other, {}});
+        lastOpenFailure_ = openFailures.value(port, {PortOpenFailure::Reason::Other, {}});
         return result;
     }
     if (!openablePorts.contains(port)) {
-        lastOpenFailure_ = openFailures.value(port, {OpenFailure::Reason::NoDevice, {}});
+        lastOpenFailure_ = openFailures.value(port, {PortOpenFailure::Reason::NoDevice, {}});
         return SioBadPort;
     }
     lastOpenFailure_ = {};

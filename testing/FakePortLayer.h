@@ -44,8 +44,8 @@ public:
     // is told, the port stays as it is. Nothing for a port that is not open.
     void simulateReadFailure(int32_t port);
     // Why a port that is not openable does not open (NoDevice unless set here).
-    QHash<int32_t, OpenFailure> openFailures;
-    OpenFailure lastOpenFailure() const override { return lastOpenFailure_; }
+    QHash<int32_t, PortOpenFailure> openFailures;
+    PortOpenFailure lastOpenFailure() const override { return lastOpenFailure_; }
     // The present devices are the openable ports: the stamp changes with that set.
     uint64_t presentDevicesStamp() override;
     int stampReads = 0;
@@ -78,5 +78,5 @@ private:
     QSet<int32_t> lostPorts;
     QList<QByteArray> pendingReads;
     int32_t lastSpeedCode = -1;
-    OpenFailure lastOpenFailure_;
+    PortOpenFailure lastOpenFailure_;
 };

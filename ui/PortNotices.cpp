@@ -2,17 +2,17 @@
 
 namespace {
 
-QString ReasonText(const OpenFailure& failure) {
+QString ReasonText(const PortOpenFailure& failure) {
     switch (failure.reason) {
-    case OpenFailure::Reason::NoDevice:
+    case PortOpenFailure::Reason::NoDevice:
         return QStringLiteral("设备不存在");
-    case OpenFailure::Reason::InUse:
+    case PortOpenFailure::Reason::InUse:
         return QStringLiteral("被其他程序占用");
-    case OpenFailure::Reason::NoPermission:
+    case PortOpenFailure::Reason::NoPermission:
         return failure.accessGroup.isEmpty()
                    ? QStringLiteral("无权限")
                    : QStringLiteral("无权限 (需加入 %1 组)").arg(failure.accessGroup);
-    case OpenFailure::Reason::LineSettings:
+    case PortOpenFailure::Reason::LineSettings:
         return QStringLiteral("设备不接受所选的线路设置");
     default:
         return QStringLiteral("设备拒绝打开");
@@ -22,8 +22,8 @@ QString ReasonText(const OpenFailure& failure) {
 } // namespace
 
 QString OpenFailedNotice(const QString& portEntry, const QString& baudText,
-                         const OpenFailure& failure) {
-    if (failure.reason == OpenFailure::Reason::UnsupportedSpeed)
+                         const PortOpenFailure& failure) {
+    if (failure.reason == PortOpenFailure::Reason::UnsupportedSpeed)
         return QStringLiteral("打开失败: PC端不支持%1波特率").arg(baudText);
     return QStringLiteral("打开 %1 失败: %2").arg(portEntry, ReasonText(failure));
 }

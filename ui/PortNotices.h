@@ -11,7 +11,7 @@
 // it did not open; a PC speed the channel cannot run names the speed instead
 // ("打开失败: PC端不支持43000波特率").
 QString OpenFailedNotice(const QString& portEntry, const QString& baudText,
-                         const OpenFailure& failure);
+                         const PortOpenFailure& failure);
 
 // "串口 COM12 已断开": the device of the open port went away.
 QString PortLostNotice(int32_t port);

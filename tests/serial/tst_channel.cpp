@@ -359,7 +359,7 @@ void TestChannel::whyAnOpenFailed_data() {
     QTest::addColumn<int>("layerSays"); // the layer's reason for port 5; -1: none set
     QTest::addColumn<int>("reason");
     QTest::addColumn<QString>("group");
-    using R = OpenFailure::Reason;
+    using R = PortOpenFailure::Reason;
     QTest::newRow("opened") << 1 << 9600 << "" << -1 << int(R::None) << "";
     QTest::newRow("speed not in the table")
         << 1 << 43000 << "" << -1 << int(R::UnsupportedSpeed) << "";
@@ -386,7 +386,7 @@ void TestChannel::whyAnOpenFailed() {
     // A failure before, so that an open that works is seen to clear it.
     QCOMPARE(rig.channel->OpenComm(7, 9600, 0, 0), 1);
     if (layerSays >= 0)
-        rig.port.openFailures.insert(5, {OpenFailure::Reason(layerSays), group});
+        rig.port.openFailures.insert(5, {PortOpenFailure::Reason(layerSays), group});
     if (!failingOp.isEmpty())
         rig.port.failingOps.insert(failingOp, SerialPortLayer::SioIoError);
     rig.channel->OpenComm(port, baud, 0, 0);

@@ -135,7 +135,7 @@ void TestQtSerialPortLayer::portThatDoesNotOpen_data() {
 
     const QList<int> badPort{SerialPortLayer::SioBadPort};
     const QList<int> doesNotOpen{SerialPortLayer::SioBadPort, SerialPortLayer::SioOpenFail};
-    const int noDevice = int(OpenFailure::Reason::NoDevice);
+    const int noDevice = int(PortOpenFailure::Reason::NoDevice);
     QTest::newRow("beyond the default map, no link") << 81 << QString() << badPort << noDevice;
     QTest::newRow("port 0") << 0 << QString() << badPort << noDevice;
     QTest::newRow("negative port") << -3 << QString() << badPort << noDevice;
@@ -144,7 +144,7 @@ void TestQtSerialPortLayer::portThatDoesNotOpen_data() {
     QTest::newRow("dangling link beyond the map") << 90 << "@/unplugged" << doesNotOpen << noDevice;
     // There, but no terminal: no reason of the kinds a user can act on.
     QTest::newRow("link to a plain file")
-        << 91 << "@/plain-file" << doesNotOpen << int(OpenFailure::Reason::Other);
+        << 91 << "@/plain-file" << doesNotOpen << int(PortOpenFailure::Reason::Other);
 }
 
 void TestQtSerialPortLayer::portThatDoesNotOpen() {
@@ -274,17 +274,17 @@ void TestQtSerialPortLayer::portOpensOnlyOnce() {
     QtSerialPortLayer layer(map);
     QCOMPARE(layer.sio_open(kPtyPort), 0);
     QCOMPARE(layer.sio_open(kPtyPort), int32_t(SerialPortLayer::SioOpenFail));
-    QCOMPARE(layer.lastOpenFailure().reason, OpenFailure::Reason::InUse);
+    QCOMPARE(layer.lastOpenFailure().reason, PortOpenFailure::Reason::InUse);
     // Another instance of the tool is refused by the lock, for the same reason.
     QtSerialPortLayer other(map);
     QCOMPARE(other.sio_open(kPtyPort), int32_t(SerialPortLayer::SioOpenFail));
-    QCOMPARE(other.lastOpenFailure().reason, OpenFailure::Reason::InUse);
+    QCOMPARE(other.lastOpenFailure().reason, PortOpenFailure::Reason::InUse);
     // The first open is untouched by the refused second one.
     QCOMPARE(layer.sio_write(kPtyPort, "ok", 2), 2);
     QCOMPARE(pty.readExactly(2), QByteArray("ok"));
     QCOMPARE(layer.sio_close(kPtyPort), 0);
     QCOMPARE(layer.sio_open(kPtyPort), 0);
-    QCOMPARE(layer.lastOpenFailure().reason, OpenFailure::Reason::None);
+    QCOMPARE(layer.lastOpenFailure().reason, PortOpenFailure::Reason::None);
 }
 
 void TestQtSerialPortLayer::writeNeverBlocksAndDropsOutputPastTimeout() {

@@ -858,7 +858,7 @@ void TestFrmMain::refusedOpenIsOneMonitorLine_data() {
     QTest::addColumn<QString>("failingOp");
     QTest::addColumn<QString>("line");
 
-    using Reason = OpenFailure::Reason;
+    using Reason = PortOpenFailure::Reason;
     QTest::newRow("no device") << "9600" << int(Reason::NoDevice) << ""
                                << ""
                                << "打开 COM12 失败: 设备不存在";
@@ -896,7 +896,7 @@ void TestFrmMain::refusedOpenIsOneMonitorLine() {
     h.control<QComboBox>("ComboPort")->setCurrentIndex(1);
     if (reason >= 0) {
         h.layer.openablePorts.remove(12);
-        h.layer.openFailures.insert(12, {OpenFailure::Reason(reason), group});
+        h.layer.openFailures.insert(12, {PortOpenFailure::Reason(reason), group});
     }
     if (!failingOp.isEmpty())
         h.layer.failingOps.insert(failingOp, SerialPortLayer::SioIoError);
