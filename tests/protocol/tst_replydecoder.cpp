@@ -192,7 +192,7 @@ void TestReplyDecoder::exceptionReply_data() {
     QTest::newRow("write refused, illegal address")
         << "01 86 02 C3 A1" << aWrite() << "异常应答: 功能码 06, 异常码 02 (非法数据地址)";
     QTest::newRow("write refused, illegal value")
-        << "01 86 03 02 61" << Requests::writeOffset(0, 200).expects
+        << "01 86 03 02 61" << Requests::writeOffset(0, 0, 200).expects
         << "异常应答: 功能码 06, 异常码 03 (非法数据值)";
     QTest::newRow("device busy") << "01 83 06 C1 32" << readAll(true)
                                  << "异常应答: 功能码 03, 异常码 06 (从站设备忙)";
