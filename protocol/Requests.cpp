@@ -37,13 +37,13 @@ Request readRequest(uint8_t addr, uint16_t reg, uint16_t count, int32_t kind,
                     bool hundredths = false) {
     return {commandText(addr, kReadHolding, highByte(reg), lowByte(reg), highByte(count),
                         lowByte(count)),
-            kind, readExpectation(kind, count, hundredths)};
+            readExpectation(kind, count, hundredths)};
 }
 
 Request writeRequest(uint8_t addr, uint16_t reg, uint16_t value) {
     return {commandText(addr, kWriteSingle, highByte(reg), lowByte(reg), highByte(value),
                         lowByte(value)),
-            rkNone, writeExpectation()};
+            writeExpectation()};
 }
 
 // Per-channel registers keep the base's high byte; only the low byte moves with
@@ -52,13 +52,13 @@ Request readChannelRegister(uint8_t addr, uint16_t base, int32_t ch, uint16_t co
                             bool hundredths = false) {
     return {commandText(addr, kReadHolding, highByte(base), lowByte(lowByte(base) + ch),
                         highByte(count), lowByte(count)),
-            kind, readExpectation(kind, count, hundredths)};
+            readExpectation(kind, count, hundredths)};
 }
 
 Request writeChannelRegister(uint8_t addr, uint16_t base, int32_t ch, uint16_t value) {
     return {commandText(addr, kWriteSingle, highByte(base), lowByte(lowByte(base) + ch),
                         highByte(value), lowByte(value)),
-            rkNone, writeExpectation()};
+            writeExpectation()};
 }
 
 // A selected position travels as high byte 00 and the position's low 8 bits.

@@ -35,8 +35,9 @@ inline bool operator==(const ReplyExpectation& a, const ReplyExpectation& b) {
 
 struct Request {
     QString text;
-    int32_t replyKind = 0;
-    ReplyExpectation expects;
+    ReplyExpectation expects; // its reply kind included
+
+    int32_t replyKind() const { return expects.replyKind; }
 };
 
 namespace Requests {

@@ -61,7 +61,7 @@ std::optional<uint8_t> DeviceRequests::StationAddress() {
 }
 
 void DeviceRequests::Issue(const Request& request, const std::function<void()>& blank) {
-    Sink_.RecordReplyKind(request.replyKind);
+    Sink_.RecordReplyKind(request.replyKind());
     if (blank)
         blank();
     Sink_.Send(request);

@@ -397,7 +397,9 @@ void frmMain::SendFrame(const QByteArray& frame, const ReplyExpectation& expects
 }
 
 void frmMain::RecordReplyKind(int32_t kind) {
-    ReplyKind = kind;
+    // A new request replaces the record: until it is written it expects
+    // nothing, so no reply to the one before can be taken for its answer.
+    LastRequest_ = ReplyExpectation{kind};
 }
 
 void frmMain::Send(const Request& request) {

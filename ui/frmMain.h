@@ -24,6 +24,11 @@ class TrendLauncher;
 // The request handlers reach it only as their RequestSink.
 class frmMain : public QWidget, private RequestSink {
     Q_OBJECT
+    // The one record of the last request: its kind from the moment a handler
+    // issues it, what it expects back (function, count, resolution) once it is
+    // written. Its reply is decoded by it. Declared first, for ReplyKind.
+    ReplyExpectation LastRequest_;
+
 public:
     frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& messages,
             QWidget* parent = nullptr);
@@ -51,10 +56,10 @@ public:
 
     // Whether sent and received frames are echoed into the monitor.
     bool AllowMonitor = false;
-    // What the last request asked for. Written by the request handlers, through
-    // RecordReplyKind, before each request; the reply is decoded by what the
-    // request that was sent expects (its kind included).
-    int32_t ReplyKind = 0;
+    // What the last request asked for: the kind of the record its reply is
+    // decoded by. Written by the request handlers, through RecordReplyKind,
+    // before each request.
+    int32_t& ReplyKind = LastRequest_.replyKind;
 
     // The channel while the window is loaded, else null.
     cComm* oComm() const { return oComm_.get(); }
@@ -137,8 +142,6 @@ private:
     QTimer ReplyTimeout_;
     // Runs from the reply time-out while a gathering is under way.
     QTimer LineBusyTimeout_;
-    // What the request written last expects back.
-    ReplyExpectation LastRequest_;
     // The layer's stamp of the devices present at the last port scan.
     uint64_t ScannedDevices_ = 0;
     bool Loaded_ = false;

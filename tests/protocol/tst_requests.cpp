@@ -150,7 +150,7 @@ void TestRequests::catalogue() {
 
     QCOMPARE(frame.size(), 8);
     QCOMPARE(request.text, QString::fromLatin1(frame.left(6).toHex(' ').toUpper()));
-    QCOMPARE(request.replyKind, replyKind);
+    QCOMPARE(request.replyKind(), replyKind);
     const std::optional<QByteArray> sent = FrameWithCrc(request.text);
     QVERIFY(sent.has_value());
     QCOMPARE(*sent, frame);
@@ -189,7 +189,7 @@ void TestRequests::expectations() {
     QFETCH(Request, request);
     QFETCH(ReplyExpectation, expected);
     QCOMPARE(request.expects, expected);
-    QCOMPARE(request.expects.replyKind, request.replyKind);
+    QCOMPARE(request.expects.replyKind, request.replyKind());
 }
 
 void TestRequests::expectationOfTypedFrame() {
