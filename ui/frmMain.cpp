@@ -264,6 +264,7 @@ void frmMain::ProcessReply() {
     if (!gathered)
         return;
     const DecodeResult result = decoder_.process(ReplyBytes, LastRequest_);
+    LastDecoded_ = result;
     for (const DecodeAction& action : result.actions)
         ApplyDecodeAction(c_, action);
     if (AllowMonitor) {
@@ -283,6 +284,8 @@ void frmMain::OnReplyTimeout() {
     if (oComm_ && oComm_->DataLen() > 0)
         return;
     AwaitingReply_ = false;
+    LastDecoded_ = DecodeResult{};
+    LastDecoded_.outcome = ReplyOutcome::NoReply;
     if (AllowMonitor)
         AddMonitorLine(QStringLiteral("无应答 (%1 ms)").arg(ReplyTimeout_.interval()));
     emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);

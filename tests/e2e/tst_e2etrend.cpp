@@ -127,6 +127,9 @@ bool TestE2eTrend::waitForSamples(frmTrend* trend, int n) {
 }
 
 void TestE2eTrend::pauseAndSettle(frmTrend* trend) {
+    // Paused between two ticks: no request of the trend's is left out, so
+    // every request it sent has its row.
+    QTRY_VERIFY_WITH_TIMEOUT(!tool_->window->AwaitingReply(), kWaitMs);
     QTest::mouseClick(trend->findChild<QPushButton*>(QStringLiteral("cmdPause")), Qt::LeftButton);
     QCOMPARE(trend->sampler().state(), TrendSampler::State::Paused);
     QTRY_VERIFY_WITH_TIMEOUT(!tool_->window->AwaitingReply(), kWaitMs);
@@ -178,14 +181,20 @@ void TestE2eTrend::readsAtItsIntervalWhatTheFieldsShow() {
         QVERIFY(!s.isValue(3) && s.isBroken(3));
         ++checked;
     }
-    QCOMPARE(checked, history.size());
+    // Every tick has its row, and the pause one more.
+    QCOMPARE(checked, history.tickCount());
+    QCOMPARE(history.latest().interruption, TrendBreak::Paused);
     // The ticks lie on the 0.5 s grid; a tick that found the reply still out
     // was skipped, so a step is one or two intervals.
-    for (int i = 1; i < history.size(); ++i) {
+    for (int i = 1; i < history.tickCount(); ++i) {
         const qint64 step = history.at(i).msecsSinceEpoch - history.at(i - 1).msecsSinceEpoch;
         const qint64 intervals = (step + 250) / 500;
         QVERIFY2(intervals >= 1 && std::abs(step - intervals * 500) <= 200,
                  qPrintable(QStringLiteral("step %1 ms").arg(step)));
+        // Joined by a line only when no tick was skipped in between (the
+        // first tick was read at 1 s, before the interval was set).
+        if (i >= 2)
+            QCOMPARE(history.at(i).followsPrevious, intervals == 1);
     }
     // Every request was echoed in the monitor, as the button's are.
     const QList<MonitorFrame> frames = tool_->monitorFrames();
@@ -207,7 +216,7 @@ void TestE2eTrend::droppedReplyIsAGapAndTheNextTickGoesOn() {
     const TrendHistory& history = trend->history();
     int gaps = 0;
     bool decodedAfterGap = false;
-    for (int i = 0; i < history.size(); ++i) {
+    for (int i = 0; i < history.tickCount(); ++i) {
         const TrendSample& s = history.at(i);
         if (s.outcome == ReplyOutcome::NoReply) {
             ++gaps;
@@ -222,7 +231,7 @@ void TestE2eTrend::droppedReplyIsAGapAndTheNextTickGoesOn() {
     // One gap per reply the module dropped, and reading went on after it.
     QCOMPARE(gaps, dropped_);
     QVERIFY(decodedAfterGap);
-    QCOMPARE(history.size(), received_.size());
+    QCOMPARE(history.tickCount(), received_.size());
     const QString monitor = tool_->control<QPlainTextEdit>("txtMonitor")->toPlainText();
     QCOMPARE(int(monitor.count(QStringLiteral("无应答"))), dropped_);
     QVERIFY(trend->findChild<QLabel*>(QStringLiteral("lblStatus"))
@@ -308,6 +317,8 @@ void TestE2eTrend::exportWritesTheRowsThatWereRead() {
     QStringList lines = QString::fromUtf8(content.mid(3)).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.takeLast(), QString()); // the last row ends its line
     QCOMPARE(lines.takeFirst(), QStringLiteral("时间,CH1,CH2,CH3,CH4,CH5,CH6,应答"));
+    // The pause is the last row, with its reason.
+    QVERIFY2(lines.takeLast().endsWith(QStringLiteral(",,,,,,,已暂停")), qPrintable(content));
 
     // One row per reply the trend asked for, in order: what the fields showed
     // after a decoded one, empty cells and "无应答" after a dropped one.
@@ -316,7 +327,7 @@ void TestE2eTrend::exportWritesTheRowsThatWereRead() {
         if (f.kind == rkAllChannels)
             ours.append(f);
     QCOMPARE(lines.size(), ours.size());
-    QCOMPARE(lines.size(), trend->history().size());
+    QCOMPARE(lines.size(), trend->history().tickCount());
     QDateTime previous;
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList cells = lines[i].split(QLatin1Char(','));

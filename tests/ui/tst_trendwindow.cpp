@@ -16,6 +16,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -127,7 +128,10 @@ void TestTrendWindow::legendMarkerHidesAndShowsItsSeries() {
     QCOMPARE(ch3->name(), QStringLiteral("CH3"));
     const QList<QLegendMarker*> markers = chart.chart()->legend()->markers(ch3);
     QCOMPARE(markers.size(), 1);
-    QCOMPARE(chart.chart()->legend()->markers().size(), 6);
+    const QList<QLegendMarker*> all = chart.chart()->legend()->markers();
+    QCOMPARE(int(std::count_if(all.begin(), all.end(),
+                               [](const QLegendMarker* m) { return m->isVisible(); })),
+             6);
 
     emit markers[0]->clicked();
     QVERIFY(!ch3->isVisible());
@@ -144,7 +148,10 @@ void TestTrendWindow::windowReadsWhileOpenAndKeepsWhatItRead() {
     QCOMPARE(feed_->requests, 1); // at once
     feed_->answer(kShown);
     QCOMPARE(trend()->history().size(), 1);
-    QCOMPARE(trend()->chart().series(0)->count(), 1);
+    // One reading, joined to nothing: a point, not an empty line.
+    QCOMPARE(trend()->chart().series(0)->count(), 0);
+    QCOMPARE(trend()->chart().lonePoints(0)->count(), 1);
+    QCOMPARE(trend()->chart().lonePoints(0)->at(0).y(), 25.34);
 
     trend()->close();
     QCOMPARE(trend()->sampler().state(), TrendSampler::State::Stopped);
@@ -153,7 +160,8 @@ void TestTrendWindow::windowReadsWhileOpenAndKeepsWhatItRead() {
 
     trend()->show();
     QCOMPARE(feed_->requests, 2);
-    QCOMPARE(trend()->history().size(), 1);
+    QCOMPARE(trend()->history().tickCount(), 1);
+    QCOMPARE(trend()->history().latest().interruption, TrendBreak::WindowClosed);
 }
 
 void TestTrendWindow::statsTableShowsLatestMinMaxMean() {
@@ -213,7 +221,9 @@ void TestTrendWindow::intervalPauseAndClear() {
     emit feed_->portOpenChanged(false);
     QVERIFY(status->text().startsWith(QStringLiteral("串口未打开")));
 
-    QCOMPARE(cell(0, 0), QStringLiteral("25.34"));
+    // The latest row is the pause (the port closed before the next reply).
+    QCOMPARE(cell(0, 0), QStringLiteral("已暂停"));
+    QCOMPARE(cell(1, 0), QStringLiteral("25.34"));
     QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("cmdClear")), Qt::LeftButton);
     QVERIFY(trend()->history().isEmpty());
     QCOMPARE(cell(0, 0), QString());
@@ -268,7 +278,13 @@ void TestTrendWindow::exportPngWritesThePicture() {
     QVERIFY(trend()->exportPng());
     QImage picture;
     QVERIFY(picture.load(path, "PNG"));
-    QCOMPARE(picture.size(), trend()->chart().size() * trend()->chart().devicePixelRatioF());
+    // The header, the chart and the table under it.
+    const qreal ratio = trend()->chart().devicePixelRatioF();
+    QCOMPARE(picture.width(), int(trend()->chart().width() * ratio));
+    QVERIFY(picture.height() >
+            (trend()->chart().height() +
+             window_->findChild<QTableWidget*>(QStringLiteral("tableStats"))->height()) *
+                ratio);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"trend.png"});
 }
 

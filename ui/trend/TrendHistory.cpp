@@ -10,19 +10,36 @@ bool TrendSample::isValue(int ch) const {
 
 TrendHistory::TrendHistory(int capacity) : ring_(static_cast<size_t>(std::max(capacity, 1))) {}
 
+namespace {
+
+bool IsFailure(const TrendSample& s) {
+    return !s.isBreak() && s.outcome != ReplyOutcome::Decoded;
+}
+
+} // namespace
+
 void TrendHistory::append(TrendSample sample) {
     if (size_ > 0)
         sample.msecsSinceEpoch = std::max(sample.msecsSinceEpoch, latest().msecsSinceEpoch);
+    if (size_ == 0 || latest().isBreak() || sample.isBreak())
+        sample.followsPrevious = false;
+    if (sample.isBreak())
+        sample.values.fill(std::numeric_limits<double>::quiet_NaN());
     const int cap = capacity();
-    failed_ += sample.outcome != ReplyOutcome::Decoded ? 1 : 0;
+    failed_ += IsFailure(sample) ? 1 : 0;
+    breaks_ += sample.isBreak() ? 1 : 0;
     if (size_ < cap) {
         ring_[static_cast<size_t>((head_ + size_) % cap)] = sample;
         ++size_;
     } else {
-        // The oldest is dropped, and with it its failure, if it was one.
-        failed_ -= ring_[static_cast<size_t>(head_)].outcome != ReplyOutcome::Decoded ? 1 : 0;
-        ring_[static_cast<size_t>(head_)] = sample;
+        // The oldest is dropped, and with it its failure or break, if it was one.
+        TrendSample& oldest = ring_[static_cast<size_t>(head_)];
+        failed_ -= IsFailure(oldest) ? 1 : 0;
+        breaks_ -= oldest.isBreak() ? 1 : 0;
+        oldest = sample;
         head_ = (head_ + 1) % cap;
+        // The new oldest has nothing before it to follow.
+        ring_[static_cast<size_t>(head_)].followsPrevious = false;
     }
 }
 
@@ -30,6 +47,7 @@ void TrendHistory::clear() {
     head_ = 0;
     size_ = 0;
     failed_ = 0;
+    breaks_ = 0;
 }
 
 const TrendSample& TrendHistory::at(int index) const {
