@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -54,6 +55,9 @@ private slots:
     void buttonPressedDuringTheTrendGetsItsOwnReply();
     void closedPortPausesTheTrend();
     void exportWritesTheRowsThatWereRead();
+    void opensBesideTheMainWindowOnAFullHdScreen();
+    void widthStaysAfterAnExportWithALongPath_data();
+    void widthStaysAfterAnExportWithALongPath();
 
 private:
     // Opens the trend with Ctrl+T at the shortest interval.
@@ -348,5 +352,90 @@ void TestE2eTrend::exportWritesTheRowsThatWereRead() {
     }
 }
 
-QTEST_MAIN(TestE2eTrend)
+void TestE2eTrend::opensBesideTheMainWindowOnAFullHdScreen() {
+    QCOMPARE(tool_->window->screen()->availableGeometry().size(), QSize(1920, 1080));
+    frmTrend* trend = openTrend();
+    QVERIFY(trend);
+    QVERIFY(QTest::qWaitForWindowExposed(trend));
+    const QRect main = tool_->window->frameGeometry();
+    const QRect placed = trend->frameGeometry();
+    QVERIFY2(!placed.intersects(main),
+             qPrintable(QStringLiteral("main %1,%2 %3x%4, trend %5,%6 %7x%8")
+                            .arg(main.x())
+                            .arg(main.y())
+                            .arg(main.width())
+                            .arg(main.height())
+                            .arg(placed.x())
+                            .arg(placed.y())
+                            .arg(placed.width())
+                            .arg(placed.height())));
+    QVERIFY(tool_->window->screen()->availableGeometry().contains(placed));
+    // Closed and opened again: the same place, still clear of the main window.
+    trend->close();
+    tool_->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tool_->window));
+    QTest::keyClick(tool_->window, Qt::Key_T, Qt::ControlModifier);
+    QTRY_VERIFY(trend->isVisible());
+    QVERIFY(!trend->frameGeometry().intersects(main));
+}
+
+void TestE2eTrend::widthStaysAfterAnExportWithALongPath_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("CSV") << "cmdExportCsv";
+    QTest::newRow("PNG") << "cmdExportPng";
+    QTest::newRow("record") << "cmdRecord";
+}
+
+void TestE2eTrend::widthStaysAfterAnExportWithALongPath() {
+    QFETCH(QString, button);
+    frmTrend* trend = openTrend();
+    QVERIFY(trend);
+    QVERIFY(QTest::qWaitForWindowExposed(trend));
+    QVERIFY(waitForSamples(trend, 2));
+    QApplication::processEvents();
+    const int width = trend->frameGeometry().width();
+    auto* exportButton = trend->findChild<QPushButton*>(button);
+    QVERIFY(exportButton);
+    const QPoint buttonAt = exportButton->mapTo(trend, QPoint(0, 0));
+
+    QTemporaryDir dir;
+    QString path = dir.path() + QLatin1Char('/');
+    path += QString(200 - path.size() - 4, QLatin1Char('t')) + QStringLiteral(".csv");
+    QCOMPARE(path.size(), 200);
+    trend->setSaveFileChooser(
+        [&](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    QVERIFY(QFile::exists(path));
+    QVERIFY(tool_->messages.messages.isEmpty());
+    auto* status = trend->findChild<QLabel*>(QStringLiteral("lblStatus"));
+    // The whole text is in the tool tip; the window kept its size and the
+    // button its place.
+    QTRY_VERIFY(status->toolTip().contains(path));
+    QVERIFY(waitForSamples(trend, trend->history().size() + 1));
+    QApplication::processEvents();
+    QCOMPARE(trend->frameGeometry().width(), width);
+    QCOMPARE(exportButton->mapTo(trend, QPoint(0, 0)), buttonAt);
+    QVERIFY(trend->rect().contains(exportButton->geometry()));
+    if (trend->isRecording())
+        trend->toggleRecording();
+}
+
+// A 1920 x 1080 screen for the window's placement (the offscreen platform
+// reads its screens from a file).
+int main(int argc, char** argv) {
+    QTemporaryDir config;
+    const QString screens = config.filePath(QStringLiteral("screens.json"));
+    QFile file(screens);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(R"({"screens": [{"name": "hd", "x": 0, "y": 0, "width": 1920, )"
+                   R"("height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
+        return 1;
+    file.close();
+    if (qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen")))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens));
+    QApplication app(argc, argv);
+    TestE2eTrend test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_e2etrend.moc"

@@ -73,7 +73,8 @@ frmTrend::frmTrend(std::unique_ptr<TrendFeed> feed, MessageBoxService& messages,
             redraw(); // the split view shows the channels the legend shows
         updateStatus();
     });
-    resize(900, 620);
+    // Beside the main window on a 1920 x 1080 screen.
+    resize(640, 620);
     redraw();
     updateStatus();
 }
@@ -151,6 +152,11 @@ void frmTrend::buildControls() {
     record_ = new QPushButton(QStringLiteral("记录到文件..."), this);
     record_->setObjectName(QStringLiteral("cmdRecord"));
     connect(record_, &QPushButton::clicked, this, &frmTrend::toggleRecording);
+    // Wide enough for either of its texts: nothing moves when it changes.
+    record_->setText(QStringLiteral("停止记录"));
+    const int stopWidth = record_->sizeHint().width();
+    record_->setText(QStringLiteral("记录到文件..."));
+    record_->setMinimumWidth(std::max(stopWidth, record_->sizeHint().width()));
 
     bar->addWidget(intervalLabel);
     bar->addWidget(interval_);
@@ -161,9 +167,12 @@ void frmTrend::buildControls() {
     bar->addWidget(span_);
     bar->addWidget(splitView_);
     bar->addStretch(1);
-    bar->addWidget(exportCsv_);
-    bar->addWidget(exportPng_);
-    bar->addWidget(record_);
+    // The files in a row of their own, so the window fits beside the main one.
+    auto* files = new QHBoxLayout;
+    files->addStretch(1);
+    files->addWidget(exportCsv_);
+    files->addWidget(exportPng_);
+    files->addWidget(record_);
 
     chart_ = new TrendChart(this);
     connectChart(chart_);
@@ -214,6 +223,7 @@ void frmTrend::buildControls() {
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
+    layout->addLayout(files);
     layout->addWidget(chart_, 1);
     layout->addWidget(splitPanel_, 1);
     layout->addWidget(stats_);
