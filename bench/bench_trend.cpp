@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineSeries>
-#include <QScatterSeries>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -112,7 +111,8 @@ void BM_TrendRedrawDay(benchmark::State& state) {
     }
     int points = 0;
     for (int ch = 0; ch < kTrendChannels; ++ch)
-        points += w.trend->chart().series(ch)->count() + w.trend->chart().lonePoints(ch)->count();
+        points +=
+            int(w.trend->chart().points(ch).line.size() + w.trend->chart().points(ch).lone.size());
     state.counters["ms"] = bench::median(ms);
     state.counters["data_ms"] = bench::median(dataMs);
     state.counters["points_drawn"] = points;

@@ -75,6 +75,7 @@ private slots:
     void decimationKeepsEachColumnsMinAndMax();
     void decimatedColumnWithoutValueIsAGap();
     void decimatedLoneReadingsStayVisible();
+    void loneNeighboursBeyondADecimatedRange();
     void decimationOfADayStaysNearThePixelWidth();
 
     void sampleFromReadings_data();
@@ -381,7 +382,9 @@ void TestTrendHistory::decimationKeepsEachColumnsMinAndMax() {
     const TrendHistory h = HistoryOf(v);
     const qint64 to = 999'999; // columns of exactly 100 s
     const QList<QPointF> points = PointsForColumns(h, 0, h.all(), 0, to, 10).line;
-    QVERIFY(points.size() <= 20);
+    QVERIFY(points.size() <= 22); // and the run's first and last reading
+    QCOMPARE(points.first(), QPointF(0, v[0]));
+    QCOMPARE(points.last(), QPointF(999'000, v[999]));
     for (int c = 0; c < 10; ++c) {
         // The column's extremes, found here by brute force.
         const auto begin = v.begin() + c * 100;
@@ -391,7 +394,7 @@ void TestTrendHistory::decimationKeepsEachColumnsMinAndMax() {
         for (const QPointF& p : points)
             if (p.x() >= c * 100'000.0 && p.x() < (c + 1) * 100'000.0)
                 inColumn.append(p.y());
-        QCOMPARE(inColumn.size(), 2);
+        QVERIFY(inColumn.size() == 2 || ((c == 0 || c == 9) && inColumn.size() == 3));
         QCOMPARE(*std::min_element(inColumn.begin(), inColumn.end()), lo);
         QCOMPARE(*std::max_element(inColumn.begin(), inColumn.end()), hi);
     }
@@ -451,14 +454,34 @@ void TestTrendHistory::decimatedLoneReadingsStayVisible() {
     QCOMPARE(highest, 20.998);
 }
 
+void TestTrendHistory::loneNeighboursBeyondADecimatedRange() {
+    // Readings of 5 at 1 s and of 7 at 999 s, alone (a missed tick on either
+    // side); 20 from 2 to 998 s. Shown: 2..998 s, decimated to 10 columns.
+    TrendHistory h;
+    for (int i = 0; i <= 1000; ++i) {
+        TrendSample s = Sample(i * 1000LL, i == 1 ? 5 : i == 999 ? 7 : 20);
+        s.followsPrevious = i != 2 && i != 999 && i != 1000;
+        if (i == 0 || i == 1000)
+            s = FailedSample(i * 1000LL, ReplyOutcome::NoReply);
+        h.append(s);
+    }
+    const TrendSeriesPoints points =
+        PointsForColumns(h, 0, h.rangeBetween(2000, 998'000), 2000, 998'000, 10);
+    // The neighbours beyond either edge are points of their own.
+    QCOMPARE(LineText(points.lone), QStringLiteral("5 7"));
+    QCOMPARE(points.line.first(), QPointF(2000, 20));
+    QCOMPARE(points.line.last(), QPointF(998'000, 20));
+}
+
 void TestTrendHistory::decimationOfADayStaysNearThePixelWidth() {
     TrendHistory h(86'400);
     for (int i = 0; i < 86'400; ++i)
         h.append(Sample(i * 1000LL, (i % 600 == 0) ? NaN : 20 + (i % 97) * 0.01));
     const QList<QPointF> points = PointsForColumns(h, 2, h.all(), 0, 86'399'000, 1000).line;
     // Two points a column, and a break for each missing sample.
-    // A break inside a column splits it: the two parts give their extremes each.
-    QVERIFY2(points.size() <= 2000 + 3 * 144, qPrintable(QString::number(points.size())));
+    // A break inside a column splits it: the two parts give their extremes
+    // each, and each run its first and last reading.
+    QVERIFY2(points.size() <= 2000 + 5 * 144, qPrintable(QString::number(points.size())));
     QVERIFY(points.size() >= 1000);
     const auto gaps = std::count_if(points.begin(), points.end(),
                                     [](const QPointF& p) { return std::isnan(p.y()); });

@@ -19,7 +19,6 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QValueAxis>
@@ -163,9 +162,9 @@ void TestTrendWindow::windowReadsWhileOpenAndKeepsWhatItRead() {
     feed_->answer(kShown);
     QCOMPARE(trend()->history().size(), 1);
     // One reading, joined to nothing: a point, not an empty line.
-    QCOMPARE(trend()->chart().series(0)->count(), 0);
-    QCOMPARE(trend()->chart().lonePoints(0)->count(), 1);
-    QCOMPARE(trend()->chart().lonePoints(0)->at(0).y(), 25.34);
+    QCOMPARE(trend()->chart().points(0).line.size(), 0);
+    QCOMPARE(trend()->chart().points(0).lone.size(), 1);
+    QCOMPARE(trend()->chart().points(0).lone.at(0).y(), 25.34);
 
     trend()->close();
     QCOMPARE(trend()->sampler().state(), TrendSampler::State::Stopped);
@@ -241,7 +240,7 @@ void TestTrendWindow::intervalPauseAndClear() {
     QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("cmdClear")), Qt::LeftButton);
     QVERIFY(trend()->history().isEmpty());
     QCOMPARE(cell(0, 0), QString());
-    QCOMPARE(trend()->chart().series(0)->count(), 0);
+    QCOMPARE(trend()->chart().points(0).line.size(), 0);
 }
 
 void TestTrendWindow::exportCsvToAFileThatCannotBeWrittenIsShown() {
@@ -357,7 +356,7 @@ void TestTrendWindow::noLineAcrossAnInterruption() {
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
     chart.draw(history, history.all(), t0, t0 + 59'000);
     // Handed to the chart: two runs and a break between them, or one line.
-    const QList<QPointF> points = chart.series(0)->points();
+    const QList<QPointF> points = chart.points(0).line;
     QCOMPARE(int(std::count_if(points.begin(), points.end(),
                                [](const QPointF& p) { return std::isnan(p.y()); })),
              ramp ? 0 : 1);
@@ -392,8 +391,8 @@ void TestTrendWindow::loneReadingIsVisible() {
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
     chart.draw(history, history.all(), t0, t0 + 19'000);
-    QCOMPARE(chart.series(0)->count(), 0);
-    QCOMPARE(chart.lonePoints(0)->count(), 10);
+    QCOMPARE(chart.points(0).line.size(), 0);
+    QCOMPARE(chart.points(0).lone.size(), 10);
     QApplication::processEvents();
     const QImage image = chart.grab().toImage();
     for (int i = 0; i < 20; i += 2) {
@@ -420,13 +419,13 @@ void TestTrendWindow::zoomKeepsTheReadings() {
     QVERIFY(QTest::qWaitForWindowExposed(trend()));
     feed_->setOpen(false);
     trend()->loadHistory(day);
-    const QList<QPointF> wholeDay = trend()->chart().series(0)->points();
+    const QList<QPointF> wholeDay = trend()->chart().points(0).line;
     QVERIFY(wholeDay.size() < 2 * trend()->chart().plotColumns() + 4);
 
     const qint64 from = t0 + 40'000'000;
     trend()->setTimeView(from, from + 600'000);
     QVERIFY(trend()->isZoomed());
-    const QList<QPointF> points = trend()->chart().series(0)->points();
+    const QList<QPointF> points = trend()->chart().points(0).line;
     QCOMPARE(points.size(), 601 + 2); // and the neighbour on either side
     for (const QPointF& p : points) {
         const int i = int((qint64(p.x()) - t0) / 1000);
@@ -447,7 +446,7 @@ void TestTrendWindow::zoomKeepsTheReadings() {
                  QStringLiteral("\nCH2  --\nCH3  --\nCH4  --\nCH5  --\nCH6  --"));
     trend()->showFullView();
     QVERIFY(!trend()->isZoomed());
-    QCOMPARE(trend()->chart().series(0)->points(), wholeDay);
+    QCOMPARE(trend()->chart().points(0).line, wholeDay);
 }
 
 void TestTrendWindow::wheelAndDragZoomAndDoubleClickShowsAll() {
@@ -508,7 +507,7 @@ void TestTrendWindow::splitViewHasAChartPerShownChannel() {
         QVERIFY(trend()->channelChart(ch).holdsChannel(ch));
         QVERIFY(!trend()->channelChart(ch).holdsChannel((ch + 1) % kTrendChannels));
     }
-    QCOMPARE(trend()->channelChart(0).lonePoints(0)->at(0).y(), 25.34);
+    QCOMPARE(trend()->channelChart(0).points(0).lone.at(0).y(), 25.34);
     // One time axis for all.
     trend()->setTimeView(trend()->history().at(0).msecsSinceEpoch - 5000,
                          trend()->history().at(0).msecsSinceEpoch + 5000);

@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -15,8 +16,9 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
 #include <QResizeEvent>
-#include <QScatterSeries>
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
@@ -83,6 +85,81 @@ QString ReadingText(const TrendSample& s, int ch) {
 
 } // namespace
 
+// Paints the channels' points into the plot area, on the axes' ranges: each
+// run a polyline, broken at every NaN, each lone reading a round dot.
+class TrendChart::PlotItem : public QGraphicsItem {
+public:
+    explicit PlotItem(TrendChart& chart) : chart_(chart) { setZValue(10); }
+
+    void relayout() {
+        prepareGeometryChange();
+        area_ = chart_.chart()->plotArea();
+        update();
+    }
+
+    QRectF boundingRect() const override { return area_; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        if (area_.isEmpty())
+            return;
+        const double span = double(chart_.toMsecs_ - chart_.fromMsecs_);
+        const double low = chart_.valueAxis_->min();
+        const double high = chart_.valueAxis_->max();
+        if (span <= 0 || high <= low)
+            return;
+        const double xScale = area_.width() / span;
+        const double yScale = area_.height() / (high - low);
+        const double x0 = area_.left() - double(chart_.fromMsecs_) * xScale;
+        const double y0 = area_.bottom() + low * yScale;
+        auto map = [&](const QPointF& p) {
+            return QPointF(x0 + p.x() * xScale, y0 - p.y() * yScale);
+        };
+
+        painter->save();
+        painter->setClipRect(area_);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        for (int ch = 0; ch < kTrendChannels; ++ch) {
+            if (!chart_.isChannelShown(ch))
+                continue;
+            const TrendSeriesPoints& points = chart_.points_[size_t(ch)];
+            QPen line(channelColor(ch));
+            line.setWidthF(1.0); // a wider line costs three times the paint
+            painter->setPen(line);
+            run_.clear();
+            for (const QPointF& p : points.line) {
+                if (std::isnan(p.y())) {
+                    if (run_.size() > 1)
+                        painter->drawPolyline(run_);
+                    run_.clear();
+                    continue;
+                }
+                run_.append(map(p));
+            }
+            if (run_.size() > 1)
+                painter->drawPolyline(run_);
+            if (points.lone.isEmpty())
+                continue;
+            // A round cap on a zero-length line is a dot.
+            QPen dot(channelColor(ch));
+            dot.setWidthF(kLoneMarkerSize);
+            dot.setCapStyle(Qt::RoundCap);
+            painter->setPen(dot);
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            run_.clear();
+            for (const QPointF& p : points.lone)
+                run_.append(map(p));
+            painter->drawPoints(run_);
+            painter->setRenderHint(QPainter::Antialiasing, false);
+        }
+        painter->restore();
+    }
+
+private:
+    TrendChart& chart_;
+    QRectF area_;
+    QPolygonF run_; // reused: a redraw allocates nothing per run
+};
+
 QColor TrendChart::channelColor(int channel) {
     return kChannelColors[static_cast<size_t>(channel)];
 }
@@ -130,27 +207,12 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
         line->setObjectName(line->name());
         line->setUseOpenGL(false);
         QPen pen(channelColor(ch));
-        pen.setWidthF(1.5);
+        pen.setWidthF(1.0);
         line->setPen(pen);
         chart->addSeries(line);
         line->attachAxis(timeAxis_);
         line->attachAxis(valueAxis_);
         series_[static_cast<size_t>(ch)] = line;
-
-        // A reading with no neighbour to join is a dot, not nothing.
-        auto* dots = new QScatterSeries;
-        dots->setName(ChannelName(ch));
-        dots->setObjectName(ChannelName(ch) + QStringLiteral("-points"));
-        dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-        dots->setMarkerSize(kLoneMarkerSize);
-        dots->setColor(channelColor(ch));
-        dots->setBorderColor(channelColor(ch));
-        chart->addSeries(dots);
-        dots->attachAxis(timeAxis_);
-        dots->attachAxis(valueAxis_);
-        lone_[static_cast<size_t>(ch)] = dots;
-        for (QLegendMarker* marker : chart->legend()->markers(dots))
-            marker->setVisible(false);
     }
     chart->legend()->setVisible(held > 1);
     for (QLegendMarker* marker : chart->legend()->markers()) {
@@ -163,6 +225,9 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
         });
     }
     setChart(chart);
+    plot_ = new PlotItem(*this);
+    plot_->setParentItem(chart);
+    connect(chart, &QChart::plotAreaChanged, this, [this] { plot_->relayout(); });
 
     band_ = new QGraphicsRectItem;
     band_->setBrush(QColor(0x33, 0x66, 0xcc, 0x30));
@@ -202,7 +267,6 @@ void TrendChart::setChannelShown(int channel, bool shown) {
     if (!line || line->isVisible() == shown)
         return;
     line->setVisible(shown);
-    lonePoints(channel)->setVisible(shown);
     // A hidden series keeps its marker, drawn faint, so it can be clicked back.
     for (QLegendMarker* marker : chart()->legend()->markers(line)) {
         marker->setVisible(true);
@@ -216,9 +280,8 @@ void TrendChart::setChannelShown(int channel, bool shown) {
         marker->setBrush(colour);
         marker->setPen(QPen(colour));
     }
-    for (QLegendMarker* marker : chart()->legend()->markers(lonePoints(channel)))
-        marker->setVisible(false);
     fitValueAxis();
+    plot_->update();
     emit channelShownChanged(channel, shown);
 }
 
@@ -240,14 +303,6 @@ void TrendChart::draw(const TrendHistory& history, TrendRange range, qint64 from
         if (holdsChannel(ch))
             points_[size_t(ch)] = PointsForColumns(history, ch, range, fromMsecs, toMsecs, columns);
     }
-    // Each change of an axis lays out every series' points anew: emptied
-    // first, the series cost nothing then, and each new set is laid out once.
-    for (int ch = 0; ch < kTrendChannels; ++ch) {
-        if (!holdsChannel(ch))
-            continue;
-        series(ch)->clear();
-        lonePoints(ch)->clear();
-    }
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(fromMsecs),
                         QDateTime::fromMSecsSinceEpoch(toMsecs));
     const qint64 span = toMsecs - fromMsecs;
@@ -255,12 +310,7 @@ void TrendChart::draw(const TrendHistory& history, TrendRange range, qint64 from
                          : span < 60LL * 1000      ? QStringLiteral("HH:mm:ss.z")
                                                    : QStringLiteral("HH:mm:ss"));
     fitValueAxis();
-    for (int ch = 0; ch < kTrendChannels; ++ch) {
-        if (!holdsChannel(ch))
-            continue;
-        series(ch)->replace(points_[size_t(ch)].line);
-        lonePoints(ch)->replace(points_[size_t(ch)].lone);
-    }
+    plot_->relayout();
     hideReadout();
 }
 
@@ -270,6 +320,7 @@ void TrendChart::setValueRange(double low, double high) {
     valueZoomed_ = true;
     valueAxis_->setTickCount(5);
     valueAxis_->setRange(low, high);
+    plot_->update();
 }
 
 void TrendChart::fitValues() {

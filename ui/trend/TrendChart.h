@@ -15,15 +15,16 @@ class QGraphicsLineItem;
 class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 class QLineSeries;
-class QScatterSeries;
 class QValueAxis;
 
 // A chart of some of the six channels (all six, or one in the split view): per
-// channel a line series for its runs of joined readings and a point series for
-// the readings joined to nothing, in the channel's colour; a time axis and a
-// temperature axis fitted to the shown channels. Points are decimated to the
-// plot's pixel width before they reach a series, so a redraw costs the same
-// for a minute as for a day.
+// channel its runs of joined readings as lines and the readings joined to
+// nothing as dots, in the channel's colour; a time axis and a temperature axis
+// fitted to the shown channels. Points are decimated to the plot's pixel width
+// first, so a redraw costs the same for a minute as for a day. The chart's own
+// line series carry the legend and the axes' mapping; the points are painted
+// by one item of the plot (Qt Charts lays out every series' points anew with
+// a stroked outline on each change, some 2 ms per thousand points).
 //
 // The mouse: the wheel zooms the time axis about the cursor (with Shift, or
 // over the temperature axis, the temperature axis); a drag with the left
@@ -45,9 +46,12 @@ public:
     void draw(const TrendHistory& history, TrendRange range, qint64 fromMsecs, qint64 toMsecs);
 
     bool holdsChannel(int channel) const { return (channels_ >> channel) & 1u; }
-    // Null for a channel this chart does not hold.
+    // The legend's series of a channel; null for a channel this chart does not hold.
     QLineSeries* series(int channel) const { return series_[static_cast<size_t>(channel)]; }
-    QScatterSeries* lonePoints(int channel) const { return lone_[static_cast<size_t>(channel)]; }
+    // The points drawn for a channel: its lines and its lone readings.
+    const TrendSeriesPoints& points(int channel) const {
+        return points_[static_cast<size_t>(channel)];
+    }
     bool isChannelShown(int channel) const;
     void setChannelShown(int channel, bool shown);
     // Pixel columns the points are decimated to.
@@ -97,7 +101,8 @@ private:
 
     unsigned channels_;
     std::array<QLineSeries*, kTrendChannels> series_{};
-    std::array<QScatterSeries*, kTrendChannels> lone_{};
+    class PlotItem;
+    PlotItem* plot_ = nullptr;
     std::array<TrendSeriesPoints, kTrendChannels> points_{};
     QDateTimeAxis* timeAxis_ = nullptr;
     QValueAxis* valueAxis_ = nullptr;

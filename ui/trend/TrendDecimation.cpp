@@ -58,6 +58,9 @@ public:
             bucket_.flushInto(run_);
         bucket_.key = key;
         bucket_.add(index, x, v);
+        if (runLength_ == 0)
+            first_ = QPointF(x, v);
+        last_ = QPointF(x, v);
         ++runLength_;
     }
 
@@ -69,6 +72,12 @@ public:
         if (runLength_ == 1) {
             addLone(key, run_.first());
         } else {
+            // A run is drawn from its first reading to its last, whatever its
+            // columns' extremes are.
+            if (run_.first() != first_)
+                run_.prepend(first_);
+            if (run_.last() != last_)
+                run_.append(last_);
             if (!out_.line.isEmpty())
                 out_.line.append(QPointF(run_.first().x(), kGap));
             out_.line.append(run_);
@@ -106,8 +115,10 @@ private:
     const bool perColumn_;
     Bucket bucket_;
     QList<QPointF> run_;
+    QPointF first_;
+    QPointF last_;
     int runLength_ = 0;
-    int loneKey_ = -1;
+    int loneKey_ = std::numeric_limits<int>::min(); // no column yet (-1 is the one before)
     int loneFirst_ = 0;
 };
 

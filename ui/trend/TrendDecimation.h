@@ -24,7 +24,7 @@ struct TrendSeriesPoints {
 // a break or a missed tick ends a run. While the range holds no more than
 // two samples per column, every reading is a point. Beyond that each run
 // gives per pixel column its smallest and largest reading, in the order read,
-// so a spike survives any zoom; lone readings keep per column their smallest
-// and largest.
+// so a spike survives any zoom, and begins and ends at its first and last
+// reading; lone readings keep per column their smallest and largest.
 TrendSeriesPoints PointsForColumns(const TrendHistory& history, int channel, TrendRange range,
                                    qint64 fromMsecs, qint64 toMsecs, int columns);
