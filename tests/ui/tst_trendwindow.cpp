@@ -234,9 +234,8 @@ void TestTrendWindow::intervalPauseAndClear() {
     emit feed_->portOpenChanged(false);
     QVERIFY(status->text().startsWith(QStringLiteral("串口未打开")));
 
-    // The latest row is the pause (the port closed before the next reply).
-    QCOMPARE(cell(0, 0), QStringLiteral("已暂停"));
-    QCOMPARE(cell(1, 0), QStringLiteral("25.34"));
+    // The pause (a row of the history) is no reading: the latest is the one before.
+    QCOMPARE(cell(0, 0), QStringLiteral("25.34"));
     QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("cmdClear")), Qt::LeftButton);
     QVERIFY(trend()->history().isEmpty());
     QCOMPARE(cell(0, 0), QString());

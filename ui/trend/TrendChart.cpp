@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QGraphicsItem>
+#include <QGraphicsLayout>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -257,6 +258,19 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
     valueAxis_->setRange(0, 100);
 }
 
+void TrendChart::setCompact(bool timeLabels) {
+    chart()->setMargins(QMargins(2, 0, 6, 0));
+    chart()->layout()->setContentsMargins(0, 0, 0, 0);
+    chart()->setBackgroundRoundness(0);
+    valueAxis_->setTitleFont(SongFont(8));
+    valueAxis_->setLabelsFont(SongFont(7));
+    timeAxis_->setTitleVisible(false);
+    timeAxis_->setLabelsVisible(timeLabels);
+    timeAxis_->setLabelsFont(SongFont(7));
+    valueAxis_->setTickCount(3);
+    compact_ = true;
+}
+
 bool TrendChart::isChannelShown(int channel) const {
     const QLineSeries* line = series(channel);
     return line && line->isVisible();
@@ -353,7 +367,8 @@ void TrendChart::fitValueAxis() {
     if (!any)
         return; // nothing to fit: the axis stays where it was
     const NiceScale scale = NiceScaleFor(low, high);
-    valueAxis_->setTickCount(scale.ticks);
+    // A small chart has room for its ends and the middle.
+    valueAxis_->setTickCount(compact_ ? 3 : scale.ticks);
     valueAxis_->setRange(scale.low, scale.high);
 }
 

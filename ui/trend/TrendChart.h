@@ -64,6 +64,10 @@ public:
     void setValueRange(double low, double high);
     void fitValues();
 
+    // Small, as in the split view: no margins, no axis titles, the time
+    // axis' labels only where asked (the lowest chart).
+    void setCompact(bool timeLabels);
+
     // The readout's text for the tick nearest to a time ("" without one).
     QString readoutAt(qint64 msecs) const;
     QString readoutText() const;
@@ -111,6 +115,7 @@ private:
     const TrendHistory* history_ = nullptr;
     TrendRange range_;
     bool valueZoomed_ = false;
+    bool compact_ = false;
 
     Drag drag_ = Drag::None;
     QPointF dragStart_;

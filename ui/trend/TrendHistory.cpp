@@ -103,6 +103,10 @@ TrendChannelStats TrendHistory::stats(int channel, TrendRange range) const {
     }
     if (result.count > 0)
         result.mean = sum / result.count;
-    result.latest = &at(range.last - 1);
+    // A break is no reading: the latest is the tick before it, if the range has one.
+    int latest = range.last - 1;
+    while (latest > range.first && at(latest).isBreak())
+        --latest;
+    result.latest = &at(latest);
     return result;
 }

@@ -40,7 +40,8 @@ struct TrendChannelStats {
     double maximum = 0;
     double mean = 0;
     int decimals = 0; // the most digits after the point among the values
-    // The range's last sample, whatever it holds; null when the range is empty.
+    // The range's last tick (a break only when the range holds nothing else),
+    // whatever it holds; null when the range is empty.
     const TrendSample* latest = nullptr;
 };
 

@@ -311,9 +311,13 @@ void frmTrend::redraw() {
     const auto [from, to] = shownSpan();
     const TrendRange range = history_.rangeBetween(from, to);
     if (isSplit()) {
+        int lowest = -1;
+        for (int ch = 0; ch < kTrendChannels; ++ch)
+            lowest = chart_->isChannelShown(ch) ? ch : lowest;
         for (int ch = 0; ch < kTrendChannels; ++ch) {
             TrendChart* one = split_[static_cast<size_t>(ch)];
             one->setVisible(chart_->isChannelShown(ch));
+            one->setCompact(ch == lowest); // one time axis under them all
             if (one->isVisible() || !isVisible())
                 one->draw(history_, range, from, to);
         }
