@@ -171,10 +171,8 @@ void BM_TrendDecimateAndStatsDay(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        for (int ch = 0; ch < kTrendChannels; ++ch) {
-            benchmark::DoNotOptimize(PointsForColumns(day, ch, day.all(), kStart, end, 881));
-            benchmark::DoNotOptimize(day.stats(ch, day.all()));
-        }
+        benchmark::DoNotOptimize(PointsForChannels(day, 0x3F, day.all(), kStart, end, 881));
+        benchmark::DoNotOptimize(day.statsOfAll(day.all()));
         const double elapsed = double(clock.nsecsElapsed()) / 1e6;
         ms.append(elapsed);
         state.SetIterationTime(elapsed / 1000);

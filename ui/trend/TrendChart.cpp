@@ -312,11 +312,7 @@ void TrendChart::draw(const TrendHistory& history, TrendRange range, qint64 from
     range_ = range;
     fromMsecs_ = fromMsecs;
     toMsecs_ = toMsecs;
-    const int columns = plotColumns();
-    for (int ch = 0; ch < kTrendChannels; ++ch) {
-        if (holdsChannel(ch))
-            points_[size_t(ch)] = PointsForColumns(history, ch, range, fromMsecs, toMsecs, columns);
-    }
+    points_ = PointsForChannels(history, channels_, range, fromMsecs, toMsecs, plotColumns());
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(fromMsecs),
                         QDateTime::fromMSecsSinceEpoch(toMsecs));
     const qint64 span = toMsecs - fromMsecs;

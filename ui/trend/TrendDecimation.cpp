@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -124,39 +125,58 @@ private:
 
 } // namespace
 
-TrendSeriesPoints PointsForColumns(const TrendHistory& history, int channel, TrendRange range,
-                                   qint64 fromMsecs, qint64 toMsecs, int columns) {
+std::array<TrendSeriesPoints, kTrendChannels> PointsForChannels(const TrendHistory& history,
+                                                                unsigned channels, TrendRange range,
+                                                                qint64 fromMsecs, qint64 toMsecs,
+                                                                int columns) {
     columns = std::max(columns, 1);
     const bool perColumn = range.size() > 2 * columns && toMsecs > fromMsecs;
     const int first = std::max(range.first - 1, 0);
     const int last = std::min(range.last + 1, history.size());
 
-    TrendSeriesPoints out;
-    if (perColumn) {
-        out.line.reserve(2 * columns + 8);
-    } else {
-        out.line.reserve(last - first);
+    std::array<TrendSeriesPoints, kTrendChannels> out;
+    std::vector<RunCutter> cutters;
+    cutters.reserve(kTrendChannels);
+    std::array<int, kTrendChannels> held{};
+    int heldCount = 0;
+    for (int ch = 0; ch < kTrendChannels; ++ch) {
+        if (!((channels >> ch) & 1u))
+            continue;
+        out[size_t(ch)].line.reserve(perColumn ? 2 * columns + 8 : last - first);
+        cutters.emplace_back(out[size_t(ch)], perColumn);
+        held[size_t(heldCount++)] = ch;
     }
-    RunCutter cutter(out, perColumn);
+    // One walk over the samples for all channels: a day is 5 MB of them.
     const double span = static_cast<double>(toMsecs - fromMsecs) + 1.0;
-    bool previousHasValue = false;
+    std::array<bool, kTrendChannels> previousHasValue{};
     for (int i = first; i < last; ++i) {
         const TrendSample& s = history.at(i);
-        const double v = s.values[static_cast<size_t>(channel)];
-        if (std::isnan(v)) {
-            cutter.endRun();
-            previousHasValue = false;
-            continue;
-        }
         int key = i;
         if (perColumn) {
             const double offset = static_cast<double>(s.msecsSinceEpoch - fromMsecs);
             key = std::clamp(static_cast<int>(std::floor(offset * columns / span)), -1, columns);
         }
-        cutter.reading(i, key, static_cast<qreal>(s.msecsSinceEpoch), v,
-                       previousHasValue && s.followsPrevious);
-        previousHasValue = true;
+        const auto x = static_cast<qreal>(s.msecsSinceEpoch);
+        for (int k = 0; k < heldCount; ++k) {
+            const int ch = held[size_t(k)];
+            const double v = s.values[static_cast<size_t>(ch)];
+            if (std::isnan(v)) {
+                cutters[size_t(k)].endRun();
+                previousHasValue[size_t(k)] = false;
+                continue;
+            }
+            cutters[size_t(k)].reading(i, key, x, v,
+                                       previousHasValue[size_t(k)] && s.followsPrevious);
+            previousHasValue[size_t(k)] = true;
+        }
     }
-    cutter.endRun();
+    for (RunCutter& cutter : cutters)
+        cutter.endRun();
     return out;
+}
+
+TrendSeriesPoints PointsForColumns(const TrendHistory& history, int channel, TrendRange range,
+                                   qint64 fromMsecs, qint64 toMsecs, int columns) {
+    return std::move(PointsForChannels(history, 1u << channel, range, fromMsecs, toMsecs,
+                                       columns)[static_cast<size_t>(channel)]);
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <array>
 
 // The points of one channel for the chart (x in ms since the epoch).
 struct TrendSeriesPoints {
@@ -28,3 +29,10 @@ struct TrendSeriesPoints {
 // reading; lone readings keep per column their smallest and largest.
 TrendSeriesPoints PointsForColumns(const TrendHistory& history, int channel, TrendRange range,
                                    qint64 fromMsecs, qint64 toMsecs, int columns);
+
+// The same for the channels in `channels` (bit ch) at once, in one walk over
+// the samples.
+std::array<TrendSeriesPoints, kTrendChannels> PointsForChannels(const TrendHistory& history,
+                                                                unsigned channels, TrendRange range,
+                                                                qint64 fromMsecs, qint64 toMsecs,
+                                                                int columns);

@@ -81,32 +81,41 @@ TrendRange TrendHistory::rangeBetween(qint64 fromMsecs, qint64 toMsecs) const {
 }
 
 TrendChannelStats TrendHistory::stats(int channel, TrendRange range) const {
-    TrendChannelStats result;
+    return statsOfAll(range)[static_cast<size_t>(channel)];
+}
+
+std::array<TrendChannelStats, kTrendChannels> TrendHistory::statsOfAll(TrendRange range) const {
+    std::array<TrendChannelStats, kTrendChannels> result{};
     if (range.isEmpty())
         return result;
-    double sum = 0;
+    std::array<double, kTrendChannels> sum{};
     for (int i = range.first; i < range.last; ++i) {
         const TrendSample& sample = at(i);
-        const double v = sample.values[static_cast<size_t>(channel)];
-        if (std::isnan(v))
-            continue;
-        result.decimals = std::max(result.decimals, static_cast<int>(sample.decimals));
-        if (result.count == 0) {
-            result.minimum = v;
-            result.maximum = v;
-        } else {
-            result.minimum = std::min(result.minimum, v);
-            result.maximum = std::max(result.maximum, v);
+        for (size_t ch = 0; ch < size_t(kTrendChannels); ++ch) {
+            const double v = sample.values[ch];
+            if (std::isnan(v))
+                continue;
+            TrendChannelStats& r = result[ch];
+            r.decimals = std::max(r.decimals, static_cast<int>(sample.decimals));
+            if (r.count == 0) {
+                r.minimum = v;
+                r.maximum = v;
+            } else {
+                r.minimum = std::min(r.minimum, v);
+                r.maximum = std::max(r.maximum, v);
+            }
+            sum[ch] += v;
+            ++r.count;
         }
-        sum += v;
-        ++result.count;
     }
-    if (result.count > 0)
-        result.mean = sum / result.count;
     // A break is no reading: the latest is the tick before it, if the range has one.
     int latest = range.last - 1;
     while (latest > range.first && at(latest).isBreak())
         --latest;
-    result.latest = &at(latest);
+    for (size_t ch = 0; ch < size_t(kTrendChannels); ++ch) {
+        if (result[ch].count > 0)
+            result[ch].mean = sum[ch] / result[ch].count;
+        result[ch].latest = &at(latest);
+    }
     return result;
 }

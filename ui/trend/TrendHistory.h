@@ -86,6 +86,8 @@ public:
     TrendRange all() const { return {0, size_}; }
 
     TrendChannelStats stats(int channel, TrendRange range) const;
+    // All six at once, in one walk over the range.
+    std::array<TrendChannelStats, kTrendChannels> statsOfAll(TrendRange range) const;
 
 private:
     std::vector<TrendSample> ring_;

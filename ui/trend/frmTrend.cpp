@@ -328,8 +328,9 @@ void frmTrend::redraw() {
 }
 
 void frmTrend::updateStats(TrendRange range) {
+    const std::array<TrendChannelStats, kTrendChannels> all = history_.statsOfAll(range);
     for (int ch = 0; ch < kTrendChannels; ++ch) {
-        const TrendChannelStats s = history_.stats(ch, range);
+        const TrendChannelStats& s = all[static_cast<size_t>(ch)];
         QStringList cells = {QString(), QString(), QString(), QString()};
         if (s.latest)
             cells[0] = LatestText(*s.latest, ch);
