@@ -298,6 +298,15 @@ void TestTrendWindow::exportPngWritesThePicture() {
              window_->findChild<QTableWidget*>(QStringLiteral("tableStats"))->height()) *
                 ratio);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"trend.png"});
+    // The reading is in the picture, under the header: CH1's dot where the chart has it.
+    TrendChart& chart = trend()->chart();
+    const int header = int(picture.height() / ratio) - chart.height() -
+                       window_->findChild<QTableWidget*>(QStringLiteral("tableStats"))->height();
+    const QPointF dot = chart.mapFromScene(chart.chart()->mapToScene(chart.chart()->mapToPosition(
+        QPointF(double(trend()->history().at(0).msecsSinceEpoch), 25.34), chart.series(0))));
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QVERIFY(ColourNear(rgb, int(std::lround(dot.x() * ratio)),
+                       int(std::lround((dot.y() + header) * ratio)), TrendChart::channelColor(0)));
 }
 
 namespace {
