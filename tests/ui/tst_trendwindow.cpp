@@ -496,9 +496,36 @@ void TestTrendWindow::wheelAndDragZoomAndDoubleClickShowsAll() {
     QVERIFY2(std::abs(double(to - from) - spanBefore / 4.0) < spanBefore / 50.0,
              qPrintable(QString::number(to - from)));
 
-    // A double click: everything again.
+    // A right drag by a fifth of the plot pans by a fifth of the view.
+    const qint64 fromBeforePan = from;
+    const qint64 spanBeforePan = to - from;
+    const QPoint c = chart.mapFromScene(
+        chart.chart()->mapToScene(QPointF(plot.left() + plot.width() * 0.6, plot.center().y())));
+    const QPoint d = chart.mapFromScene(
+        chart.chart()->mapToScene(QPointF(plot.left() + plot.width() * 0.8, plot.center().y())));
+    QTest::mousePress(chart.viewport(), Qt::RightButton, Qt::NoModifier, c);
+    QTest::mouseMove(chart.viewport(), d);
+    QTest::mouseRelease(chart.viewport(), Qt::RightButton, Qt::NoModifier, d);
+    std::tie(from, to) = trend()->shownSpan();
+    QCOMPARE(to - from, spanBeforePan);
+    QVERIFY2(std::abs(double(fromBeforePan - from) - spanBeforePan / 5.0) < spanBeforePan / 50.0,
+             qPrintable(QString::number(fromBeforePan - from)));
+
+    // Shift and the wheel: the temperature axis, about the cursor.
+    const double lowBefore = chart.valueAxis()->min();
+    const double highBefore = chart.valueAxis()->max();
+    QWheelEvent valueWheel(middle, chart.mapToGlobal(middle), QPoint(), QPoint(0, 120),
+                           Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart.viewport(), &valueWheel);
+    QVERIFY(chart.isValueZoomed());
+    QVERIFY(std::abs((chart.valueAxis()->max() - chart.valueAxis()->min()) -
+                     0.8 * (highBefore - lowBefore)) < 1e-6);
+    QCOMPARE(trend()->shownSpan().first, from); // the time axis stays
+
+    // A double click: everything again, the temperature axis fitted.
     QTest::mouseDClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, middle);
     QVERIFY(!trend()->isZoomed());
+    QVERIFY(!chart.isValueZoomed());
 }
 
 void TestTrendWindow::splitViewHasAChartPerShownChannel() {
