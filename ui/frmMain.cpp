@@ -299,6 +299,7 @@ void frmMain::ProcessReply() {
     if (!gathered)
         return;
     const DecodeResult result = decoder_.process(ReplyBytes, LastRequest_);
+    LastDecoded_ = result;
     for (const DecodeAction& action : result.actions)
         ApplyDecodeAction(c_, action);
     if (AllowMonitor) {
@@ -326,6 +327,8 @@ void frmMain::OnReplyTimeout() {
         return;
     }
     AwaitingReply_ = false;
+    LastDecoded_ = DecodeResult{};
+    LastDecoded_.outcome = ReplyOutcome::NoReply;
     if (AllowMonitor)
         AddMonitorLine(QStringLiteral("无应答 (%1 ms)").arg(ReplyTimeout_.interval()));
     emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);

@@ -68,6 +68,9 @@ public:
     // True from the moment a request is written until a gathered reply was
     // processed (whatever came of it) or the reply time-out passed.
     bool AwaitingReply() const { return AwaitingReply_; }
+    // What the decoder made of the last processed reply (its typed
+    // temperatures among it); valid while ReplyFinished is handled.
+    const DecodeResult& LastDecoded() const { return LastDecoded_; }
 
 signals:
     // After each processed gathering (fields set, monitor lines added), and
@@ -142,6 +145,7 @@ private:
     QTimer ReplyTimeout_;
     // Runs from the reply time-out while a gathering is under way.
     QTimer LineBusyTimeout_;
+    DecodeResult LastDecoded_;
     // The layer's stamp of the devices present at the last port scan.
     uint64_t ScannedDevices_ = 0;
     bool Loaded_ = false;
