@@ -40,9 +40,7 @@ bool HoldsWritten(uint16_t reg, uint16_t held, uint16_t written) {
 
 // The texts the window's fields show for the same values.
 QString Temperature::text() const {
-    if (broken)
-        return BrokenSensorText();
-    return hundredths ? HundredthsText(raw) : TenthsText(raw);
+    return TemperatureText(raw, hundredths, broken);
 }
 
 Temperature TemperatureFromTenths(uint16_t reg) {

@@ -104,14 +104,14 @@ public:
     void showTenths(int p, Target target) {
         assemble16(p);
         const bool broken = m_rawInt == TEMP_0_1_ERROR;
-        setText(target, broken ? BrokenSensorText() : TenthsText(m_rawInt));
+        setText(target, TemperatureText(m_rawInt, false, broken));
         m_temperatures.append(TemperatureReading{target, m_rawInt, 1, broken});
     }
 
     void showHundredths(int p, Target target) {
         assemble32(p);
         const bool broken = m_rawLong == TEMP_0_01_ERROR;
-        setText(target, broken ? BrokenSensorText() : HundredthsText(m_rawLong));
+        setText(target, TemperatureText(m_rawLong, true, broken));
         m_temperatures.append(TemperatureReading{target, m_rawLong, 2, broken});
     }
 

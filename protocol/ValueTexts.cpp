@@ -42,3 +42,9 @@ QString PlainTenthsText(int32_t v) {
         return QString::number(v / 10);
     return TenthsText(v);
 }
+
+QString TemperatureText(int32_t raw, bool hundredths, bool broken) {
+    if (broken)
+        return BrokenSensorText();
+    return hundredths ? HundredthsText(raw) : TenthsText(raw);
+}
