@@ -2,7 +2,6 @@
 
 #include "SongFont.h"
 #include "TrendCsv.h"
-#include "ValueTexts.h"
 
 #include <QBrush>
 #include <QChart>
@@ -73,16 +72,6 @@ NiceScale NiceScaleFor(double low, double high) {
 
 QString ChannelName(int ch) {
     return QStringLiteral("CH%1").arg(ch + 1);
-}
-
-// A channel's value at a tick as the readout gives it.
-QString ReadingText(const TrendSample& s, int ch) {
-    if (s.isValue(ch))
-        return QString::number(s.values[static_cast<size_t>(ch)], 'f', s.decimals);
-    if (s.isBroken(ch))
-        return BrokenSensorText();
-    const QString why = NoValueText(s);
-    return why.isEmpty() ? QStringLiteral("--") : why;
 }
 
 } // namespace

@@ -42,6 +42,15 @@ QString NoValueText(const TrendSample& sample) {
     return sample.isBreak() ? BreakText(sample.interruption) : OutcomeText(sample.outcome);
 }
 
+QString ReadingText(const TrendSample& s, int ch) {
+    if (s.isValue(ch))
+        return QString::number(s.values[static_cast<size_t>(ch)], 'f', s.decimals);
+    if (s.isBroken(ch))
+        return BrokenSensorText();
+    const QString why = NoValueText(s);
+    return why.isEmpty() ? QStringLiteral("--") : why;
+}
+
 namespace {
 
 QString IsoLocalTime(qint64 msecsSinceEpoch) {

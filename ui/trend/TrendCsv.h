@@ -14,6 +14,9 @@ QString OutcomeText(ReplyOutcome outcome);
 QString BreakText(TrendBreak reason);
 // The reason a sample has no values (a break's or a failed reply's), or empty.
 QString NoValueText(const TrendSample& sample);
+// A channel's value at a tick as the table and the readout show it: the value
+// in the reply's digits, "错误", or why there is none ("--" when nothing says).
+QString ReadingText(const TrendSample& sample, int ch);
 
 // The CSV form of the trend (UTF-8 with a byte-order mark, CR LF):
 //   时间,CH1,CH2,CH3,CH4,CH5,CH6,应答

@@ -7,7 +7,6 @@
 #include "TrendChart.h"
 #include "TrendCsv.h"
 #include "TrendFeed.h"
-#include "ValueTexts.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -36,15 +35,6 @@ QString DefaultChooser(QWidget* parent, const QString& caption, const QString& s
                        const QString& filter) {
     // The dialog asks before it overwrites a file that exists.
     return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
-}
-
-QString LatestText(const TrendSample& s, int ch) {
-    if (s.isValue(ch))
-        return QString::number(s.values[static_cast<size_t>(ch)], 'f', s.decimals);
-    if (s.isBroken(ch))
-        return BrokenSensorText();
-    const QString why = NoValueText(s);
-    return why.isEmpty() ? QStringLiteral("--") : why;
 }
 
 QString SuggestedName(const QString& stem, const QString& suffix) {
@@ -334,7 +324,7 @@ void frmTrend::updateStats(TrendRange range) {
         const TrendChannelStats& s = all[static_cast<size_t>(ch)];
         QStringList cells = {QString(), QString(), QString(), QString()};
         if (s.latest)
-            cells[0] = LatestText(*s.latest, ch);
+            cells[0] = ReadingText(*s.latest, ch);
         if (s.count > 0) {
             cells[1] = QString::number(s.minimum, 'f', s.decimals);
             cells[2] = QString::number(s.maximum, 'f', s.decimals);
