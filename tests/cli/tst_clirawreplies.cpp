@@ -50,16 +50,7 @@ public:
         stopping_ = false;
         received_.clear();
         thread_ = std::thread([this, reply, delayMs] {
-            QByteArray request;
-            while (!stopping_ && request.size() < 8) {
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, 20) > 0) {
-                    char buf[64];
-                    const ssize_t n = ::read(fd_, buf, sizeof buf);
-                    if (n > 0)
-                        request.append(buf, n);
-                }
-            }
+            const QByteArray request = readRequest();
             received_ = request;
             if (delayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -82,16 +73,7 @@ public:
                 inject(QByteArray(1, '\x55'));
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            QByteArray request;
-            while (!stopping_ && request.size() < 8) {
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, 20) > 0) {
-                    char buf[64];
-                    const ssize_t n = ::read(fd_, buf, sizeof buf);
-                    if (n > 0)
-                        request.append(buf, n);
-                }
-            }
+            const QByteArray request = readRequest();
             received_ = request;
             if (!reply.isEmpty() && request.size() >= 8)
                 inject(reply);
@@ -114,6 +96,21 @@ public:
     }
 
 private:
+    // The next request (8 bytes), or what came of it before stop().
+    QByteArray readRequest() {
+        QByteArray request;
+        while (!stopping_ && request.size() < 8) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                char buf[64];
+                const ssize_t n = ::read(fd_, buf, sizeof buf);
+                if (n > 0)
+                    request.append(buf, n);
+            }
+        }
+        return request;
+    }
+
     int fd_ = -1;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
