@@ -19,6 +19,8 @@ class TestFrameCodec : public QObject {
 private slots:
     void requestFrames_data();
     void requestFrames();
+    void withCrc_data();
+    void withCrc();
     void replyAccepted();
     void replyWithOneByteChanged_data();
     void replyWithOneByteChanged();
@@ -81,6 +83,24 @@ void TestFrameCodec::requestFrames() {
     GetCRC(*composed, 6, crcL, crcH);
     QCOMPARE(crcL, raw[6]);
     QCOMPARE(crcH, raw[7]);
+}
+
+void TestFrameCodec::withCrc_data() {
+    requestFrames_data();
+}
+
+// The same frames from a body (WithCrc) and from command text (FrameWithCrc).
+void TestFrameCodec::withCrc() {
+    QFETCH(QString, command);
+    QFETCH(QString, frame);
+    const std::optional<QByteArray> body = GetByteArrForHexString(command, " ");
+    QVERIFY(body.has_value());
+    QCOMPARE(GetHEXString(WithCrc(*body)), frame);
+    const std::optional<QByteArray> framed = FrameWithCrc(command);
+    QVERIFY(framed.has_value());
+    QCOMPARE(GetHEXString(*framed), frame);
+    // A reply body: low byte first.
+    QCOMPARE(WithCrc(bytesOf("0103020001")), bytesOf("01030200017984"));
 }
 
 void TestFrameCodec::replyAccepted() {
