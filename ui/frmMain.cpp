@@ -2,11 +2,14 @@
 
 #include "DeviceRequests.h"
 #include "Global.h"
+#include "LineViewLauncher.h"
 #include "ListUseWatcher.h"
 #include "MonitorBox.h"
+#include "MonitorMenu.h"
 #include "Registers.h"
 #include "ReplyTargets.h"
 #include "Requests.h"
+#include "StatisticsLauncher.h"
 #if TQM_HAVE_TREND
 #include "TrendLauncher.h"
 #endif
@@ -71,6 +74,10 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
 #if TQM_HAVE_TREND
     trend_ = std::make_unique<TrendLauncher>(*this, c_, Messages_);
 #endif
+    statistics_ = std::make_unique<StatisticsLauncher>(*this, Counters_);
+    monitorMenu_ = std::make_unique<MonitorMenu>(*c_.txtMonitor, Messages_, Settings_,
+                                                 [this] { statistics_->showStatistics(); });
+    lineView_ = std::make_unique<LineViewLauncher>(*this, c_);
 }
 
 frmMain::~frmMain() {
@@ -147,6 +154,8 @@ void frmMain::Unload() {
     if (trend_)
         trend_->closeTrend();
 #endif
+    if (lineView_)
+        lineView_->closeLineView();
     Timer1_.stop();
     ReplyTimeout_.stop();
     if (!oComm_)
@@ -174,7 +183,10 @@ void frmMain::OpenPort() {
     const int32_t port = entry.mid(3).toInt();
     const int32_t baud = c_.Combt->currentText().toInt();
     // The result is not examined: SetButtonState shows whether the port opened.
+    const bool wasOpen = oComm_->PortOpen();
     oComm_->OpenComm(port, baud, c_.StopBit->currentIndex(), c_.Parity->currentIndex());
+    if (!wasOpen && oComm_->PortOpen())
+        Counters_.reset(); // the record runs from the opening
     SetButtonState();
     // Saved whether or not the port opened, so the same choice comes back next time.
     // One rewrite of the file for all three.
@@ -192,6 +204,7 @@ void frmMain::ClosePort() {
 
 void frmMain::OnPortLost() {
     const int32_t port = oComm_->Port().PortNo;
+    Counters_.portLost();
     ClosePort();
     const QString notice = QStringLiteral("串口 COM%1 已断开").arg(port);
     AddMonitorLine(notice);
@@ -264,8 +277,10 @@ void frmMain::ProcessReply() {
     if (!gathered)
         return;
     const DecodeResult result = decoder_.process(ReplyBytes, LastRequest_);
-    for (const DecodeAction& action : result.actions)
-        ApplyDecodeAction(c_, action);
+    if (RepliesFillFields_)
+        for (const DecodeAction& action : result.actions)
+            ApplyDecodeAction(c_, action);
+    Counters_.replyProcessed(result.outcome, ReplyBytes, oComm_->LastReceiveTick());
     if (AllowMonitor) {
         AddMonitorLine(result.echo);
         if (!result.notice.isEmpty())
@@ -275,6 +290,8 @@ void frmMain::ProcessReply() {
     // answer it: that request still waits for its own reply.
     if (GatheredSinceRequest_)
         AwaitingReply_ = false;
+    // A gathering that ended before the last request was written answers no request.
+    emit ReplyDecoded(GatheredSinceRequest_ ? RequestNumber_ : 0, result);
     emit ReplyFinished(LastRequest_.replyKind, result.outcome);
 }
 
@@ -283,6 +300,7 @@ void frmMain::OnReplyTimeout() {
     if (oComm_ && oComm_->DataLen() > 0)
         return;
     AwaitingReply_ = false;
+    Counters_.noReply();
     if (AllowMonitor)
         AddMonitorLine(QStringLiteral("无应答 (%1 ms)").arg(ReplyTimeout_.interval()));
     emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
@@ -310,12 +328,16 @@ void frmMain::SendHexCommand(const Request& request) {
 void frmMain::SendFrame(const QByteArray& frame, const ReplyExpectation& expects) {
     if (oComm_ && oComm_->PortOpen()) {
         oComm_->SendData(frame);
+        ++RequestNumber_;
+        RepliesFillFields_ = true;
+        Counters_.requestWritten(static_cast<uint8_t>(frame.at(0)), Ticks_.GetTickCount());
         LastRequest_ = expects;
         AwaitingReply_ = true;
         GatheredSinceRequest_ = false;
         // A new request restarts the wait; a reply to the old one that still
         // comes is decoded by what the new one expects.
-        ReplyTimeout_.start(ReplyTimeoutFor(frame, expects));
+        ReplyTimeout_.start(HelperTimeoutMs_ > 0 ? HelperTimeoutMs_
+                                                 : ReplyTimeoutFor(frame, expects));
         if (AllowMonitor)
             AddMonitorLine(SentEcho(frame));
     } else {
@@ -330,6 +352,19 @@ void frmMain::RecordReplyKind(int32_t kind) {
 
 void frmMain::Send(const Request& request) {
     SendHexCommand(request);
+}
+
+quint64 frmMain::SendForHelper(const Request& request, int32_t timeoutMs) {
+    if (!oComm_ || !oComm_->PortOpen())
+        return 0; // the helper says so itself; no message box for a timer's request
+    const quint64 before = RequestNumber_;
+    HelperTimeoutMs_ = timeoutMs;
+    SendHexCommand(request);
+    HelperTimeoutMs_ = 0;
+    if (RequestNumber_ == before)
+        return 0;
+    RepliesFillFields_ = false;
+    return RequestNumber_;
 }
 
 void frmMain::ListIndex_to_type(uint8_t intype, uint8_t& outData) const {
