@@ -54,7 +54,8 @@ frmLine* LineViewLauncher::lineView() const {
 void LineViewLauncher::showFrameMenu(const QPoint& pos) {
     auto* menu = new QMenu(controls_.Frame15);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(kMenuText, this, &LineViewLauncher::showLineView);
+    menu->addAction(kMenuText, this, &LineViewLauncher::showLineView)
+        ->setObjectName(QStringLiteral("actionLineView"));
     menu->popup(controls_.Frame15->mapToGlobal(pos));
 }
 
@@ -62,6 +63,7 @@ void LineViewLauncher::showFieldMenu(const QPoint& pos) {
     QMenu* menu = controls_.Slaveaddr->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
-    menu->addAction(kMenuText, this, &LineViewLauncher::showLineView);
+    menu->addAction(kMenuText, this, &LineViewLauncher::showLineView)
+        ->setObjectName(QStringLiteral("actionLineView"));
     menu->popup(controls_.Slaveaddr->mapToGlobal(pos));
 }
