@@ -34,6 +34,7 @@ private slots:
     void cleanup();
 
     void scanListsTheStationsAndReadsThem();
+    void aStationThatAnswersGarbageIsListedAsSuch();
     void aStationPulledOutGoesUnhealthyWhileTheOthersGoOn();
     void aButtonGetsItsReplyDuringThePolling();
 
@@ -120,6 +121,22 @@ void TestE2eLine::scanListsTheStationsAndReadsThem() {
     QCOMPARE(tool_->shown("Slaveaddr"), QStringLiteral("3"));
     view->close();
     QTRY_VERIFY_WITH_TIMEOUT(!tool_->window->AwaitingReply(), kWaitMs);
+}
+
+void TestE2eLine::aStationThatAnswersGarbageIsListedAsSuch() {
+    FaultOptions faults;
+    faults.crcErrorRate = 1.0;
+    line_->faults(4).setOptions(faults);
+    frmLine* view = openAndScan();
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitFor([&] { return view->sweep().roundsDone() >= 1; }, kWaitMs));
+    QCOMPARE(table_->rowCount(), 4);
+    QCOMPARE(cell(3, frmLine::ColAddress), QStringLiteral("4"));
+    QCOMPARE(cell(3, frmLine::ColHealth), QStringLiteral("校验错误"));
+    QCOMPARE(cell(3, frmLine::ColId), QString());
+    QCOMPARE(cell(3, frmLine::ColCh1), QString());
+    QVERIFY(cell(3, frmLine::ColFailures).startsWith(QStringLiteral("校验错误 ")));
+    QCOMPARE(cell(0, frmLine::ColHealth), QStringLiteral("正常"));
 }
 
 void TestE2eLine::aStationPulledOutGoesUnhealthyWhileTheOthersGoOn() {

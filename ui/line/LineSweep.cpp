@@ -125,10 +125,9 @@ void LineSweep::onPortOpenChanged(bool open) {
 namespace {
 
 bool StationAnswered(ReplyOutcome outcome) {
-    // A frame with the right CRC came from the address: a module is there,
-    // even when it refused or did not fit the request.
-    return outcome == ReplyOutcome::Decoded || outcome == ReplyOutcome::EchoOnly ||
-           outcome == ReplyOutcome::Exception || outcome == ReplyOutcome::Mismatch;
+    // Anything that came back to the address is listed, garbage too: a module
+    // whose replies fail their CRC is there, and its health says what is wrong.
+    return outcome != ReplyOutcome::NoReply;
 }
 
 void TakeTexts(StationReading& reading, const QVector<DecodeAction>& actions) {

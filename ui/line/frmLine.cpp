@@ -141,6 +141,9 @@ frmLine::frmLine(std::unique_ptr<LineFeed> feed, QWidget* parent)
     });
     sweep_->setIntervalMs(interval_->value());
     showState();
+    // Space or Enter starts the scan when the window opens.
+    scan_->setDefault(true);
+    scan_->setFocus();
 }
 
 frmLine::~frmLine() {

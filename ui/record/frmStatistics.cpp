@@ -48,7 +48,7 @@ frmStatistics::frmStatistics(LineCounters& counters, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(table_);
-    resize(900, 260);
+    resize(900, 360);
 
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(kRefreshDelayMs);
