@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -23,6 +24,22 @@ constexpr int kWaitMs = 30000;
 const QStringList kTenths{"25.3", "-5.7", "300.0", QStringLiteral("错误"), "0.0", "1234.5"};
 const char* const kFields[] = {"PT_T1", "PT_T2", "PT_T3",     "PT_T4",
                                "PT_T5", "PT_T6", "random_ID", "device_Temp"};
+
+#ifdef TQM_CLI_PROGRAM
+// What tqm6c250-cli reads of a station on the device, with the event loop
+// running meanwhile (the line is served in this process).
+QString CliRead(const QString& device, int station, const QStringList& what) {
+    QProcess cli;
+    cli.start(QStringLiteral(TQM_CLI_PROGRAM),
+              QStringList{"--port", device, "--address", QString::number(station), "read"} + what);
+    if (!QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 20000)) {
+        cli.kill();
+        cli.waitForFinished(5000);
+        return QStringLiteral("<no end>");
+    }
+    return QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
+}
+#endif
 
 } // namespace
 
@@ -121,6 +138,17 @@ void TestE2eLine::scanListsTheStationsAndReadsThem() {
     QCOMPARE(tool_->shown("Slaveaddr"), QStringLiteral("3"));
     view->close();
     QTRY_VERIFY_WITH_TIMEOUT(!tool_->window->AwaitingReply(), kWaitMs);
+
+#ifdef TQM_CLI_PROGRAM
+    // The command line reads the same of station 2 once the window let go of the port.
+    tool_->click("cmdClosePort");
+    QCOMPARE(CliRead(line_->devicePath(), 2, {"id"}), cell(1, frmLine::ColId));
+    QCOMPARE(CliRead(line_->devicePath(), 2, {"device-temp"}), cell(1, frmLine::ColDeviceTemp));
+    QStringList viewed;
+    for (int ch = 0; ch < 6; ++ch)
+        viewed << QStringLiteral("CH%1 ").arg(ch + 1) + cell(1, frmLine::ColCh1 + ch);
+    QCOMPARE(CliRead(line_->devicePath(), 2, {"temp"}).split(QLatin1Char('\n')), viewed);
+#endif
 }
 
 void TestE2eLine::aStationThatAnswersGarbageIsListedAsSuch() {
