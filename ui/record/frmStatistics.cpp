@@ -32,6 +32,7 @@ frmStatistics::frmStatistics(LineCounters& counters, QWidget* parent)
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setFocusPolicy(Qt::NoFocus); // nothing to select or edit in it
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     auto* clear = new QPushButton(QStringLiteral("清零"), this);
