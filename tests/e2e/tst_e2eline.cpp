@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -56,8 +57,9 @@ private slots:
     void aButtonGetsItsReplyDuringThePolling();
 
 private:
-    // Opens the view from the 地址 frame's menu and scans 1..6.
-    frmLine* openAndScan();
+    enum class Opening { FrameMenu, FieldMenu, CtrlL };
+    // Opens the view from the 地址 frame's menu (or as told) and scans 1..6.
+    frmLine* openAndScan(Opening opening = Opening::FrameMenu);
     QString cell(int row, int column) const {
         QTableWidgetItem* item = table_->item(row, column);
         return item ? item->text() : QString();
@@ -85,9 +87,19 @@ void TestE2eLine::cleanup() {
     line_.reset();
 }
 
-frmLine* TestE2eLine::openAndScan() {
-    if (!TriggerContextMenuEntry(tool_->control<QGroupBox>("Frame15"), "actionLineView"))
+frmLine* TestE2eLine::openAndScan(Opening opening) {
+    if (opening == Opening::CtrlL) {
+        tool_->window->activateWindow();
+        if (!QTest::qWaitForWindowActive(tool_->window))
+            return nullptr;
+        QTest::keyClick(tool_->window, Qt::Key_L, Qt::ControlModifier);
+    } else if (!TriggerContextMenuEntry(
+                   opening == Opening::FrameMenu
+                       ? static_cast<QWidget*>(tool_->control<QGroupBox>("Frame15"))
+                       : tool_->control<QLineEdit>("Slaveaddr"),
+                   "actionLineView")) {
         return nullptr;
+    }
     frmLine* view = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* v = qobject_cast<frmLine*>(w); v && v->isVisible())
@@ -155,7 +167,7 @@ void TestE2eLine::aStationThatAnswersGarbageIsListedAsSuch() {
     FaultOptions faults;
     faults.crcErrorRate = 1.0;
     line_->faults(4).setOptions(faults);
-    frmLine* view = openAndScan();
+    frmLine* view = openAndScan(Opening::FieldMenu);
     QVERIFY(view);
     QVERIFY(QTest::qWaitFor([&] { return view->sweep().roundsDone() >= 1; }, kWaitMs));
     QCOMPARE(table_->rowCount(), 4);
@@ -190,7 +202,7 @@ void TestE2eLine::aStationPulledOutGoesUnhealthyWhileTheOthersGoOn() {
 }
 
 void TestE2eLine::aButtonGetsItsReplyDuringThePolling() {
-    frmLine* view = openAndScan();
+    frmLine* view = openAndScan(Opening::CtrlL);
     QVERIFY(view);
     QVERIFY(QTest::qWaitFor([&] { return view->sweep().roundsDone() >= 1; }, kWaitMs));
     line_->station(2).sensors().pinChannel(0, 4321);
