@@ -1,6 +1,7 @@
 // The monitor box: time per appended line once the box holds 1,000, 10,000 and
 // 100,000 lines, and the heap the box holds after 100,000 lines; beside it the
-// literal approach, which sets the whole text to text + line for every line.
+// literal approach, which sets the whole text to text + line for every line;
+// and the box at 10,000 lines with each group's time shown.
 //
 // A "line" is one call of the window's AddMonitorLine: the echo of one frame,
 // "发送: " or "接收: ", a line break and the frame's hex text, alternating
@@ -57,10 +58,11 @@ void appendLiteral(QPlainTextEdit& box, int index) {
     box.moveCursor(QTextCursor::End);
 }
 
-void BM_MonitorBox(benchmark::State& state) {
+void timeMonitorBox(benchmark::State& state, bool showTimes) {
     const int lines = int(state.range(0));
     for (auto _ : state) {
         MonitorBox box;
+        box.setShowTimes(showTimes);
         showBox(box);
         for (int i = 0; i < lines; ++i)
             box.AddLine(echoLine(i));
@@ -77,6 +79,15 @@ void BM_MonitorBox(benchmark::State& state) {
         state.counters["us_per_line"] = seconds * 1e6 / kTimedLines;
         state.counters["blocks"] = box.document()->blockCount();
     }
+}
+
+void BM_MonitorBox(benchmark::State& state) {
+    timeMonitorBox(state, false);
+}
+
+// The same with "显示时间" on: every group starts with its HH:mm:ss.zzz.
+void BM_MonitorBoxTimes(benchmark::State& state) {
+    timeMonitorBox(state, true);
 }
 
 // Fewer timed lines as the text grows: one literal append copies and lays out all of it.
@@ -158,18 +169,18 @@ void BM_LiteralMemory(benchmark::State& state) {
 
 constexpr int kRepetitions = 5;
 
-// The timed runs of both ways: the same line counts, one run each, repeated.
+// One timed run, repeated, in milliseconds.
+void TimedRepeats(benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->Repetitions(kRepetitions)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+// The line counts both ways are timed at.
 void TimedRuns(benchmark::internal::Benchmark* b) {
-    b->Arg(1000)
-        ->Arg(10000)
-        ->Arg(100000)
-        ->Iterations(1)
-        ->Repetitions(kRepetitions)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    TimedRepeats(b->Arg(1000)->Arg(10000)->Arg(100000));
 }
 
 BENCHMARK(BM_MonitorBox)->Apply(TimedRuns);
+BENCHMARK(BM_MonitorBoxTimes)->Arg(10000)->Apply(TimedRepeats);
 BENCHMARK(BM_Literal)->Apply(TimedRuns);
 BENCHMARK(BM_MonitorBoxMemory)->Arg(100000)->Iterations(1)->Repetitions(kRepetitions);
 BENCHMARK(BM_LiteralMemory)->Arg(100000)->Iterations(1)->Repetitions(kRepetitions);
