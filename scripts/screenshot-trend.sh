@@ -17,22 +17,8 @@ SECONDS_READ=${2:-60}
 DOCS=$ROOT/docs
 
 command -v xdotool >/dev/null || apt_get_install xdotool
-for tool in Xvfb xwininfo import xdotool; do
-    command -v "$tool" >/dev/null || { echo "screenshot-trend: $tool is missing (scripts/deps.sh)" >&2; exit 1; }
-done
-
-if [[ ! -f $BUILD/build.ninja && ! -f $BUILD/Makefile ]]; then
-    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$BUILD" --target tqm6c250 tqm6c250-sim
-TOOL=$BUILD/app/tqm6c250
-SIM=$BUILD/sim/tqm6c250-sim
-
-start_session
-mkdir -p "$XDG_CONFIG_HOME/tqm6c250"
-export QT_QPA_PLATFORM=xcb
-# The first port entry and the module's 9600 (position 5 of the PC speeds).
-printf '[Config]\nComPort=0\nBaudrate=5\n' >"$XDG_CONFIG_HOME/tqm6c250/tqm6c250.ini"
+build_programs screenshot-trend
+start_window_session
 
 # A common desktop: the trend opens beside the main window.
 start_xvfb "$WORK" 1920x1080x24 || { echo "screenshot-trend: Xvfb did not start" >&2; exit 1; }

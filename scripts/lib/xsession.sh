@@ -1,6 +1,6 @@
 # Shared by the scripts that run the real programs on a virtual X display
-# (screenshot.sh, screenshot-trend.sh, bench.sh, windows/try-wine.sh,
-# ci-steps/60-package.sh). Source it.
+# (screenshot.sh, screenshot-trend.sh, screenshot-statistics.sh, bench.sh,
+# windows/try-wine.sh, ci-steps/60-package.sh). Source it.
 
 # xwininfo prints window captions in the locale's character set; in a bare "C" or
 # POSIX locale (a fresh CI machine) the Chinese captions become conversion errors.
@@ -60,6 +60,31 @@ start_session() {
 end_session() {
     end_processes pids
     rm -rf "$WORK"
+}
+
+# For a script named $1 that drives the window and the simulator on a virtual
+# display: the X tools it needs, both programs built in $BUILD (configured
+# there first when it is not yet), then TOOL and SIM.
+build_programs() {
+    local script=$1 tool
+    for tool in Xvfb xwininfo import xdotool; do
+        command -v "$tool" >/dev/null || { echo "$script: $tool is missing (scripts/deps.sh)" >&2; exit 1; }
+    done
+    if [[ ! -f $BUILD/build.ninja && ! -f $BUILD/Makefile ]]; then
+        cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    cmake --build "$BUILD" --target tqm6c250 tqm6c250-sim
+    TOOL=$BUILD/app/tqm6c250
+    SIM=$BUILD/sim/tqm6c250-sim
+}
+
+# start_session for the window on X, set to open the first port entry at the
+# modules' 9600 (position 5 of the PC speeds).
+start_window_session() {
+    start_session
+    mkdir -p "$XDG_CONFIG_HOME/tqm6c250"
+    export QT_QPA_PLATFORM=xcb
+    printf '[Config]\nComPort=0\nBaudrate=5\n' >"$XDG_CONFIG_HOME/tqm6c250/tqm6c250.ini"
 }
 
 # Starts the simulator $SIM with the arguments given (its port and device line
