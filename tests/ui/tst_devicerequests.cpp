@@ -1,4 +1,5 @@
 #include "DeviceRequests.h"
+#include "Registers.h"
 #include "Requests.h"
 #include "WindowRig.h"
 #include "cComm.h"
@@ -30,6 +31,7 @@ private slots:
     void refusedInputs_data();
     void refusedInputs();
     void portClosed();
+    void requestRefusedOnAClosedPortExpectsNothing();
     void replies_data();
     void replies();
     void replyInChunksThroughThePoll();
@@ -459,6 +461,33 @@ void TestDeviceRequests::replies() {
              sent + (monitor.isEmpty() ? echo : monitor));
     QVERIFY(h.messages.messages.isEmpty());
     QVERIFY(!h.window->AwaitingReply());
+}
+
+// A request refused on a closed port replaces the one before it: a reply that
+// fits the earlier request, gathered once the port is open again, answers
+// nothing and fills no field.
+void TestDeviceRequests::requestRefusedOnAClosedPortExpectsNothing() {
+    FakePortWindow h;
+    openPort(h);
+    h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton); // module temperature
+    QCOMPARE(h.window->ReplyKind, int(rkDeviceTemp));
+    QTest::mouseClick(h.control<QPushButton>("cmdClosePort"), Qt::LeftButton);
+    QTest::mouseClick(h.control<QPushButton>("Command20"), Qt::LeftButton); // station address
+    QCOMPARE(h.messages.messages.size(), 1);
+    QCOMPARE(h.messages.messages[0].text, QStringLiteral("串口未打开!"));
+    QCOMPARE(h.window->ReplyKind, int(rkStationAddr));
+    QTest::mouseClick(h.control<QPushButton>("cmdOpenPort"), Qt::LeftButton);
+    QVERIFY(h.window->oComm()->PortOpen());
+
+    // 25.0 degrees, as the module temperature would have answered.
+    deliver(h, bytes("010302 00FA 3807"));
+
+    QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral(" "));
+    QCOMPARE(h.control<QLineEdit>("fhGPRSaddr")->text(), QStringLiteral(" "));
+    QVERIFY(h.control<QPlainTextEdit>("txtMonitor")
+                ->toPlainText()
+                .contains(QStringLiteral("应答与请求不符: 未发送请求")));
 }
 
 void TestDeviceRequests::replyInChunksThroughThePoll() {
