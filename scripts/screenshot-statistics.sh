@@ -15,12 +15,8 @@ BUILD=${1:-build}
 SECONDS_READ=${2:-60}
 DOCS=$ROOT/docs
 
-command -v xdotool >/dev/null || apt_get_install xdotool
 build_programs screenshot-statistics
-start_window_session
-
-start_xvfb "$WORK" 1600x900x24 || { echo "screenshot-statistics: Xvfb did not start" >&2; exit 1; }
-pids+=("$XVFB_PID")
+start_window_session screenshot-statistics 1600x900x24
 
 # As COM1: the link wins over the fixed map, so it is the tool's first entry.
 start_simulator --com 1 --stations 1-4 --crc-error-rate 0.1@2 --drop-rate 0.3@3 --broken 6@4 \

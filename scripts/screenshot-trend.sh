@@ -16,13 +16,9 @@ BUILD=${1:-build}
 SECONDS_READ=${2:-60}
 DOCS=$ROOT/docs
 
-command -v xdotool >/dev/null || apt_get_install xdotool
 build_programs screenshot-trend
-start_window_session
-
 # A common desktop: the trend opens beside the main window.
-start_xvfb "$WORK" 1920x1080x24 || { echo "screenshot-trend: Xvfb did not start" >&2; exit 1; }
-pids+=("$XVFB_PID")
+start_window_session screenshot-trend 1920x1080x24
 
 # As COM1: the link wins over the fixed map, so it is the tool's first entry.
 start_simulator --com 1 --temp 4=23.50 --temp 5=24.80 --broken 6 --drop-rate 0.05 --seed 4 ||

@@ -63,10 +63,12 @@ end_session() {
 }
 
 # For a script named $1 that drives the window and the simulator on a virtual
-# display: the X tools it needs, both programs built in $BUILD (configured
-# there first when it is not yet), then TOOL and SIM.
+# display: the X tools it needs (xdotool installed when missing, with
+# scripts/lib/apt.sh sourced), both programs built in $BUILD (configured there
+# first when it is not yet), then TOOL and SIM.
 build_programs() {
     local script=$1 tool
+    command -v xdotool >/dev/null || apt_get_install xdotool
     for tool in Xvfb xwininfo import xdotool; do
         command -v "$tool" >/dev/null || { echo "$script: $tool is missing (scripts/deps.sh)" >&2; exit 1; }
     done
@@ -79,12 +81,16 @@ build_programs() {
 }
 
 # start_session for the window on X, set to open the first port entry at the
-# modules' 9600 (position 5 of the PC speeds).
+# modules' 9600 (position 5 of the PC speeds), and Xvfb started with the screen
+# $2, for a script named $1.
 start_window_session() {
+    local script=$1 screen=$2
     start_session
     mkdir -p "$XDG_CONFIG_HOME/tqm6c250"
     export QT_QPA_PLATFORM=xcb
     printf '[Config]\nComPort=0\nBaudrate=5\n' >"$XDG_CONFIG_HOME/tqm6c250/tqm6c250.ini"
+    start_xvfb "$WORK" "$screen" || { echo "$script: Xvfb did not start" >&2; exit 1; }
+    pids+=("$XVFB_PID")
 }
 
 # Starts the simulator $SIM with the arguments given (its port and device line
