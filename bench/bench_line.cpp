@@ -10,6 +10,7 @@
 // ms after that. Those 400-450 ms per request, not the wire, set the pace.
 
 #include "BenchSupport.h"
+#include "EventLoopWait.h"
 #include "InProcessModule.h"
 #include "LineSweep.h"
 #include "WindowRig.h"
@@ -26,17 +27,6 @@ namespace {
 constexpr int kStations = 16;
 constexpr int kRounds = 3;
 constexpr double kMsPerByte = 10.0 * 1000.0 / 9600.0; // 8N1 at 9600
-
-template <typename Condition> bool WaitFor(Condition condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -75,7 +65,7 @@ int main(int argc, char* argv[]) {
     QElapsedTimer clock;
     clock.start();
     sweep.scan(1, kStations, LineSweep::kDefaultTimeoutMs);
-    if (!WaitFor([&] { return sweep.phase() == LineSweep::Phase::Polling; }, 120000) ||
+    if (!WaitForCondition([&] { return sweep.phase() == LineSweep::Phase::Polling; }, 120000) ||
         sweep.stations().size() != kStations) {
         std::fprintf(stderr, "bench-line: the scan found %d stations\n",
                      int(sweep.stations().size()));
@@ -87,7 +77,7 @@ int main(int argc, char* argv[]) {
     quint64 done = sweep.roundsDone();
     clock.restart();
     while (rounds.size() < kRounds) {
-        if (!WaitFor([&] { return sweep.roundsDone() > done; }, 120000)) {
+        if (!WaitForCondition([&] { return sweep.roundsDone() > done; }, 120000)) {
             std::fputs("bench-line: a round did not end\n", stderr);
             return 1;
         }

@@ -10,6 +10,7 @@
 // fault was shown, every failure left its notice in the monitor and every
 // cycle ended.
 
+#include "EventLoopWait.h"
 #include "InProcessModule.h"
 #include "LineCounters.h"
 #include "WindowRig.h"
@@ -123,19 +124,6 @@ CycleLines ReadLines(const QPlainTextEdit* monitor, int first) {
     return lines;
 }
 
-// Runs the event loop until the condition holds or the time is up.
-template <typename Condition> bool WaitFor(Condition condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        // Sleeps until something happens; the window's 50 ms poll wakes it at the latest.
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -211,7 +199,8 @@ int main(int argc, char* argv[]) {
         const ReadCase& read = cases[cycle % cases.size()];
         // Noise that came on its own after the last reply is taken first, so
         // each cycle's faults are the ones counted while it runs.
-        WaitFor([&] { return comm->DataLen() == 0 && !tool.window->Timer1().isActive(); }, 5000);
+        WaitForCondition([&] { return comm->DataLen() == 0 && !tool.window->Timer1().isActive(); },
+                         5000);
         const FaultCounts before = sim.faults().counts();
         tool.setChannel(read.channel);
         tool.setTempHigh(read.tempHigh);
@@ -222,8 +211,8 @@ int main(int argc, char* argv[]) {
 
         tool.click(read.button);
         const bool ended =
-            WaitFor([&] { return requests > requestsBefore; }, 3000) &&
-            WaitFor(
+            WaitForCondition([&] { return requests > requestsBefore; }, 3000) &&
+            WaitForCondition(
                 [&] {
                     if (replyDrops > dropsBefore)
                         return true; // nothing comes back
@@ -232,13 +221,14 @@ int main(int argc, char* argv[]) {
                 },
                 5000) &&
             // A reply that never came is told once its time-out passed.
-            WaitFor(
+            WaitForCondition(
                 [&] { return !tool.window->AwaitingReply() && !tool.window->Timer1().isActive(); },
                 5000);
         if (!ended) {
             ++stuck;
             Say(QStringLiteral("cycle %1 (%2): did not end").arg(cycle).arg(read.button));
-            WaitFor([] { return false; }, 1000); // lets the line settle before the next one
+            WaitForCondition([] { return false; },
+                             1000); // lets the line settle before the next one
         }
 
         int matching = 0, blank = 0;
