@@ -10,10 +10,6 @@
 #include <modbus/modbus.h>
 #include <thread>
 
-#ifdef Q_OS_WIN
-#include "win/Win32PortLayer.h"
-#endif
-
 namespace {
 
 bool retryable(const MasterError& e) {
@@ -32,13 +28,14 @@ int frameLength(const uint8_t* rsp) {
     return 0;
 }
 
-// libmodbus opens the name as it is given: on Windows COM10 and above need \\.\COMn.
+// libmodbus opens the name as it is given: on Windows COM10 and above open only as
+// the device file \\.\COMn, which does no harm to the lower ones.
 QByteArray rtuDeviceName(const QString& device) {
 #ifdef Q_OS_WIN
-    return Win32PortLayer::deviceFileName(device).toLocal8Bit();
-#else
-    return device.toLocal8Bit();
+    if (!device.isEmpty() && !device.startsWith(QLatin1String("\\\\.\\")))
+        return "\\\\.\\" + device.toLocal8Bit();
 #endif
+    return device.toLocal8Bit();
 }
 
 } // namespace

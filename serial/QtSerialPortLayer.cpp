@@ -14,6 +14,10 @@
 #include "unix/DeviceProbe.h"
 #include "unix/PseudoTerminal.h"
 #endif
+#ifdef Q_OS_WIN
+#include <QSerialPortInfo>
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -44,6 +48,12 @@ QSerialPort::FlowControl qtFlow(LineMode::Flow flow) {
 bool isPseudoTerminal(const QSerialPort& serial, const QString& devicePath) {
 #ifdef Q_OS_UNIX
     return PseudoTerminal::isSlave(static_cast<int>(serial.handle()), devicePath);
+#elif defined(Q_OS_WIN)
+    // A port whose driver has no modem lines says "not supported" to a look at
+    // them: Wine's port on a pseudo-terminal. It is handled as the pty it is.
+    Q_UNUSED(devicePath);
+    DWORD lines = 0;
+    return !GetCommModemStatus(serial.handle(), &lines) && GetLastError() == ERROR_NOT_SUPPORTED;
 #else
     Q_UNUSED(serial);
     Q_UNUSED(devicePath);
@@ -109,6 +119,11 @@ int32_t QtSerialPortLayer::sio_open(int32_t port) {
     const QString device = names_.devicePath(port);
     if (device.isEmpty())
         return SioBadPort;
+#ifdef Q_OS_WIN
+    // COMn is no path; Windows opens a port for one handle only, which keeps a
+    // second owner out.
+    const QString opened = device;
+#else
     // Every level of links resolved: QSerialPort names the lock after the path
     // it is given, and one device must have one lock whatever the way to it
     // (root passes the exclusive-open flag, so the lock is all that stops a
@@ -116,6 +131,7 @@ int32_t QtSerialPortLayer::sio_open(int32_t port) {
     const QString opened = QFileInfo(device).canonicalFilePath();
     if (opened.isEmpty())
         return SioBadPort;
+#endif
 
     auto open = std::make_unique<OpenPort>();
     open->serial->setPortName(opened);
@@ -123,7 +139,7 @@ int32_t QtSerialPortLayer::sio_open(int32_t port) {
     // fast line can deliver more, so bound what piles up here (the device keeps the rest).
     open->serial->setReadBufferSize(kReadBufferBytes);
     if (!open->serial->open(QIODevice::ReadWrite))
-        return SioOpenFail;
+        return open->serial->error() == QSerialPort::DeviceNotFoundError ? SioBadPort : SioOpenFail;
     open->pseudoTerminal = isPseudoTerminal(*open->serial, opened);
     open->baud = open->serial->baudRate();
     open->writeDeadline->setSingleShot(true);
@@ -302,6 +318,13 @@ uint64_t QtSerialPortLayer::presentDevicesStamp() {
         hash.addNumber(node->inode);
         hash.addNumber(node->device);
         hash.addNumber(node->type);
+    }
+#elif defined(Q_OS_WIN)
+    // The system's own list of serial ports, with no open: plug and play.
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        const QByteArray name = info.portName().toUtf8();
+        hash.addNumber(static_cast<uint64_t>(name.size()));
+        hash.addBytes(name.constData(), static_cast<size_t>(name.size()));
     }
 #endif
     return hash.value();

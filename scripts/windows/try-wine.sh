@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# The Windows package under Wine, used as a person would: unpacks the zip, starts
-# Wine on a virtual X display in a fresh Wine prefix, maps Wine's COM10 to the
-# pseudo-terminal of the (Linux) simulated module, starts tqm6c250.exe and drives
-# it with xdotool: splash, main window and its caption, the port in the list,
-# "打开", "读取" of the ID (the simulator's ID is 4660), "读取全部".
-# Pictures: docs/windows-splash.png, docs/windows-ports.png, docs/windows-main.png.
-# The command line, when the package has it, reads the ID and the temperatures.
-# First the checks of the Win32 port layer (tests/serial/windows) run on two Wine COM ports
-# joined by a socat pty pair, when their program and Qt's DLL folder are given.
-#   scripts/windows/try-wine.sh <zip> <linux-build-dir> [<tst_win32portlayer.exe> <qt-bin>]
+# The Windows package under Wine, used as a person would: in a fresh Wine prefix on
+# a virtual X display the installer runs silently (/S); the installed files (the
+# zip's, beside the installer, and the uninstaller), the Start-menu links and the
+# uninstall key are checked. Wine's COM10 is mapped to the pseudo-terminal of the
+# (Linux) simulated module, the tool is started through its Start-menu link and
+# driven with xdotool: splash, main window and its caption, the port in the list,
+# "打开", "读取" of the ID (the simulator's ID is 4660), "读取全部", Ctrl+T and the
+# trend drawing. The installed command line reads the ID and the temperatures.
+# Last the uninstaller runs silently: no installed file, link or key may be left,
+# and the user's settings stay.
+# Pictures: docs/windows-splash.png, -ports.png, -main.png, -trend.png.
+# First the Windows checks of the port layer (tests/serial/windows) run on two Wine COM
+# ports joined by a socat pty pair, when their program and Qt's DLL folder are given.
+#   scripts/windows/try-wine.sh <setup.exe> <linux-build-dir> [<tst_windowsports.exe> <qt-bin>]
 #   (scripts/windows.sh --try)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
 source "$ROOT/scripts/lib/xsession.sh"
-ZIP=$1
+SETUP=$1
+ZIP=${SETUP%-setup.exe}.zip
 LINUX_BUILD=$2
 LAYER_TEST=${3:-}
 QT_BIN=${4:-}
@@ -24,6 +29,8 @@ WINESERVER=/usr/lib/wine/wineserver64
 COM=10 # two digits: only the \\.\COM10 form opens it
 SIM_ID=4660
 CAPTION_START="TQM6C250 调试软件"
+PRODUCT="TQM6C250 调试软件"
+UNINSTALL_KEY='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\tqm6c250'
 
 say() { printf 'try: %s\n' "$*" >&2; }
 fail() {
@@ -33,7 +40,8 @@ fail() {
 for tool in "$WINE" Xvfb xwininfo xdotool xclip import unzip socat; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/windows.sh installs it)"
 done
-[[ -f $ZIP ]] || fail "no package at $ZIP"
+[[ -f $SETUP ]] || fail "no installer at $SETUP"
+[[ -f $ZIP ]] || fail "no zip beside the installer ($ZIP)"
 
 # The simulator is a Linux program (pseudo-terminals): it comes from a Linux build.
 if [[ ! -f $LINUX_BUILD/build.ninja ]]; then
@@ -48,10 +56,8 @@ cleanup() {
     end_session
 }
 trap cleanup EXIT
-mkdir -p "$WORK/app"
-unzip -q "$ZIP" -d "$WORK/app"
-APP=$(find "$WORK/app" -maxdepth 2 -name tqm6c250.exe -printf '%h\n' | head -n1)
-[[ -n $APP ]] || fail "tqm6c250.exe is not in the zip"
+# What the installer must install: the zip's files, without its top folder.
+unzip -Z1 "$ZIP" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort >"$WORK/expected.txt"
 
 start_xvfb "$WORK" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 pids+=("$XVFB_PID")
@@ -63,6 +69,37 @@ t0=$(date +%s%N)
 "$WINE" wineboot -i >"$WORK/wineboot.log" 2>&1 || fail "wineboot: $(tail -n5 "$WORK/wineboot.log")"
 "$WINESERVER" -w
 say "Wine prefix made in $((($(date +%s%N) - t0) / 1000000)) ms"
+
+APP=$WINEPREFIX/drive_c/Program\ Files/TQM6C250
+MENU=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/TQM6C250
+installed_files() { (cd "$APP" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
+uninstall_key() { # the key as a .reg text, empty when there is none
+    local out=$WORK/key.reg
+    rm -f "$out"
+    "$WINE" reg export "$UNINSTALL_KEY" "$("$WINE" winepath -w "$out" 2>/dev/null)" >/dev/null 2>&1 || return 0
+    iconv -f UTF-16 -t UTF-8 "$out" | tr -d '\r'
+}
+
+t0=$(date +%s%N)
+"$WINE" "$SETUP" /S >"$WORK/setup.log" 2>&1 || fail "the installer ended with $?: $(tail -n5 "$WORK/setup.log")"
+"$WINESERVER" -w
+say "installer ${SETUP##*/} /S: done in $((($(date +%s%N) - t0) / 1000000)) ms"
+installed_files | grep -vx 'uninstall.exe' >"$WORK/installed.txt" || true
+diff -u "$WORK/expected.txt" "$WORK/installed.txt" >&2 ||
+    fail "the installed files in C:\\Program Files\\TQM6C250 are not the package's"
+[[ -f $APP/uninstall.exe ]] || fail "no uninstall.exe"
+say "installed: $(wc -l <"$WORK/installed.txt") files of the package and uninstall.exe in C:\\Program Files\\TQM6C250"
+for link in "$PRODUCT.lnk" "TQM6C250 command line.lnk"; do
+    [[ -f $MENU/$link ]] || fail "no Start-menu link $link"
+done
+say "Start menu (all users), TQM6C250: $(cd "$MENU" && ls | tr '\n' ' ')"
+key=$(uninstall_key)
+[[ -n $key ]] || fail "no uninstall key $UNINSTALL_KEY"
+for value in DisplayName DisplayVersion UninstallString QuietUninstallString InstallLocation; do
+    line=$(grep "^\"$value\"=" <<<"$key") || fail "the uninstall key has no $value"
+    say "  $line"
+done
+grep -q "^\"DisplayName\"=\"$PRODUCT\"" <<<"$key" || fail "the uninstall key's DisplayName is not \"$PRODUCT\""
 
 "$SIM" --no-link --verbose >"$WORK/sim.out" 2>"$WORK/sim.err" &
 pids+=($!)
@@ -98,24 +135,24 @@ if [[ -n $LAYER_TEST ]]; then
     wait_for 5 pair_up || fail "socat made no pty pair: $(cat "$WORK/socat.log")"
     ln -sfn "$(readlink -f "$WORK/pair-a")" "$WINEPREFIX/dosdevices/com11"
     ln -sfn "$(readlink -f "$WORK/pair-b")" "$WINEPREFIX/dosdevices/com12"
-    # The DLLs: Qt's (with Qt Test) and the MinGW runtime from the package.
+    # The DLLs: Qt's (with Qt Test) and the MinGW runtime from the installed package.
     winepath="$("$WINE" winepath -w "$QT_BIN" 2>/dev/null);$("$WINE" winepath -w "$APP" 2>/dev/null)"
-    say "tests/serial/windows: tst_win32portlayer.exe on COM11 and COM12 (a socat pty pair)"
+    say "tests/serial/windows: ${LAYER_TEST##*/} on COM11 and COM12 (a socat pty pair)"
     # Qt Test's console output does not come through Wine: the log goes to a file.
     if ! TQM_WIN_PORT_A=11 TQM_WIN_PORT_B=12 WINEPATH=$winepath "$WINE" "$LAYER_TEST" \
         -o "$("$WINE" winepath -w "$WORK/layer-test.txt" 2>/dev/null),txt" >/dev/null 2>&1; then
         tr -d '\r' <"$WORK/layer-test.txt" >&2 || true
-        fail "tst_win32portlayer failed"
+        fail "${LAYER_TEST##*/} failed"
     fi
     tr -d '\r' <"$WORK/layer-test.txt" | grep -E -A1 '^(Totals|SKIP|XFAIL)' | sed 's/^/  /' >&2
     # Only the simulator's port stays, so it is the last in the tool's list.
     rm -f "$WINEPREFIX/dosdevices/com11" "$WINEPREFIX/dosdevices/com12"
 fi
 
+# Started as a user would, through its Start-menu link.
 t0=$(date +%s%N)
-(cd "$APP" && exec "$WINE" ./tqm6c250.exe) >"$WORK/tool.out" 2>"$WORK/tool.err" &
-TOOL_PID=$!
-pids+=("$TOOL_PID")
+"$WINE" start /unix "$MENU/$PRODUCT.lnk" >"$WORK/tool.out" 2>"$WORK/tool.err" ||
+    fail "the Start-menu link did not start: $(tail -n5 "$WORK/tool.err")"
 splash_up() { [[ -n $(window_id "Form1") ]]; }
 wait_for 30 splash_up || fail "no splash window within 30 s: $(tail -n5 "$WORK/tool.err")"
 say "splash after $((($(date +%s%N) - t0) / 1000000)) ms"
