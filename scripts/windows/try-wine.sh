@@ -208,6 +208,29 @@ for y in 182 214 246 278 310 342; do # PT_T1 ... PT_T6
 done
 say "\"读取全部\": ${temps[*]}"
 
+# The trend: Ctrl+T on the main window, then the chart must draw: the six channels'
+# lines (pixels of a strong colour; the empty chart has none but its frame's) in a
+# picture that changes as samples come in.
+xdotool windowfocus --sync "$MAIN" key ctrl+t
+trend_up() { [[ -n $(window_id "趋势图") ]]; }
+wait_for 10 trend_up || fail "Ctrl+T opened no trend window"
+TREND=$(window_id "趋势图")
+say "Ctrl+T: the trend window is open ($(geometry "$TREND"))"
+trend_shot() { # file: a picture of the trend window; prints its strongly coloured pixels
+    import -display "$DISPLAY" -window root -crop "$(geometry "$TREND")" +repage "$1"
+    convert "$1" -colorspace HSL -channel G -separate +channel -threshold 50% \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+sleep 3
+early=$(trend_shot "$WORK/trend-early.png")
+sleep 8
+late=$(trend_shot "$WORK/trend-late.png")
+changed=$(compare -metric AE "$WORK/trend-early.png" "$WORK/trend-late.png" null: 2>&1 || true)
+((late > 300)) || fail "the trend draws no lines: $late coloured pixels"
+[[ ${changed%% *} != 0 ]] || fail "the trend did not change in 8 s"
+say "the trend draws: $early coloured pixels after 3 s, $late after 11 s; ${changed%% *} pixels changed"
+shoot windows-trend.png "$TREND"
+
 ini=$(find "$WINEPREFIX/drive_c/users" -path '*AppData/Roaming/tqm6c250/tqm6c250.ini' | head -n1)
 [[ -n $ini ]] || fail "no settings file under AppData\\Roaming"
 say "settings: ${ini#"$WINEPREFIX"/drive_c/} ($(tr -d '\r' <"$ini" | tr '\n' ' '))"
@@ -215,7 +238,7 @@ say "the simulator answered $(grep -c '^tx ' "$WORK/sim.err" || true) of $(grep 
 
 # The command line needs the port to itself: the tool is closed as by its close box.
 "$WINE" taskkill /im tqm6c250.exe >/dev/null 2>&1 || true
-tool_gone() { ! kill -0 "$TOOL_PID" 2>/dev/null; }
+tool_gone() { ! pgrep -f 'tqm6c250\.exe' >/dev/null; }
 wait_for 10 tool_gone || say "the tool did not end on WM_CLOSE"
 if [[ -f $APP/tqm6c250-cli.exe ]]; then
     cli() { (cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port "COM$COM" "$@") 2>&1 | tr -d '\r'; }
@@ -231,4 +254,15 @@ if [[ -f $APP/tqm6c250-cli.exe ]]; then
 else
     say "no tqm6c250-cli.exe in the package"
 fi
+# The silent uninstaller copies itself away and returns at once: wait for its work.
+"$WINE" "$APP/uninstall.exe" /S >"$WORK/uninstall.log" 2>&1 || fail "the uninstaller ended with $?"
+nothing_installed() { [[ ! -e $APP && ! -e $MENU ]] && [[ -z $(uninstall_key) ]]; }
+wait_for 60 nothing_installed || {
+    installed_files | sed 's/^/  left: /' >&2
+    ls "$MENU" 2>/dev/null | sed 's/^/  left in the Start menu: /' >&2
+    fail "the uninstaller left files, links or its key behind"
+}
+say "uninstall.exe /S: no installed file, link or key is left"
+[[ -f $ini ]] || fail "the uninstaller removed the user's settings"
+say "the user's settings stay: ${ini#"$WINEPREFIX"/drive_c/}"
 say "done"
