@@ -100,6 +100,11 @@ for value in DisplayName DisplayVersion UninstallString QuietUninstallString Ins
     say "  $line"
 done
 grep -q "^\"DisplayName\"=\"$PRODUCT\"" <<<"$key" || fail "the uninstall key's DisplayName is not \"$PRODUCT\""
+# Wine's own list of installed programs (its "Apps & features") reads the same key;
+# its console output has no Chinese, so the entry is found by its key.
+listed=$("$WINE" uninstaller --list 2>/dev/null | tr -d '\r' | grep '^tqm6c250|||') ||
+    fail "Wine's list of installed programs has no entry tqm6c250"
+say "Wine's list of installed programs: $listed (its console shows no Chinese)"
 
 "$SIM" --no-link --verbose >"$WORK/sim.out" 2>"$WORK/sim.err" &
 pids+=($!)
