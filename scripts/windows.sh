@@ -213,9 +213,12 @@ QTBASE_OPTIONS=(
     -DFEATURE_freetype=OFF -DFEATURE_fontconfig=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
     -DFEATURE_system_png=OFF -DFEATURE_system_doubleconversion=OFF
-    # Debian 12's MinGW GCC 12 stops with an internal compiler error (in
-    # i386_pe_seh_unwind_emit) on -fstack-clash-protection, which Qt 6.8 turns on.
-    -DFEATURE_stack_clash_protection=OFF
+    # Two hardening options that Qt 6.8 turns on do not work with Debian 12's
+    # MinGW-w64: GCC 12 stops with an internal compiler error (in
+    # i386_pe_seh_unwind_emit) on -fstack-clash-protection, and the stack
+    # protector's __stack_chk_fail and __stack_chk_guard are only in GCC's libssp
+    # there (MinGW-w64 11 moved them into its C runtime), which Qt does not link.
+    -DFEATURE_stack_clash_protection=OFF -DFEATURE_stack_protector=OFF
 )
 
 # The modules of one Qt are built in order, each on the ones before: a stamp holds
