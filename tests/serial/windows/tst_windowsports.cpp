@@ -50,6 +50,7 @@ private slots:
     void modemLinesOfAPortWithoutThemAreAccepted();
     void bytesCrossThePairBothWays();
     void readWithNothingThereReturnsAtOnce();
+    void presentDevicesStampIsSteady();
 
 private:
     bool havePair() const { return portA_ > 0 && portB_ > 0; }
@@ -227,6 +228,17 @@ void TestWindowsPorts::readWithNothingThereReturnsAtOnce() {
     for (int i = 0; i < 20; ++i)
         QCOMPARE(layer.sio_read(portB_, buffer, sizeof(buffer)), 0);
     QVERIFY2(clock.elapsed() < 2000, "sio_read waited for data");
+}
+
+void TestWindowsPorts::presentDevicesStampIsSteady() {
+    QtSerialPortLayer layer;
+    // The port list is rescanned whenever the stamp changes: with no port come or
+    // gone it must stay the same, or the tool would scan on every look.
+    const uint64_t first = layer.presentDevicesStamp();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(layer.presentDevicesStamp(), first);
+    QtSerialPortLayer other;
+    QCOMPARE(other.presentDevicesStamp(), first);
 }
 
 QTEST_GUILESS_MAIN(TestWindowsPorts)
