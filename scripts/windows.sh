@@ -219,6 +219,11 @@ QTBASE_OPTIONS=(
     # protector's __stack_chk_fail and __stack_chk_guard are only in GCC's libssp
     # there (MinGW-w64 11 moved them into its C runtime), which Qt does not link.
     -DFEATURE_stack_clash_protection=OFF -DFEATURE_stack_protector=OFF
+    # Qt 6.8's UI Automation code (accessibility: screen readers) takes its
+    # declarations from MinGW-w64's uiautomation.h, which in Debian 12's MinGW-w64 10
+    # does not compile as C++ (a parameter named "new") and lacks the interfaces Qt
+    # 6.8 uses (ISelectionProvider, ...); MinGW-w64 11 has them.
+    -DFEATURE_accessibility=OFF
 )
 
 # The modules of one Qt are built in order, each on the ones before: a stamp holds
