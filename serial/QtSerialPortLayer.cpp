@@ -16,6 +16,9 @@
 #endif
 #ifdef Q_OS_WIN
 #include <QSerialPortInfo>
+#ifndef NOMINMAX
+#define NOMINMAX // std::min and std::max, not the macros
+#endif
 #include <windows.h>
 #endif
 
