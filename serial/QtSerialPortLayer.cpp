@@ -24,7 +24,15 @@
 
 namespace {
 
+#ifdef Q_OS_WIN
+// More than Qt's read chunk (32 KiB), which QIODevice reserves in the buffer
+// before each read: with a smaller bound the layer's own reads find the buffer
+// full and start no transfer, and only the driver's receive event does, which
+// Wine 8 never delivers to Qt.
+constexpr qint64 kReadBufferBytes = 65536;
+#else
 constexpr qint64 kReadBufferBytes = 20480; // what one gathering of the channel can hold
+#endif
 
 QSerialPort::Parity qtParity(LineMode::Parity parity) {
     switch (parity) {
