@@ -15,6 +15,23 @@
 #   scripts/windows/try-wine.sh <setup.exe> <linux-build-dir> [<tst_windowsports.exe> <qt-bin>]
 #   (scripts/windows.sh --try)
 set -euo pipefail
+# Wine maps this machine's UARTs (/dev/ttyS*) to COM1, COM2, ...; under Wine 8 an
+# open of such a port through QSerialPort does not return (Wine's wait for serial
+# events blocks the caller on a UART), and the tool's scan would hang on it. So the
+# run has a mount namespace of its own in which each of them is /dev/null, which
+# opens as no port: the tool sees only the COM ports this run makes.
+if [[ -z ${TQM_TRY_OWN_MOUNTS:-} ]] && compgen -G '/dev/ttyS[0-9]*' >/dev/null; then
+    if [[ $(id -u) -eq 0 ]] && command -v unshare >/dev/null; then
+        exec env TQM_TRY_OWN_MOUNTS=1 unshare --mount --propagation private \
+            bash "$(readlink -f "$0")" "$@"
+    fi
+    printf 'try: not root: the UARTs stay visible to Wine, and the port scan may hang\n' >&2
+fi
+if [[ -n ${TQM_TRY_OWN_MOUNTS:-} ]]; then
+    for tty in /dev/ttyS[0-9]*; do
+        mount --bind /dev/null "$tty"
+    done
+fi
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
 source "$ROOT/scripts/lib/xsession.sh"
