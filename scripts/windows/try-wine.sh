@@ -54,6 +54,13 @@ fail() {
     say "FAILED: $*"
     exit 1
 }
+# A check that failed where the rest of the run can still go on; the run then ends
+# with a failure all the same.
+PROBLEMS=0
+problem() {
+    say "FAILED: $*"
+    PROBLEMS=$((PROBLEMS + 1))
+}
 for tool in "$WINE" Xvfb xwininfo xdotool xclip import unzip socat; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/windows.sh installs it)"
 done
@@ -254,8 +261,17 @@ say "the trend draws: $early coloured pixels after 3 s, $late after 11 s; ${chan
 shoot windows-trend.png "$TREND"
 
 ini=$(find "$WINEPREFIX/drive_c/users" -path '*AppData/Roaming/tqm6c250/tqm6c250.ini' | head -n1)
-[[ -n $ini ]] || fail "no settings file under AppData\\Roaming"
-say "settings: ${ini#"$WINEPREFIX"/drive_c/} ($(tr -d '\r' <"$ini" | tr '\n' ' '))"
+if [[ -n $ini ]]; then
+    say "settings: ${ini#"$WINEPREFIX"/drive_c/} ($(tr -d '\r' <"$ini" | tr '\n' ' '))"
+else
+    problem "the tool wrote no settings file under AppData\\Roaming ($(find "$WINEPREFIX/drive_c/users" -path '*tqm6c250*' | sed "s|$WINEPREFIX/drive_c/||" | tr '\n' ' '))"
+    # The uninstaller must leave the user's settings all the same: a file of the
+    # user's, where the tool keeps its own, must stay.
+    ini=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -path '*/AppData/Roaming' | head -n1)/tqm6c250/tqm6c250.ini
+    mkdir -p "${ini%/*}"
+    printf '[Config]\r\nComPort=0\r\n' >"$ini"
+    say "a settings file of the user's put in its place: ${ini#"$WINEPREFIX"/drive_c/}"
+fi
 say "the simulator answered $(grep -c '^tx ' "$WORK/sim.err" || true) of $(grep -c '^rx ' "$WORK/sim.err" || true) requests"
 
 # The command line needs the port to itself: the tool is closed as by its close box.
@@ -285,6 +301,9 @@ wait_for 60 nothing_installed || {
     fail "the uninstaller left files, links or its key behind"
 }
 say "uninstall.exe /S: no installed file, link or key is left"
-[[ -f $ini ]] || fail "the uninstaller removed the user's settings"
-say "the user's settings stay: ${ini#"$WINEPREFIX"/drive_c/}"
+if [[ -n $ini ]]; then
+    [[ -f $ini ]] || fail "the uninstaller removed the user's settings"
+    say "the user's settings stay: ${ini#"$WINEPREFIX"/drive_c/}"
+fi
+((PROBLEMS == 0)) || fail "$PROBLEMS of the checks above failed"
 say "done"
