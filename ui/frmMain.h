@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceRequests.h"
+#include "LineCounters.h"
 #include "MessageBoxService.h"
 #include "ReplyDecoder.h"
 #include "SettingsStore.h"
@@ -17,6 +18,9 @@ class SerialPortLayer;
 class TickSource;
 class cComm;
 class TrendLauncher;
+class LineViewLauncher;
+class MonitorMenu;
+class StatisticsLauncher;
 
 // The tool's working window: the PC port panel, the device panels and the
 // monitor. It owns the serial channel from its load to its unload and lends
@@ -63,6 +67,19 @@ public:
     // True from the moment a request is written until a gathered reply was
     // processed (whatever came of it) or the reply time-out passed.
     bool AwaitingReply() const { return AwaitingReply_; }
+    // What the decoder made of the last processed reply (its typed
+    // temperatures among it); valid while ReplyFinished is handled.
+    const DecodeResult& LastDecoded() const { return LastDecoded_; }
+
+    // What came of every request and gathering since the port was opened.
+    LineCounters& Counters() { return Counters_; }
+    const LineCounters& Counters() const { return Counters_; }
+    // For a helper window (the line view): the request goes out as a button's
+    // does, echoed in the monitor, but its decoded reply fills no field.
+    // Gives the request's number (ReplyDecoded), 0 when it was not written.
+    // timeoutMs replaces the reply time-out when above 0 (a scan's own).
+    quint64 SendForHelper(const Request& request, int32_t timeoutMs = 0);
+    quint64 LastRequestNumber() const { return RequestNumber_; }
 
 signals:
     // After each processed gathering (fields set, monitor lines added), and
@@ -70,6 +87,9 @@ signals:
     void ReplyFinished(int32_t replyKind, ReplyOutcome outcome);
     // Whenever the open state that SetButtonState shows changes.
     void PortOpenChanged(bool open);
+    // After each processed gathering, with the number of the request written
+    // last, which it answers.
+    void ReplyDecoded(quint64 requestNumber, const DecodeResult& result);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +101,10 @@ private:
     void ClosePort();
     // The device of the open port went away: closed as by "关闭", and said so.
     void OnPortLost();
+    // A read failed with the device still there: said once per request, the port stays open.
+    void OnReadFault();
+    // An entry of the port list was chosen: the port wanted from now on.
+    void OnPortPicked(int index);
     // Scans the ports again, as at load, when the devices present have changed
     // since the last scan; never while a port is open.
     void RefreshPortList();
@@ -91,8 +115,16 @@ private:
     void OnComm();
     void OnReplyTimer();
     void ProcessReply();
-    // The reply time-out passed with nothing gathered.
+    // The reply time-out passed: with nothing gathered the request had no
+    // reply; bytes under way get as long as a reply at its end needs.
     void OnReplyTimeout();
+    // Bytes kept coming past the reply time-out and its allowance, with no gap
+    // to end them: the request ends with what was gathered.
+    void OnLineBusy();
+    // How long a gathering still under way at the reply time-out may take to
+    // be processed: the longest reply's line time, the quiet gap seen by a
+    // poll, and Timer1.
+    int32_t GatheringEndMs() const;
     // Line time of the request and its longest reply at the open port's
     // settings, plus the grace for the module.
     int32_t ReplyTimeoutFor(const QByteArray& frame, const ReplyExpectation& expects) const;
@@ -117,14 +149,27 @@ private:
     // build without Qt Charts).
     std::unique_ptr<TrendLauncher> trend_;
 #endif
+    LineCounters Counters_;
+    std::unique_ptr<StatisticsLauncher> statistics_;
+    std::unique_ptr<MonitorMenu> monitorMenu_;
+    std::unique_ptr<LineViewLauncher> lineView_;
+    // Counts the requests written; the last one's number.
+    quint64 RequestNumber_ = 0;
+    // Whether the reply to the request written last goes into the fields.
+    bool RepliesFillFields_ = true;
+    // The helper's reply time-out for the request being written; 0: the usual one.
+    int32_t HelperTimeoutMs_ = 0;
     ReplyDecoder decoder_;
     QByteArray ReplyBytes;
     QTimer timerPCComm_;
     QTimer Timer1_;
-    // Runs from a written request until its reply is gathered.
+    // Runs from a written request until its reply is processed.
     QTimer ReplyTimeout_;
+    // Runs from the reply time-out while a gathering is under way.
+    QTimer LineBusyTimeout_;
     // What the request written last expects back.
     ReplyExpectation LastRequest_;
+    DecodeResult LastDecoded_;
     // The layer's stamp of the devices present at the last port scan.
     uint64_t ScannedDevices_ = 0;
     bool Loaded_ = false;
@@ -133,4 +178,10 @@ private:
     // Whether a gathering ended (OnComm) since the last request was written.
     bool GatheredSinceRequest_ = false;
     bool ShownPortOpen_ = false;
+    // Whether a read fault was shown since the last request was written.
+    bool ReadFaultShown_ = false;
+    // The port the user chose by name: selected again whenever it is listed.
+    QString WantedPort_;
+    // While the list is filled and its entry chosen by the window itself.
+    bool FillingPortList_ = false;
 };
