@@ -83,7 +83,8 @@ trap cleanup EXIT
 # What the installer must install: the zip's files, without its top folder.
 unzip -Z1 "$ZIP" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort >"$WORK/expected.txt"
 
-start_xvfb "$WORK" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+# Room for the trend window beside the main window, where it places itself.
+start_xvfb "$WORK" 1920x1080x24 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 pids+=("$XVFB_PID")
 
 # A prefix of its own: no settings from an earlier run. No Mono or Gecko (nothing
