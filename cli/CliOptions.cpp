@@ -8,11 +8,11 @@
 namespace {
 
 const QStringList kValueOptions = {
-    QStringLiteral("--port"),    QStringLiteral("--baud"),      QStringLiteral("--parity"),
-    QStringLiteral("--stop"),    QStringLiteral("--address"),   QStringLiteral("--timeout"),
-    QStringLiteral("--retries"), QStringLiteral("--interval"),  QStringLiteral("--count"),
-    QStringLiteral("--output"),  QStringLiteral("--addresses"), QStringLiteral("--bauds"),
-    QStringLiteral("--parities"), QStringLiteral("--report"),    QStringLiteral("--set"),
+    QStringLiteral("--port"),      QStringLiteral("--baud"),      QStringLiteral("--parity"),
+    QStringLiteral("--stop"),      QStringLiteral("--address"),   QStringLiteral("--timeout"),
+    QStringLiteral("--retries"),   QStringLiteral("--interval"),  QStringLiteral("--count"),
+    QStringLiteral("--output"),    QStringLiteral("--addresses"), QStringLiteral("--bauds"),
+    QStringLiteral("--parities"),  QStringLiteral("--report"),    QStringLiteral("--set"),
     QStringLiteral("--reference"), QStringLiteral("--samples")};
 
 bool checkedInto(const Checked<int>& c, int& into, QString& error) {

@@ -20,8 +20,7 @@
 class Session {
 public:
     Session(const CliOptions& options, LineOpener& opener, const ResolvedPort& port,
-            const Console& console, RunReport* report = nullptr,
-            const PortNameMap* names = nullptr)
+            const Console& console, RunReport* report = nullptr, const PortNameMap* names = nullptr)
         : options_(options), opener_(opener), port_(port), console_(console), report_(report),
           names_(names), station_(options.station) {}
 

@@ -175,7 +175,9 @@ struct CommandRules {
 const QList<CommandRules>& Rules() {
     static const QList<CommandRules> rules = {
         {QStringLiteral("ports"), {}, false},
-        {QStringLiteral("read"), {QStringLiteral("--hundredths"), QStringLiteral("--report")}, true},
+        {QStringLiteral("read"),
+         {QStringLiteral("--hundredths"), QStringLiteral("--report")},
+         true},
         {QStringLiteral("write"), {QStringLiteral("--report")}, false},
         {QStringLiteral("restart"), {QStringLiteral("--wait"), QStringLiteral("--report")}, false},
         {QStringLiteral("watch"),

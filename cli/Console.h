@@ -2,8 +2,8 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 

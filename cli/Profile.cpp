@@ -198,7 +198,8 @@ QString SetItem(const QString& item, ModuleSettingsRecord& s) {
         return take(s.stopBits, ValueParsers::StopBitsCode(value));
     if (key == QLatin1String("parity"))
         return take(s.parity, ValueParsers::ParityCode(value));
-    return QStringLiteral("--set: unknown key '%1' (accepted: address, baud, stop, parity)").arg(key);
+    return QStringLiteral("--set: unknown key '%1' (accepted: address, baud, stop, parity)")
+        .arg(key);
 }
 
 } // namespace Profile

@@ -35,8 +35,9 @@ QJsonObject settingsJson(const ModuleSettingsRecord& p) {
 }
 
 QString compact(const QJsonValue& v) {
-    return QString::fromUtf8(v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
-                                         : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(v.isArray()
+                                 ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                                 : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
 
 // The module's ID for a record; absent when it does not answer.
@@ -121,11 +122,11 @@ int RunDump(Session& s, const QString& file) {
                 entry.insert(QStringLiteral("values"), settingsJson(settings.value));
             if (!warnings.isEmpty())
                 entry.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
-            entry.insert(QStringLiteral("verdict"),
-                         !settings.ok()          ? s.lastFailure()
-                         : !fileError.isEmpty()  ? fileError
-                         : !warnings.isEmpty()   ? QStringLiteral("not applicable as it is")
-                                                 : QStringLiteral("ok"));
+            entry.insert(QStringLiteral("verdict"), !settings.ok()         ? s.lastFailure()
+                                                    : !fileError.isEmpty() ? fileError
+                                                    : !warnings.isEmpty()
+                                                        ? QStringLiteral("not applicable as it is")
+                                                        : QStringLiteral("ok"));
             entry.insert(QStringLiteral("exit"), status);
             status = WorseStatus(status, s.record(entry));
         }
@@ -225,7 +226,8 @@ void applyTo(Session& s, const ModuleSettingsRecord& settings, Applied& a) {
     const int address = *settings.address;
     QJsonObject w{{QStringLiteral("item"), QStringLiteral("address")},
                   {QStringLiteral("value"), QString::number(address)}};
-    const MasterError e = s.master().writeRegister(REG_STATION_ADDR, static_cast<uint16_t>(address));
+    const MasterError e =
+        s.master().writeRegister(REG_STATION_ADDR, static_cast<uint16_t>(address));
     if (!e.ok()) {
         failed(QStringLiteral("apply address %1").arg(address), e);
         w.insert(QStringLiteral("error"), s.lastFailure());
@@ -242,8 +244,9 @@ void applyTo(Session& s, const ModuleSettingsRecord& settings, Applied& a) {
             if (held.value == address)
                 ++a.confirmed;
             else
-                a.differences
-                    << QStringLiteral("address: profile %1, module %2").arg(address).arg(held.value);
+                a.differences << QStringLiteral("address: profile %1, module %2")
+                                     .arg(address)
+                                     .arg(held.value);
         }
     }
     a.writes.append(w);
@@ -332,16 +335,17 @@ int RunApply(Session& s, const ModuleSettingsRecord& settings) {
             if (!a.failures.isEmpty())
                 entry.insert(QStringLiteral("failures"), QJsonArray::fromStringList(a.failures));
             entry.insert(QStringLiteral("verdict"), a.status == ExitCode::Ok ? QStringLiteral("ok")
-                                                    : a.failures.isEmpty()   ? QStringLiteral("mismatch")
-                                                                             : QStringLiteral("failed"));
+                                                    : a.failures.isEmpty()
+                                                        ? QStringLiteral("mismatch")
+                                                        : QStringLiteral("failed"));
             entry.insert(QStringLiteral("exit"), a.status);
             a.status = WorseStatus(a.status, s.record(entry));
         }
 
         if (console.json()) {
-            QJsonObject shown{{QStringLiteral("applied"), a.confirmed},
-                              {QStringLiteral("differences"),
-                               QJsonArray::fromStringList(a.differences)}};
+            QJsonObject shown{
+                {QStringLiteral("applied"), a.confirmed},
+                {QStringLiteral("differences"), QJsonArray::fromStringList(a.differences)}};
             if (!a.failures.isEmpty()) {
                 shown.insert(QStringLiteral("error"), a.failures.join(QStringLiteral("; ")));
                 shown.insert(QStringLiteral("exit"), a.status);

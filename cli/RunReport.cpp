@@ -18,8 +18,7 @@ FileResult RunReport::open(const QString& path) {
 QJsonObject RunReport::Header(const QString& command, const QString& port, const QString& line,
                               int station) {
     return QJsonObject{
-        {QStringLiteral("time"),
-         QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+        {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
         {QStringLiteral("tool"), ToolVersion()},
         {QStringLiteral("command"), command},
         {QStringLiteral("port"), port},

@@ -28,7 +28,8 @@ std::optional<TrimPlan> PlanTrim(const CliOptions& o, const Console& console) {
         plan.channel = *ch.value;
     }
     if (!o.reference) {
-        Usage(console, QStringLiteral("trim needs --reference T, the temperature the sensor is at"));
+        Usage(console,
+              QStringLiteral("trim needs --reference T, the temperature the sensor is at"));
         return std::nullopt;
     }
     plan.reference = *o.reference;
@@ -125,7 +126,7 @@ int RunTrim(Session& s, const TrimPlan& plan) {
         QJsonObject c{{QStringLiteral("offsetBefore"), held / 10.0}};
         if (found.value.broken.at(i)) {
             console.error(QStringLiteral("trim %1: broken sensor; not trimmed").arg(name));
-            c.insert(QStringLiteral("error"), QStringLiteral("broken sensor"));
+            c.insert(QStringLiteral("refused"), QStringLiteral("broken sensor"));
             status = WorseStatus(status, ExitCode::Range);
             perChannel.insert(name, c);
             continue;
@@ -142,7 +143,7 @@ int RunTrim(Session& s, const TrimPlan& plan) {
                     .arg(QString::number(needed / 10.0, 'f', 1), QString::number(asFound, 'f', 2),
                          QString::number(plan.reference, 'f', 2), OffsetRangeText());
             console.error(QStringLiteral("trim %1: %2").arg(name, why));
-            c.insert(QStringLiteral("error"), why);
+            c.insert(QStringLiteral("refused"), why);
             status = WorseStatus(status, ExitCode::Range);
             perChannel.insert(name, c);
             continue;
@@ -203,8 +204,8 @@ int RunTrim(Session& s, const TrimPlan& plan) {
         QJsonObject c = perChannel.value(name).toObject();
         if (!toWrite.at(i)) {
             perChannel.insert(name, c);
-            lines << QStringLiteral("%1: %2").arg(name, c.value(QStringLiteral("error")).toString(
-                                                            QStringLiteral("not trimmed")));
+            lines << QStringLiteral("%1: %2").arg(
+                name, c.value(QStringLiteral("refused")).toString(QStringLiteral("not trimmed")));
             continue;
         }
         const double asLeft = left.value.degrees.at(i);
@@ -219,7 +220,8 @@ int RunTrim(Session& s, const TrimPlan& plan) {
         perChannel.insert(name, c);
         lines << QStringLiteral("%1: as found %2 (offset %3), offset written %4, as left %5, "
                                 "error %6")
-                     .arg(name, QString::number(c.value(QStringLiteral("asFound")).toDouble(), 'f', 2),
+                     .arg(name,
+                          QString::number(c.value(QStringLiteral("asFound")).toDouble(), 'f', 2),
                           OffsetText(offsets.value.at(plan.channel ? 0 : channels.at(i) - 1)),
                           OffsetText(*toWrite.at(i)), QString::number(asLeft, 'f', 2),
                           signedText(error));

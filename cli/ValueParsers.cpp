@@ -106,7 +106,8 @@ Checked<int16_t> OffsetTenths(const QString& text) {
 }
 
 Checked<QList<int>> StationList(const QString& text) {
-    static const QRegularExpression piece(QStringLiteral("^\\s*([0-9]+)\\s*(?:-\\s*([0-9]+)\\s*)?$"));
+    static const QRegularExpression piece(
+        QStringLiteral("^\\s*([0-9]+)\\s*(?:-\\s*([0-9]+)\\s*)?$"));
     const QString what = QStringLiteral("--address");
     QList<int> stations;
     const QStringList pieces = text.split(QLatin1Char(','));
@@ -114,7 +115,8 @@ Checked<QList<int>> StationList(const QString& text) {
         const auto m = piece.match(p);
         if (!m.hasMatch())
             return refuse<QList<int>>(
-                QStringLiteral("--address '%1' is not a station or a list such as 1-8,12").arg(text));
+                QStringLiteral("--address '%1' is not a station or a list such as 1-8,12")
+                    .arg(text));
         const Checked<int> first = WholeNumber(m.captured(1), 0, kStationMax, what);
         if (!first.ok())
             return refuse<QList<int>>(first.error);
@@ -150,8 +152,7 @@ Checked<double> ReferenceDegrees(const QString& text) {
                 .arg(text));
     const double t = QLocale::c().toDouble(text);
     if (t < -999.9 || t > 9999.9)
-        return refuse<double>(
-            QStringLiteral("--reference %1 is outside -999.9~9999.9").arg(text));
+        return refuse<double>(QStringLiteral("--reference %1 is outside -999.9~9999.9").arg(text));
     return accept(t);
 }
 

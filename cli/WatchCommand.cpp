@@ -1,8 +1,8 @@
 #include "CommandSupport.h"
 #include "FrameCodec.h"
 
-#include <QDateTime>
 #include "SafeFile.h"
+#include <QDateTime>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -200,8 +200,8 @@ int RunWatch(Session& s) {
                 status = WorseStatus(status, ExitCode::Port);
             } else if (!r.ok()) {
                 // The run goes on; the exit status tells that a row was missing.
-                status = WorseStatus(status,
-                                     s.fail(QStringLiteral("watch row %1").arg(rowNumber), r.error));
+                status = WorseStatus(
+                    status, s.fail(QStringLiteral("watch row %1").arg(rowNumber), r.error));
             }
         }
         // A steady rate: each round is due at start + rounds * interval; a late

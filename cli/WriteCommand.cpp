@@ -146,9 +146,10 @@ int RunWrite(Session& s, const WritePlan& p) {
         else
             written.insert(QStringLiteral("error"), s.lastFailure());
         entry.insert(QStringLiteral("writes"), QJsonArray{written});
-        entry.insert(QStringLiteral("verdict"), status == ExitCode::Ok         ? QStringLiteral("ok")
-                                                : status == ExitCode::Mismatch ? QStringLiteral("mismatch")
-                                                                               : QStringLiteral("failed"));
+        entry.insert(QStringLiteral("verdict"), status == ExitCode::Ok ? QStringLiteral("ok")
+                                                : status == ExitCode::Mismatch
+                                                    ? QStringLiteral("mismatch")
+                                                    : QStringLiteral("failed"));
         entry.insert(QStringLiteral("exit"), status);
         const int recorded = s.record(entry);
         if (recorded != ExitCode::Ok && status == ExitCode::Ok)
@@ -180,7 +181,8 @@ LineAfterRestart lineAfterRestart(Session& s) {
     LineAfterRestart after{s.lineConfig(), QString()};
     const auto baud = s.module().readBaudCode();
     const auto parity = baud.ok() ? s.module().readParityCode() : MasterResult<uint8_t>{baud.error};
-    const auto stop = parity.ok() ? s.module().readStopBitsCode() : MasterResult<uint8_t>{parity.error};
+    const auto stop =
+        parity.ok() ? s.module().readStopBitsCode() : MasterResult<uint8_t>{parity.error};
     if (!stop.ok()) {
         s.fail(QStringLiteral("restart --wait: read the line settings"), stop.error);
         after.error = s.lastFailure();
@@ -189,10 +191,11 @@ LineAfterRestart lineAfterRestart(Session& s) {
     const auto rate = BaudRateOfCode(baud.value);
     if (!rate || !IsSettableBaudRate(*rate) || !IsSettableStopBitsCode(stop.value) ||
         parity.value > 2) {
-        after.error = QStringLiteral("the module holds line settings a PC line cannot use (baud %1, "
-                                     "parity %2, stop %3)")
-                          .arg(Shown::baudText(baud.value), Shown::parityText(parity.value),
-                               Shown::stopText(stop.value));
+        after.error =
+            QStringLiteral("the module holds line settings a PC line cannot use (baud %1, "
+                           "parity %2, stop %3)")
+                .arg(Shown::baudText(baud.value), Shown::parityText(parity.value),
+                     Shown::stopText(stop.value));
         return after;
     }
     after.line.baud = *rate;
