@@ -266,14 +266,17 @@ void TestCliProduction::watchResumesWhenThePortComesBack() {
     watch.terminate();
     QVERIFY(watch.waitForFinished(5000));
     out += QString::fromUtf8(watch.readAllStandardOutput());
-    // Every row whole: readings before and after, "port lost" in between.
+    // Every row whole: readings before and after, "port lost" in between (a
+    // request under way as the simulator goes or comes back may get no reply).
     for (const QString& row : lines(out).mid(1)) {
         const QStringList cells = row.split(QLatin1Char(','));
         QCOMPARE(cells.size(), 7);
-        QVERIFY2(cells[1] == QLatin1String("21.50") || cells[1] == QLatin1String("port lost"),
+        QVERIFY2(cells[1] == QLatin1String("21.50") || cells[1] == QLatin1String("port lost") ||
+                     cells[1] == QLatin1String("no reply"),
                  qPrintable(row));
     }
-    QCOMPARE(watch.exitCode(), kPort);
+    QVERIFY2(watch.exitCode() == kPort || watch.exitCode() == kNoReply,
+             qPrintable(QString::number(watch.exitCode())));
 }
 
 void TestCliProduction::reportOfApplyToEightModules() {
