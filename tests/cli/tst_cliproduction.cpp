@@ -96,6 +96,13 @@ private slots:
 
     void restartWaitSeesTheNewLineSettings();
 
+    // On a simulated line of several modules.
+    void trimTakesOutASensorBias_data();
+    void trimTakesOutASensorBias();
+    void scanFindsExactlyTheStationsOnTheLine();
+    void watchOfALineMarksTheStationThatDrops();
+    void applyToEightStationsOfALine();
+
 private:
     bool startSim(SimProgram& sim, const QStringList& args = {}) {
         return sim.start(args, nullptr, config_.path());
@@ -466,6 +473,103 @@ void TestCliProduction::restartWaitSeesTheNewLineSettings() {
     r = programs_->cli(on(sim, {"--baud", "19200", "read", "id"}));
     QCOMPARE(r.exitCode, kOk);
     Q_UNUSED(kMismatch);
+}
+
+// A simulator that plays what a test needs, or a skip that says what it lacks.
+#define START_SIM_OR_SKIP(sim, args, what)                                                         \
+    do {                                                                                           \
+        QString why;                                                                               \
+        if (!(sim).start(args, &why, config_.path()))                                              \
+            QSKIP(qPrintable(QStringLiteral("the simulator takes no %1 (%2)").arg(what, why)));    \
+    } while (false)
+
+void TestCliProduction::trimTakesOutASensorBias_data() {
+    QTest::addColumn<QString>("bias");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("offset"); // the bias's opposite to the module's step, by hand
+    QTest::newRow("1.23 high") << "1.23" << kOk << "-1.2";
+    QTest::newRow("0.47 low") << "-0.47" << kOk << "0.5";
+    QTest::newRow("12.7 low, the range's top") << "-12.7" << kOk << "12.7";
+    QTest::newRow("15 high, beyond the range") << "15" << kRange << "0";
+}
+
+void TestCliProduction::trimTakesOutASensorBias() {
+    QFETCH(QString, bias);
+    QFETCH(int, status);
+    QFETCH(QString, offset);
+    SimProgram sim;
+    START_SIM_OR_SKIP(sim, (QStringList{"--temp", "3=25.00", "--bias", "3=" + bias}), "--bias");
+    const CliResult r = programs_->cli(on(sim, {"trim", "3", "--reference", "25.00"}));
+    QVERIFY2(r.exitCode == status, qPrintable(r.err));
+    QCOMPARE(programs_->cli(on(sim, {"read", "offset", "3"})).out.trimmed(),
+             QStringLiteral("CH3 ") + offset);
+    if (status != kOk)
+        return;
+    const CliResult check = programs_->cli(on(sim, {"read", "temp", "3", "--hundredths"}));
+    const double now = check.out.trimmed().section(QLatin1Char(' '), 1).toDouble();
+    QVERIFY2(std::fabs(now - 25.0) <= 0.05 + 1e-9, qPrintable(check.out));
+}
+
+void TestCliProduction::scanFindsExactlyTheStationsOnTheLine() {
+    SimProgram sim;
+    START_SIM_OR_SKIP(sim, (QStringList{"--stations", "2,5,9"}), "--stations");
+    const CliResult r =
+        programs_->cli(on(sim, {"--json", "--timeout", "60", "scan", "--addresses", "1-12"}));
+    QCOMPARE(r.exitCode, kOk);
+    QList<int> answered;
+    for (const QJsonValue& v : QJsonDocument::fromJson(r.out.toUtf8()).array()) {
+        if (v["answer"].toString() == QLatin1String("id"))
+            answered << v["address"].toInt();
+    }
+    QCOMPARE(answered, (QList<int>{2, 5, 9}));
+}
+
+void TestCliProduction::watchOfALineMarksTheStationThatDrops() {
+    SimProgram sim;
+    START_SIM_OR_SKIP(sim,
+                      (QStringList{"--stations", "1-16", "--drop-rate", "0.3@4", "--seed", "3"}),
+                      "--stations");
+    const CliResult r = programs_->cli(on(sim, {"--address", "1-16", "--timeout", "100", "watch",
+                                                "--count", "10", "--interval", "0"}));
+    QCOMPARE(r.exitCode, kNoReply);
+    const QStringList rows = lines(r.out).mid(1);
+    QCOMPARE(rows.size(), 160);
+    int dropped = 0;
+    for (const QString& row : rows) {
+        const QStringList cells = row.split(QLatin1Char(','));
+        QCOMPARE(cells.size(), 8);
+        const bool missing = cells[2] == QLatin1String("no reply");
+        if (cells[1] == QLatin1String("4"))
+            dropped += missing;
+        else
+            QVERIFY2(!missing, qPrintable(row));
+    }
+    QVERIFY(dropped > 0);
+    QVERIFY(dropped < 10);
+}
+
+void TestCliProduction::applyToEightStationsOfALine() {
+    SimProgram sim;
+    START_SIM_OR_SKIP(sim, (QStringList{"--stations", "1-8"}), "--stations");
+    const QString golden = work_.filePath(QStringLiteral("line-golden.ini"));
+    QVERIFY(writeFile(golden, "[CH1]\ninput-type = J\noffset = 0.4\n"));
+    const QString report = work_.filePath(QStringLiteral("line-apply.jsonl"));
+    QFile::remove(report);
+    const CliResult r =
+        programs_->cli(on(sim, {"--address", "1-8", "--report", report, "apply", golden}));
+    QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
+    const QList<QJsonObject> records = jsonLines(contents(report));
+    QCOMPARE(records.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(records[i]["station"].toInt(), i + 1);
+        QCOMPARE(records[i]["after"].toObject()["input-type"].toObject()["CH1"].toString(),
+                 QStringLiteral("J"));
+        QCOMPARE(records[i]["verdict"].toString(), QStringLiteral("ok"));
+    }
+    const CliResult read =
+        programs_->cli(on(sim, {"--address", "1-8", "--json", "read", "offset", "1"}));
+    for (const QJsonValue& v : QJsonDocument::fromJson(read.out.toUtf8()).array())
+        QCOMPARE(v["offset"].toObject()["CH1"].toDouble(), 0.4);
 }
 
 QTEST_GUILESS_MAIN(TestCliProduction)
