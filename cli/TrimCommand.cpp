@@ -8,7 +8,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <cfenv>
 #include <cmath>
 
 using namespace DeviceValues;
@@ -133,8 +132,8 @@ int RunTrim(Session& s, const TrimPlan& plan) {
         }
         const double asFound = found.value.degrees.at(i);
         c.insert(QStringLiteral("asFound"), roundedHundredths(asFound));
-        // To the module's step of 0.1 degree, halves to even.
-        std::fesetround(FE_TONEAREST);
+        // To the module's step of 0.1 degree, halves to even (lrint in the
+        // default rounding mode).
         const long needed = held + std::lrint((plan.reference - asFound) * 10.0);
         if (needed < kOffsetMinTenths || needed > kOffsetMaxTenths) {
             const QString why =

@@ -174,28 +174,28 @@ namespace {
 // The line settings the module takes when it starts again: what it holds now.
 struct LineAfterRestart {
     LineConfig line;
-    QString error; // a setting that was not read, or that a PC line cannot use
+    int status = ExitCode::Ok; // a setting not read, or one a PC line cannot use
 };
 
 LineAfterRestart lineAfterRestart(Session& s) {
-    LineAfterRestart after{s.lineConfig(), QString()};
+    LineAfterRestart after{s.lineConfig()};
     const auto baud = s.module().readBaudCode();
     const auto parity = baud.ok() ? s.module().readParityCode() : MasterResult<uint8_t>{baud.error};
     const auto stop =
         parity.ok() ? s.module().readStopBitsCode() : MasterResult<uint8_t>{parity.error};
     if (!stop.ok()) {
-        s.fail(QStringLiteral("restart --wait: read the line settings"), stop.error);
-        after.error = s.lastFailure();
+        after.status = s.fail(QStringLiteral("restart --wait: read the line settings"), stop.error);
         return after;
     }
     const auto rate = BaudRateOfCode(baud.value);
     if (!rate || !IsSettableBaudRate(*rate) || !IsSettableStopBitsCode(stop.value) ||
-        parity.value > 2) {
-        after.error =
-            QStringLiteral("the module holds line settings a PC line cannot use (baud %1, "
-                           "parity %2, stop %3)")
-                .arg(Shown::baudText(baud.value), Shown::parityText(parity.value),
-                     Shown::stopText(stop.value));
+        !ParityText(parity.value)) {
+        s.console().error(QStringLiteral("restart --wait: the module holds line settings a PC "
+                                         "line cannot use (baud %1, parity %2, stop %3); "
+                                         "nothing sent")
+                              .arg(Shown::baudText(baud.value), Shown::parityText(parity.value),
+                                   Shown::stopText(stop.value)));
+        after.status = ExitCode::Mismatch;
         return after;
     }
     after.line.baud = *rate;
@@ -213,14 +213,11 @@ int RunRestart(Session& s) {
         return opened;
     const Console& console = s.console();
     const bool wait = s.options().wait;
-    LineAfterRestart after{s.lineConfig(), QString()};
+    LineAfterRestart after{s.lineConfig()};
     if (wait) {
         after = lineAfterRestart(s);
-        if (!after.error.isEmpty()) {
-            if (s.lastFailure().isEmpty())
-                console.error(QStringLiteral("restart --wait: ") + after.error);
-            return ExitCode::NoReply;
-        }
+        if (after.status != ExitCode::Ok)
+            return after.status;
     }
     QJsonObject entry = s.reportHeader();
     auto finish = [&](int status, const QString& verdict) {

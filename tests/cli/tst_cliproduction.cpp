@@ -261,8 +261,9 @@ void TestCliProduction::watchResumesWhenThePortComesBack() {
         return done();
     };
     QVERIFY(waitFor([&] { return out.count(QStringLiteral(",21.50,")) >= 2; }));
-    sim->process().kill(); // gone without a goodbye, as an unplugged adapter
-    sim->process().waitForFinished(5000);
+    // Ended with its link taken away: a stale link could name a pty number
+    // that another program on this machine gets next.
+    QVERIFY(sim->stop(SIGTERM));
     QVERIFY(waitFor([&] { return out.contains(QStringLiteral("port lost")); }));
     QThread::msleep(500);
     sim = std::make_unique<SimProgram>();
