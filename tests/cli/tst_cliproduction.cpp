@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <cmath>
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -79,6 +80,8 @@ private slots:
     void watchOutputKeptWhenThePortFails();
     void watchOutputReplacedWhole();
     void profileFromAFifoRefusedAtOnce();
+    void watchOutputAfterAKill_data();
+    void watchOutputAfterAKill();
 
     void watchResumesWhenThePortComesBack();
 
@@ -238,6 +241,52 @@ void TestCliProduction::profileFromAFifoRefusedAtOnce() {
     const CliResult r = programs_->cli(on(sim, {"apply", fifo}), 10000);
     QCOMPARE(r.exitCode, kFailure);
     QVERIFY2(r.err.contains(fifo), qPrintable(r.err));
+}
+
+void TestCliProduction::watchOutputAfterAKill_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("replaced"); // the rows so far in FILE, or the old FILE as it was
+    QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT") << int(SIGINT) << true;
+    QTest::newRow("SIGKILL") << int(SIGKILL) << false;
+}
+
+void TestCliProduction::watchOutputAfterAKill() {
+    QFETCH(int, signalNumber);
+    QFETCH(bool, replaced);
+    const QString path = work_.filePath(QStringLiteral("killed-%1.csv").arg(signalNumber));
+    const QByteArray old("an earlier run\n");
+    QVERIFY(writeFile(path, old));
+    SimProgram sim;
+    QVERIFY(startSim(sim, {"--verbose"}));
+    QProcess watch;
+    watch.setProcessEnvironment(programs_->environment());
+    watch.start(QStringLiteral(TQM_CLI_PROGRAM),
+                on(sim, {"watch", "--interval", "50", "--output", path}));
+    QVERIFY(watch.waitForStarted(5000));
+    // Some rows in: the simulator has taken a few requests.
+    QElapsedTimer clock;
+    clock.start();
+    while (framesReceived(sim) < 4 && clock.elapsed() < 30000)
+        QTest::qWait(50);
+    QVERIFY(framesReceived(sim) >= 4);
+    ::kill(static_cast<pid_t>(watch.processId()), signalNumber);
+    QVERIFY(watch.waitForFinished(10000));
+    if (!replaced) {
+        QCOMPARE(contents(path), old);
+        return;
+    }
+    QCOMPARE(watch.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(watch.exitCode(), kOk);
+    const QStringList rows = lines(QString::fromUtf8(contents(path)));
+    QVERIFY(rows.size() >= 2);
+    QCOMPARE(rows[0], QStringLiteral("time,CH1,CH2,CH3,CH4,CH5,CH6"));
+    for (const QString& row : rows.mid(1))
+        QCOMPARE(row.split(QLatin1Char(',')).size(), 7);
+    QCOMPARE(QDir(work_.path())
+                 .entryList({QFileInfo(path).fileName() + QStringLiteral("*")}, QDir::Files)
+                 .size(),
+             1);
 }
 
 void TestCliProduction::watchResumesWhenThePortComesBack() {
