@@ -99,7 +99,7 @@ private slots:
 
     void restartWaitSeesTheNewLineSettings();
 
-    // On a simulated line of several modules.
+    // On a simulated line of several modules (the simulator's --stations).
     void trimTakesOutASensorBias_data();
     void trimTakesOutASensorBias();
     void scanFindsExactlyTheStationsOnTheLine();
@@ -525,12 +525,11 @@ void TestCliProduction::restartWaitSeesTheNewLineSettings() {
     Q_UNUSED(kMismatch);
 }
 
-// A simulator that plays what a test needs, or a skip that says what it lacks.
-#define START_SIM_OR_SKIP(sim, args, what)                                                         \
+// A simulator that plays what a test needs; its refusal in the failure.
+#define START_SIM(sim, args)                                                                       \
     do {                                                                                           \
         QString why;                                                                               \
-        if (!(sim).start(args, &why, config_.path()))                                              \
-            QSKIP(qPrintable(QStringLiteral("the simulator takes no %1 (%2)").arg(what, why)));    \
+        QVERIFY2((sim).start(args, &why, config_.path()), qPrintable(why));                        \
     } while (false)
 
 void TestCliProduction::trimTakesOutASensorBias_data() {
@@ -548,7 +547,7 @@ void TestCliProduction::trimTakesOutASensorBias() {
     QFETCH(int, status);
     QFETCH(QString, offset);
     SimProgram sim;
-    START_SIM_OR_SKIP(sim, (QStringList{"--temp", "3=25.00", "--bias", "3=" + bias}), "--bias");
+    START_SIM(sim, (QStringList{"--temp", "3=25.00", "--bias", "3=" + bias}));
     const CliResult r = programs_->cli(on(sim, {"trim", "3", "--reference", "25.00"}));
     QVERIFY2(r.exitCode == status, qPrintable(r.err));
     QCOMPARE(programs_->cli(on(sim, {"read", "offset", "3"})).out.trimmed(),
@@ -562,7 +561,7 @@ void TestCliProduction::trimTakesOutASensorBias() {
 
 void TestCliProduction::scanFindsExactlyTheStationsOnTheLine() {
     SimProgram sim;
-    START_SIM_OR_SKIP(sim, (QStringList{"--stations", "2,5,9"}), "--stations");
+    START_SIM(sim, (QStringList{"--stations", "2,5,9"}));
     const CliResult r =
         programs_->cli(on(sim, {"--json", "--timeout", "60", "scan", "--addresses", "1-12"}));
     QCOMPARE(r.exitCode, kOk);
@@ -576,9 +575,7 @@ void TestCliProduction::scanFindsExactlyTheStationsOnTheLine() {
 
 void TestCliProduction::watchOfALineMarksTheStationThatDrops() {
     SimProgram sim;
-    START_SIM_OR_SKIP(sim,
-                      (QStringList{"--stations", "1-16", "--drop-rate", "0.3@4", "--seed", "3"}),
-                      "--stations");
+    START_SIM(sim, (QStringList{"--stations", "1-16", "--drop-rate", "0.3@4", "--seed", "3"}));
     const CliResult r = programs_->cli(on(sim, {"--address", "1-16", "--timeout", "100", "watch",
                                                 "--count", "10", "--interval", "0"}));
     QCOMPARE(r.exitCode, kNoReply);
@@ -600,7 +597,7 @@ void TestCliProduction::watchOfALineMarksTheStationThatDrops() {
 
 void TestCliProduction::applyToEightStationsOfALine() {
     SimProgram sim;
-    START_SIM_OR_SKIP(sim, (QStringList{"--stations", "1-8"}), "--stations");
+    START_SIM(sim, (QStringList{"--stations", "1-8"}));
     const QString golden = work_.filePath(QStringLiteral("line-golden.ini"));
     QVERIFY(writeFile(golden, "[CH1]\ninput-type = J\noffset = 0.4\n"));
     const QString report = work_.filePath(QStringLiteral("line-apply.jsonl"));
