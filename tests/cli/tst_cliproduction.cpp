@@ -103,6 +103,7 @@ private slots:
     void trimTakesOutASensorBias_data();
     void trimTakesOutASensorBias();
     void scanFindsExactlyTheStationsOnTheLine();
+    void scanFindsEachStationAtItsOwnSpeed();
     void watchOfALineMarksTheStationThatDrops();
     void applyToEightStationsOfALine();
 
@@ -571,6 +572,26 @@ void TestCliProduction::scanFindsExactlyTheStationsOnTheLine() {
             answered << v["address"].toInt();
     }
     QCOMPARE(answered, (QList<int>{2, 5, 9}));
+}
+
+void TestCliProduction::scanFindsEachStationAtItsOwnSpeed() {
+    SimProgram sim;
+    START_SIM(sim, (QStringList{"--stations", "1-3", "--restart-ms", "600"}));
+    // Station 2 moves to 19200 and, restarted, answers there only.
+    CliResult r = programs_->cli(on(sim, {"--address", "2", "write", "baud", "19200"}));
+    QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
+    r = programs_->cli(on(sim, {"--address", "2", "restart", "--wait"}));
+    QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("answers at 19200 8N1")), qPrintable(r.out));
+    r = programs_->cli(on(
+        sim, {"--json", "--timeout", "60", "scan", "--addresses", "1-4", "--bauds", "9600,19200"}));
+    QCOMPARE(r.exitCode, kOk);
+    QStringList found;
+    for (const QJsonValue& v : QJsonDocument::fromJson(r.out.toUtf8()).array()) {
+        if (v["answer"].toString() == QLatin1String("id"))
+            found << QStringLiteral("%1@%2").arg(v["address"].toInt()).arg(v["baud"].toInt());
+    }
+    QCOMPARE(found, (QStringList{"1@9600", "3@9600", "2@19200"}));
 }
 
 void TestCliProduction::watchOfALineMarksTheStationThatDrops() {
