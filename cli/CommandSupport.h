@@ -23,6 +23,8 @@ public:
             const Console& console, RunReport* report = nullptr, const PortNameMap* names = nullptr)
         : options_(options), opener_(opener), port_(port), console_(console), report_(report),
           names_(names), station_(options.station) {}
+    // Names the station that answered a request to 0.
+    ~Session();
 
     // Opens the line with the options' settings (or these); ExitCode::Port on failure.
     int open();

@@ -14,7 +14,7 @@ Line options:
   --stop N             stop bits, 1 or 2 (default 1)
   --address N|LIST     station address 0-254 (default 1); the module also answers 0.
                        read, watch, dump and apply take a list, e.g. 1-8,12
-  --timeout MS         wait for each reply (default 500)
+  --timeout MS         wait for each reply beyond the line time (default 500)
   --retries N          further tries of a request without a sound reply (default 0)
   --json               machine-readable output (one JSON object; watch: one per row)
   --report FILE        read, write, restart, dump, apply, trim: append a JSON line
@@ -68,14 +68,17 @@ Exit status:
   0  everything asked for was done and verified
   1  a file could not be read or written
   2  usage: a bad option, command or value (nothing was sent)
-  3  port: it does not exist, may not be opened (join the group dialout), or failed
-  4  no reply: nothing sound within the time-out (after the retries)
+  3  port: it does not exist, may not be opened (join the group dialout), is in
+     use (its holder named), or failed
+  4  no reply that fits (after the retries): no reply within N ms, incomplete
+     reply, CRC error, garbled reply, reply does not fit
   5  exception: the module answered with an exception reply
   6  verify: a value read back differs from what was written (restart --wait: it
      did not go quiet; dump --strict: a value apply would refuse)
   7  range: the offset a trim needs is beyond -12.8~12.7; not written
   8  not back: after restart --wait no answer at the new line settings
   With a station list: the highest status of the stations.
+  With --json a failed run ends with {"error": ..., "station": ..., "exit": ...}.
 
 Examples:
   tqm6c250-cli --port COM17 read temp --hundredths

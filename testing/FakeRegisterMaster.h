@@ -23,6 +23,9 @@ public:
     bool silent = false;
     // Stations that never answer (a module gone quiet at its new address).
     QVector<int> silentStations;
+    // When set (a kind other than None), every request fails with it: a CRC
+    // error, a reply that does not fit, a busy line ...
+    MasterError failure;
     // Writes to these registers are answered but not kept (a module that ignores them).
     QVector<uint16_t> ignoredWrites;
 
@@ -35,6 +38,10 @@ public:
         MasterResult<QVector<uint16_t>> r;
         if (silent || silentStations.contains(station_)) {
             r.error.kind = MasterError::NoReply;
+            return r;
+        }
+        if (!failure.ok()) {
+            r.error = failure;
             return r;
         }
         for (uint16_t i = 0; i < count; ++i) {
@@ -57,6 +64,8 @@ public:
             e.kind = MasterError::NoReply;
             return e;
         }
+        if (!failure.ok())
+            return failure;
         if (!registers.contains(reg)) {
             e.kind = MasterError::Exception;
             e.exceptionCode = 0x02;
