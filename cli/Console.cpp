@@ -62,7 +62,7 @@ void Console::noteFailure(const QString& failure, int station) const {
 }
 
 void Console::finish(int exitStatus, std::optional<int> station) const {
-    if (!json_ || exitStatus == 0)
+    if (!json_ || exitStatus == 0 || failuresShown_)
         return;
     const std::optional<int> at = failureStation_ ? failureStation_ : station;
     QJsonObject failure{

@@ -32,6 +32,9 @@ public:
     // "exit": ..., "message": the line on standard error}; station is null
     // when none was named.
     void finish(int exitStatus, std::optional<int> station = std::nullopt) const;
+    // The results on standard output already carry each failure (a list of
+    // stations, each with its own): finish() adds nothing.
+    void failuresShown() const { failuresShown_ = true; }
     // Rewrites one status line on a terminal; nothing otherwise.
     void progress(const QString& text) const;
     void endProgress() const;
@@ -45,6 +48,7 @@ private:
     mutable QString failure_;
     mutable QString failureMessage_;
     mutable std::optional<int> failureStation_;
+    mutable bool failuresShown_ = false;
 };
 
 // Values to print in order: as text lines, or as one JSON object. Values of a

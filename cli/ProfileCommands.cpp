@@ -134,8 +134,10 @@ int RunDump(Session& s, const QString& file) {
         if (status == ExitCode::Port)
             break;
     }
-    if (several && console.json())
+    if (several && console.json()) {
+        console.failuresShown();
         console.line(compact(perStation));
+    }
     return worst;
 }
 
@@ -369,7 +371,9 @@ int RunApply(Session& s, const ModuleSettingsRecord& settings) {
         if (a.status == ExitCode::Port)
             break;
     }
-    if (several && console.json())
+    if (several && console.json()) {
+        console.failuresShown();
         console.line(compact(perStation));
+    }
     return worst;
 }

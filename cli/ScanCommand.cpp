@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 
 namespace {
 
@@ -50,6 +51,11 @@ int RunScan(Session& s, const CliOptions& o) {
                 console.endProgress();
                 return opened;
             }
+            // A late reply is listened for as long as an ID reply and the
+            // quiet gap after it take on the wire, not a whole time-out more:
+            // that would double the cost of every empty address.
+            s.master().setLateReplyWaitMs(
+                static_cast<int>(std::ceil((7 + 3.5) * line.bitsPerByte() * 1000.0 / line.baud)));
             for (int address = o.firstAddress; address <= o.lastAddress; ++address) {
                 console.progress(QStringLiteral("scan %1: station %2 of %3-%4, %5 found")
                                      .arg(line.describe())
