@@ -112,12 +112,13 @@ double lineWatchRate(const QString& cli, const QString& device, int stations, in
 }
 
 // The least a scan of `addresses` addresses can take at 8N1 when `present` of
-// them answer an ID read (7-byte reply) and the rest stay silent for the time-out.
+// them answer an ID read (7-byte reply) and the rest stay silent: each probe
+// its 8-byte request, the reply's line time (the time-out counts from its
+// end), the time-out for a silent one, and the quiet gap of 3.5 characters
+// before the next request.
 double scanLimitMs(int baud, int addresses, int present, int timeoutMs) {
-    const double gapBits = 3.5 * 10;
-    const double silent = ((8 * 10 + gapBits) * 1000.0 / baud) + timeoutMs;
-    const double answered = (8 + 7) * 10 * 1000.0 / baud + 2 * gapBits * 1000.0 / baud;
-    return (addresses - present) * silent + present * answered;
+    const double probe = (8 + 7 + 3.5) * 10 * 1000.0 / baud;
+    return addresses * probe + (addresses - present) * timeoutMs;
 }
 
 } // namespace
@@ -228,14 +229,14 @@ int main(int argc, char* argv[]) {
     const double scanMs =
         timedRun({cli, "--port", scanned.device, "--timeout", QString::number(kScanTimeoutMs),
                   "scan", "--addresses", "1-247"});
-    // A pty carries the request at once, so the wire's request time is not in
-    // the measured figure: what is above the time-out is the program's share
-    // (the quiet gap it keeps included).
+    // The master waits out the request's and reply's line time by the clock,
+    // so the figure on the pty is the figure on a wire.
     const double scanLimit = scanLimitMs(9600, 247, 1, kScanTimeoutMs);
     bench::printFigure("cli.scan_247.timeout_ms", kScanTimeoutMs);
     bench::printFigure("cli.scan_247.pty_ms", scanMs);
     bench::printFigure("cli.scan_247.wire_limit_ms", scanLimit);
     bench::printFigure("cli.scan_247.pty_ms_per_address", scanMs / 247);
+    bench::printFigure("cli.scan_247.share_of_limit", scanMs > 0 ? scanLimit / scanMs : NAN);
     bench::printFigure("cli.scan_247.beyond_timeout_per_address_ms", scanMs / 247 - kScanTimeoutMs);
     stopSim(scanned);
     return 0;

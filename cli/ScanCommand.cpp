@@ -51,11 +51,12 @@ int RunScan(Session& s, const CliOptions& o) {
                 console.endProgress();
                 return opened;
             }
-            // A late reply is listened for as long as an ID reply and the
-            // quiet gap after it take on the wire, not a whole time-out more:
-            // that would double the cost of every empty address.
+            // After a silent probe the line is listened to for 4.5 characters
+            // more, not a whole time-out: a reply that has begun by then is
+            // waited out by the quiet line the next request needs first, and a
+            // second time-out would double the cost of every empty address.
             s.master().setLateReplyWaitMs(
-                static_cast<int>(std::ceil((7 + 3.5) * line.bitsPerByte() * 1000.0 / line.baud)));
+                static_cast<int>(std::ceil(4.5 * line.bitsPerByte() * 1000.0 / line.baud)));
             for (int address = o.firstAddress; address <= o.lastAddress; ++address) {
                 console.progress(QStringLiteral("scan %1: station %2 of %3-%4, %5 found")
                                      .arg(line.describe())

@@ -325,7 +325,7 @@ for n in 1 4 16 32; do
     row "CLI watch of a line of $n stations at 9600: reads/s (share of the limit)" \
         "$(calc "$(v cli.line_watch.$n.reads_per_s)") ($(calc "$share" 2))" ">= 0.9: $(met 0.9 "<=" "$share")"
 done
-row "CLI scan 1-247 at 9600, time-out 50 ms, on the pty: s" "$(ratio "$(v cli.scan_247.pty_ms)" 1000)"
-row "  the same on a wire, its limit: s" "$(ratio "$(v cli.scan_247.wire_limit_ms)" 1000)"
-row "  per address beyond the time-out (the quiet gap included): ms" \
-    "$(calc "$(v cli.scan_247.beyond_timeout_per_address_ms)" 1)"
+scan_share=$(v cli.scan_247.share_of_limit)
+row "CLI scan 1-247 at 9600, time-out 50 ms: s (share of the line's limit)" \
+    "$(ratio "$(v cli.scan_247.pty_ms)" 1000) ($(calc "$scan_share" 2))" ">= 0.9: $(met 0.9 "<=" "$scan_share")"
+row "  the line's limit: s" "$(ratio "$(v cli.scan_247.wire_limit_ms)" 1000)"
