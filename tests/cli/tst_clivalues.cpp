@@ -128,6 +128,7 @@ private slots:
     void dumpWarnsOfWhatApplyRefuses();
     void applyTellsDifferencesWhenTheAddressReadBackFails();
     void applyGoesOnAtTheNextStation();
+    void reportKeepsWhatALateFailureLeft();
     void restartWaitSeesAModuleThatStaysAwake();
 
 private:
@@ -631,6 +632,39 @@ void TestCliValues::applyGoesOnAtTheNextStation() {
     QVERIFY2(r.out.contains(QStringLiteral("station 3: 1 settings written and read back")),
              qPrintable(r.out));
     QVERIFY2(r.err.contains(QStringLiteral("station 2")), qPrintable(r.err));
+}
+
+void TestCliValues::reportKeepsWhatALateFailureLeft() {
+    fillModule(fake_);
+    fake_.ignoredWrites = {REG_OFFSET + 1};
+    fake_.silentStations = {9};
+    QTemporaryFile profile;
+    QVERIFY(profile.open());
+    profile.write("[module]\naddress = 9\n[CH2]\noffset = 0.5\n");
+    profile.flush();
+    const QString report = config_.filePath(QStringLiteral("late.jsonl"));
+    QFile::remove(report);
+    const Ran r = run({"--report", report, "apply", profile.fileName()});
+    fake_.ignoredWrites.clear();
+    fake_.silentStations.clear();
+    QVERIFY(r.status != ExitCode::Ok);
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> records = file.readAll().split('\n');
+    QCOMPARE(records.size(), 2); // one line and its end
+    const QJsonObject rec = QJsonDocument::fromJson(records[0]).object();
+    QCOMPARE(rec["station"].toInt(), 1);
+    QCOMPARE(rec["id"].toInt(), 0x1234);
+    QCOMPARE(rec["before"].toObject()["offset"].toObject()["CH2"].toDouble(), 0.0);
+    QCOMPARE(rec["differences"].toArray().at(0).toString(),
+             QStringLiteral("CH2 offset: profile 0.5, module 0"));
+    const QJsonArray writes = rec["writes"].toArray();
+    QCOMPARE(writes.size(), 2);
+    QCOMPARE(writes[0]["readBack"].toString(), QStringLiteral("0"));
+    QCOMPARE(writes[1]["item"].toString(), QStringLiteral("address"));
+    QVERIFY(writes[1].toObject().contains(QStringLiteral("error")));
+    QCOMPARE(rec["verdict"].toString(), QStringLiteral("failed"));
+    QCOMPARE(rec["exit"].toInt(), r.status);
 }
 
 void TestCliValues::restartWaitSeesAModuleThatStaysAwake() {
