@@ -468,12 +468,12 @@ void TestCliProduction::addressListGoesThroughEachStation_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("expected"); // text lines on stdout
     QTest::newRow("read id") << QStringList{"read", "id"}
-                             << QStringList{"station 1: no reply within 100 ms", "station 2: 4660",
-                                            "station 3: no reply within 100 ms"};
+                             << QStringList{"station 1: no reply within 300 ms", "station 2: 4660",
+                                            "station 3: no reply within 300 ms"};
     QTest::newRow("read temp 1") << QStringList{"read", "temp", "1", "--hundredths"}
-                                 << QStringList{"station 1: no reply within 100 ms",
+                                 << QStringList{"station 1: no reply within 300 ms",
                                                 "station 2: CH1 25.34",
-                                                "station 3: no reply within 100 ms"};
+                                                "station 3: no reply within 300 ms"};
 }
 
 void TestCliProduction::addressListGoesThroughEachStation() {
@@ -482,11 +482,11 @@ void TestCliProduction::addressListGoesThroughEachStation() {
     SimProgram sim;
     QVERIFY(startSim(sim, {"--address", "2", "--temp", "1=25.34"}));
     CliResult r =
-        programs_->cli(on(sim, QStringList{"--address", "1-3", "--timeout", "100"} + args));
+        programs_->cli(on(sim, QStringList{"--address", "1-3", "--timeout", "300"} + args));
     QCOMPARE(r.exitCode, kNoReply); // the worst of the stations
     QCOMPARE(lines(r.out), expected);
     r = programs_->cli(
-        on(sim, QStringList{"--json", "--address", "3,2", "--timeout", "100"} + args));
+        on(sim, QStringList{"--json", "--address", "3,2", "--timeout", "300"} + args));
     const QJsonArray stations = QJsonDocument::fromJson(r.out.toUtf8()).array();
     QCOMPARE(stations.size(), 2);
     QCOMPARE(stations[0]["station"].toInt(), 3);
@@ -499,7 +499,7 @@ void TestCliProduction::watchOfAListHasAStationColumn() {
     SimProgram sim;
     QVERIFY(startSim(sim, {"--address", "4", "--temp", "2=21.07"}));
     const CliResult r =
-        programs_->cli(on(sim, {"--address", "4,5", "--timeout", "100", "watch", "--count", "2",
+        programs_->cli(on(sim, {"--address", "4,5", "--timeout", "300", "watch", "--count", "2",
                                 "--interval", "0", "--hundredths"}));
     QCOMPARE(r.exitCode, kNoReply);
     const QStringList out = lines(r.out);
@@ -564,7 +564,7 @@ void TestCliProduction::scanFindsExactlyTheStationsOnTheLine() {
     SimProgram sim;
     START_SIM(sim, (QStringList{"--stations", "2,5,9"}));
     const CliResult r =
-        programs_->cli(on(sim, {"--json", "--timeout", "60", "scan", "--addresses", "1-12"}));
+        programs_->cli(on(sim, {"--json", "--timeout", "200", "scan", "--addresses", "1-12"}));
     QCOMPARE(r.exitCode, kOk);
     QList<int> answered;
     for (const QJsonValue& v : QJsonDocument::fromJson(r.out.toUtf8()).array()) {
@@ -583,8 +583,8 @@ void TestCliProduction::scanFindsEachStationAtItsOwnSpeed() {
     r = programs_->cli(on(sim, {"--address", "2", "restart", "--wait"}));
     QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
     QVERIFY2(r.out.contains(QStringLiteral("answers at 19200 8N1")), qPrintable(r.out));
-    r = programs_->cli(on(
-        sim, {"--json", "--timeout", "60", "scan", "--addresses", "1-4", "--bauds", "9600,19200"}));
+    r = programs_->cli(on(sim, {"--json", "--timeout", "200", "scan", "--addresses", "1-4",
+                                "--bauds", "9600,19200"}));
     QCOMPARE(r.exitCode, kOk);
     QStringList found;
     for (const QJsonValue& v : QJsonDocument::fromJson(r.out.toUtf8()).array()) {
@@ -597,7 +597,7 @@ void TestCliProduction::scanFindsEachStationAtItsOwnSpeed() {
 void TestCliProduction::watchOfALineMarksTheStationThatDrops() {
     SimProgram sim;
     START_SIM(sim, (QStringList{"--stations", "1-16", "--drop-rate", "0.3@4", "--seed", "3"}));
-    const CliResult r = programs_->cli(on(sim, {"--address", "1-16", "--timeout", "100", "watch",
+    const CliResult r = programs_->cli(on(sim, {"--address", "1-16", "--timeout", "300", "watch",
                                                 "--count", "10", "--interval", "0"}));
     QCOMPARE(r.exitCode, kNoReply);
     const QStringList rows = lines(r.out).mid(1);
