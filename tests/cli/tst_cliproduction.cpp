@@ -78,6 +78,7 @@ private slots:
     void fullFileSystemKeepsTheOldFile_data();
     void fullFileSystemKeepsTheOldFile();
     void watchOutputKeptWhenThePortFails();
+    void watchOutputDiskFillsDuringTheRun();
     void watchOutputReplacedWhole();
     void profileFromAFifoRefusedAtOnce();
     void watchOutputAfterAKill_data();
@@ -214,6 +215,36 @@ void TestCliProduction::watchOutputKeptWhenThePortFails() {
     const CliResult r = programs_->cli(
         {"--port", "/dev/tqm-no-such-tty", "watch", "--count", "2", "--output", path});
     QCOMPARE(r.exitCode, kPort);
+    QCOMPARE(contents(path), old);
+}
+
+void TestCliProduction::watchOutputDiskFillsDuringTheRun() {
+    SmallFileSystem fs(64);
+    if (!fs.mounted())
+        QSKIP(qPrintable(fs.skipReason()));
+    const QString path = fs.path(QStringLiteral("run.csv"));
+    const QByteArray old("time,CH1,CH2,CH3,CH4,CH5,CH6\nthe last shift's rows\n");
+    QVERIFY(writeFile(path, old));
+    SimProgram sim;
+    QVERIFY(startSim(sim, {"--verbose"}));
+    QProcess watch;
+    watch.setProcessEnvironment(programs_->environment());
+    watch.start(QStringLiteral(TQM_CLI_PROGRAM),
+                on(sim, {"watch", "--interval", "20", "--output", path}));
+    QVERIFY(watch.waitForStarted(5000));
+    QElapsedTimer clock;
+    clock.start();
+    while (framesReceived(sim) < 3 && clock.elapsed() < 30000)
+        QTest::qWait(50);
+    QVERIFY(fs.fill()); // the disk fills while rows are being written
+    // The rows left in the temporary file's last page go in, then a write fails.
+    QVERIFY(watch.waitForFinished(60000));
+    QCOMPARE(watch.exitCode(), kFailure);
+    const QString err = QString::fromUtf8(watch.readAllStandardError());
+    static const QRegularExpression said(
+        QStringLiteral("%1: No space left on device after \\d+ rows")
+            .arg(QRegularExpression::escape(path)));
+    QVERIFY2(said.match(err).hasMatch(), qPrintable(err));
     QCOMPARE(contents(path), old);
 }
 
