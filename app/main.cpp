@@ -11,9 +11,11 @@ using PortLayer = Win32PortLayer;
 using PortLayer = QtSerialPortLayer;
 #endif
 #include "TickSource.h"
+#include "Translations.h"
 #include "frmMain.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     // Before QApplication, which needs a display: --help and a wrong option need none.
@@ -23,6 +25,11 @@ int main(int argc, char* argv[]) {
     // The application name stays Qt's default, the executable's base name: the settings
     // store files the remembered port under it.
     QApplication app(argc, argv);
+    // Qt's own buttons, dialogs and menus in the window's language; outlives every window.
+    Translations translations(Translations::Language::Chinese);
+    QString problem;
+    if (!translations.install(Translations::qtCatalogueFolder(), &problem))
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
 
     QApplication::setWindowIcon(AppIcon());
     // SIGTERM, SIGINT and SIGHUP close the windows as the user would: the port and its lock go.
