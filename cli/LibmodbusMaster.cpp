@@ -7,9 +7,7 @@
 #include <modbus/modbus.h>
 #include <thread>
 
-#ifdef Q_OS_WIN
-#include "win/Win32PortLayer.h"
-#else
+#ifndef Q_OS_WIN
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -25,13 +23,14 @@ using std::chrono::milliseconds;
 // A reply is at most 256 bytes; whatever comes beyond that is no reply.
 constexpr int kMaxGathered = 256;
 
-// libmodbus opens the name as it is given: on Windows COM10 and above need \\.\COMn.
+// libmodbus opens the name as it is given: on Windows COM10 and above open only as
+// the device file \\.\COMn, which does no harm to the lower ones.
 QByteArray rtuDeviceName(const QString& device) {
 #ifdef Q_OS_WIN
-    return Win32PortLayer::deviceFileName(device).toLocal8Bit();
-#else
-    return device.toLocal8Bit();
+    if (!device.isEmpty() && !device.startsWith(QLatin1String("\\\\.\\")))
+        return "\\\\.\\" + device.toLocal8Bit();
 #endif
+    return device.toLocal8Bit();
 }
 
 MasterError lineFault(const QString& detail) {
@@ -200,8 +199,9 @@ CheckedReply LibmodbusMaster::exchange(const RegisterRequest& request) {
     if (reply.error.kind == MasterError::NoReply || reply.error.kind == MasterError::Incomplete) {
         // A reply that comes after its time-out, or the rest of a cut-off one,
         // is nobody's answer: it goes before the next request does.
-        const int late = discardUntil(std::max(deadline, Clock::now()) +
-                                      milliseconds(std::max(1, line_.timeoutMs)));
+        const int lateWaitMs = lateReplyWaitMs_ >= 0 ? lateReplyWaitMs_ : line_.timeoutMs;
+        const int late =
+            discardUntil(std::max(deadline, Clock::now()) + milliseconds(std::max(1, lateWaitMs)));
         if (late > 0) {
             const QString note =
                 QStringLiteral("%1 bytes came after it and were dropped").arg(late);

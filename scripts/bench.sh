@@ -340,3 +340,13 @@ row "CLI watch at 9600 8N1: line limit, reads per second" "$(calc "$(v cli.watch
 row "CLI watch, reply held for its line time: reads/s (share)" \
     "$(calc "$(v cli.watch.paced_reads_per_s)") ($(calc "$cli_share" 2))" ">= 0.8: $(met 0.8 "<=" "$cli_share")"
 row "CLI watch on the bare pty (no line time): reads/s" "$(calc "$(v cli.watch.pty_reads_per_s)")"
+for n in 1 4 16 32; do
+    share=$(v cli.line_watch.$n.share_of_limit)
+    [ -n "$share" ] || continue
+    row "CLI watch of a line of $n stations at 9600: reads/s (share of the limit)" \
+        "$(calc "$(v cli.line_watch.$n.reads_per_s)") ($(calc "$share" 2))" ">= 0.9: $(met 0.9 "<=" "$share")"
+done
+scan_share=$(v cli.scan_247.share_of_limit)
+row "CLI scan 1-247 at 9600, time-out 50 ms: s (share of the line's limit)" \
+    "$(ratio "$(v cli.scan_247.pty_ms)" 1000) ($(calc "$scan_share" 2))" ">= 0.9: $(met 0.9 "<=" "$scan_share")"
+row "  the line's limit: s" "$(ratio "$(v cli.scan_247.wire_limit_ms)" 1000)"
