@@ -1,0 +1,90 @@
+#pragma once
+
+#include "CliOptions.h"
+#include "Console.h"
+#include "DeviceValues.h"
+#include "LineOpener.h"
+#include "ModuleClient.h"
+#include "PortResolver.h"
+#include "RunReport.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <memory>
+
+// What the commands share: the session on the line, the usage message and the
+// shown forms of the module's values.
+
+// What every command that talks to the module needs: the opened line, the
+// messages in one form, and the exit status of a failed request.
+class Session {
+public:
+    Session(const CliOptions& options, LineOpener& opener, const ResolvedPort& port,
+            const Console& console, RunReport* report = nullptr, const PortNameMap* names = nullptr)
+        : options_(options), opener_(opener), port_(port), console_(console), report_(report),
+          names_(names), station_(options.station) {}
+    // Names the station that answered a request to 0.
+    ~Session();
+
+    // Opens the line with the options' settings (or these); ExitCode::Port on failure.
+    int open();
+    int open(const LineConfig& line, bool quiet = false);
+    // Opens the port again after it went away: --port looked up afresh (a
+    // COMn link may name a new device now), no message when it fails.
+    int reopen();
+    void close() {
+        client_.reset();
+        master_.reset();
+    }
+    bool isOpen() const { return master_ != nullptr; }
+    // The station the next requests go to (one of --address's list).
+    void useStation(int station);
+    int station() const { return station_; }
+    const ResolvedPort& port() const { return port_; }
+    // The production record, when --report names one.
+    RunReport* report() const { return report_; }
+    // A record's first fields for this command at the current station.
+    QJsonObject reportHeader() const;
+    // Appends a record; a failed write is named and gives ExitCode::Failure.
+    int record(const QJsonObject& entry) const;
+    RegisterMaster& master() { return *master_; }
+    ModuleClient& module() { return *client_; }
+    const CliOptions& options() const { return options_; }
+    const Console& console() const { return console_; }
+    LineConfig lineConfig() const;
+
+    // After the station address is written: the module answers at the new
+    // address from the echo on; a master talking to station 0 is always answered.
+    void followAddress(int address);
+
+    // Names the failed request and gives its exit status.
+    int fail(const QString& what, const MasterError& error) const;
+    // What the last failed request was told ("no reply within 500 ms").
+    const QString& lastFailure() const { return lastFailure_; }
+
+private:
+    const CliOptions& options_;
+    LineOpener& opener_;
+    ResolvedPort port_;
+    const Console& console_;
+    RunReport* report_;
+    const PortNameMap* names_;
+    int station_;
+    mutable QString lastFailure_;
+    std::unique_ptr<RegisterMaster> master_;
+    std::unique_ptr<ModuleClient> client_;
+};
+
+// Shown forms shared by the commands (the texts in ShownText.h).
+namespace Shown {
+QJsonValue temperatureJson(const DeviceValues::Temperature& t);
+QJsonValue baudJson(uint8_t code);
+QJsonValue stopJson(uint8_t code);
+QJsonValue offsetJson(int16_t tenths);
+// A register of the settings shown as its quantity: "K", "9600", "-1.5", "7".
+QString registerText(uint16_t reg, uint16_t value);
+} // namespace Shown
+
+// A refused command line: the message with a pointer to --help; false.
+bool Usage(const Console& console, const QString& text);
