@@ -131,3 +131,8 @@ void Report::print(const Console& console) const {
     for (const QString& line : textLines())
         console.line(line);
 }
+
+void Console::stationResults(const QJsonArray& perStation) const {
+    failuresShown();
+    line(QString::fromUtf8(QJsonDocument(perStation).toJson(QJsonDocument::Compact)));
+}

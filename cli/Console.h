@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -35,6 +36,9 @@ public:
     // The results on standard output already carry each failure (a list of
     // stations, each with its own): finish() adds nothing.
     void failuresShown() const { failuresShown_ = true; }
+    // With --json, the results of a list of stations as one JSON array on
+    // standard output, each station's failure in its entry: failuresShown().
+    void stationResults(const QJsonArray& perStation) const;
     // Rewrites one status line on a terminal; nothing otherwise.
     void progress(const QString& text) const;
     void endProgress() const;

@@ -134,10 +134,8 @@ int RunDump(Session& s, const QString& file) {
         if (status == ExitCode::Port)
             break;
     }
-    if (several && console.json()) {
-        console.failuresShown();
-        console.line(compact(perStation));
-    }
+    if (several && console.json())
+        console.stationResults(perStation);
     return worst;
 }
 
@@ -371,9 +369,7 @@ int RunApply(Session& s, const ModuleSettingsRecord& settings) {
         if (a.status == ExitCode::Port)
             break;
     }
-    if (several && console.json()) {
-        console.failuresShown();
-        console.line(compact(perStation));
-    }
+    if (several && console.json())
+        console.stationResults(perStation);
     return worst;
 }

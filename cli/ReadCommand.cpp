@@ -208,9 +208,7 @@ int RunRead(Session& s, const ReadPlan& plan) {
         if (status == ExitCode::Port)
             break; // the line itself failed: the other stations cannot be reached
     }
-    if (several && console.json()) {
-        console.failuresShown();
-        console.line(QString::fromUtf8(QJsonDocument(perStation).toJson(QJsonDocument::Compact)));
-    }
+    if (several && console.json())
+        console.stationResults(perStation);
     return worst;
 }
