@@ -157,10 +157,16 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
         if (!checkCommandOptions(o, allowed, console) || !(write = PlanWrite(o, console)))
             return ExitCode::Usage;
     } else {
-        if (o.command == QLatin1String("watch"))
+        if (o.command == QLatin1String("watch")) {
             allowed = {QStringLiteral("--interval"), QStringLiteral("--count"),
                        QStringLiteral("--hundredths"), QStringLiteral("--output")};
-        else if (o.command == QLatin1String("scan"))
+            QString error;
+            if (!CheckMqttOptions(o.mqtt, o.commandOptions, error)) {
+                Usage(console, error);
+                return ExitCode::Usage;
+            }
+            allowed << MqttOptionNames();
+        } else if (o.command == QLatin1String("scan"))
             allowed = {QStringLiteral("--addresses"), QStringLiteral("--bauds"),
                        QStringLiteral("--parities")};
         if (o.command == QLatin1String("dump") || o.command == QLatin1String("apply"))

@@ -1,5 +1,6 @@
 #include "CommandSupport.h"
 #include "FrameCodec.h"
+#include "MqttWatchOutput.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <thread>
 
 using namespace DeviceValues;
@@ -99,7 +102,7 @@ int RunWatch(Session& s) {
             return ExitCode::Failure;
         }
     }
-    auto emitLine = [&](const QString& text) {
+    std::function<void(const QString&)> emitLine = [&](const QString& text) {
         if (file.isOpen()) {
             file.write((text + QLatin1Char('\n')).toUtf8());
             file.flush();
@@ -111,6 +114,16 @@ int RunWatch(Session& s) {
     const int opened = s.open();
     if (opened != ExitCode::Ok)
         return opened;
+
+    std::unique_ptr<MqttWatchOutput> mqtt;
+    if (o.mqtt.enabled) {
+        int started = ExitCode::Ok;
+        mqtt = MqttWatchOutput::start(o.mqtt, o.port, {o.station}, o.hundredths, console, started);
+        if (!mqtt)
+            return started;
+        if (o.mqtt.quiet)
+            emitLine = [](const QString&) {};
+    }
 
     StopOnSignals stopOnSignals;
     if (!console.json())
@@ -145,6 +158,13 @@ int RunWatch(Session& s) {
             // The run goes on; the exit status tells that a row was missing.
             status = s.fail(QStringLiteral("watch row %1").arg(rows), r.error);
         }
+        if (mqtt) {
+            mqtt->add({stamp, o.station, o.hundredths, r.ok(), r.value,
+                       r.ok() ? QString() : r.error.describe(o.line.timeoutMs)});
+            mqtt->showNotices();
+            if (mqtt->refused())
+                break;
+        }
         // A steady rate: each row is due at start + rows * interval; a late
         // row is not made up for by a burst.
         auto due = start + rows * interval;
@@ -153,6 +173,11 @@ int RunWatch(Session& s) {
             due = now;
         if (!o.count || rows < *o.count)
             sleepUntil(due);
+    }
+    if (mqtt) {
+        const int published = mqtt->finish();
+        if (published != ExitCode::Ok)
+            return published;
     }
     return status;
 }
