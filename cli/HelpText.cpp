@@ -37,12 +37,27 @@ Commands:
       --count N                  stop after N rows (default: until Ctrl-C)
       --hundredths               0.01-degree registers
       --output FILE              rows into FILE instead of standard output
+      --mqtt URL                 each sample also to an MQTT broker: mqtt://HOST[:PORT]
+                                 or mqtts://HOST[:PORT] (TLS); see MQTT below
   scan                           which stations answer, at which settings
       --addresses A-B            stations to try (default 1-254)
       --bauds LIST|all           rates to try, e.g. 9600,19200 (default --baud)
       --parities LIST|all        e.g. none,even (default --parity)
   dump [FILE]                    the configuration as a profile (INI text)
   apply FILE                     write a profile, line settings last; read back
+
+MQTT (watch --mqtt): a JSON message per station and sample on PREFIX/N/state,
+retained "online"/"offline" on PREFIX/availability (the last will) and
+PREFIX/N/availability, the drop count on PREFIX/dropped.
+  --topic PREFIX         default tqm6c250/<port name>
+  --qos 0|1              default 1 (at least once)
+  --client-id ID         default tqm6c250-<host name>-<port name>
+  --username NAME        with --password-file FILE: the password is its first line
+  --ca-file FILE         the authority of the broker's certificate (mqtts://)
+  --queue N              samples kept while the broker is away (default 10000);
+                         beyond that the newest are dropped and counted
+  --ha-discovery         Home Assistant discovery configs, one sensor a channel
+  --quiet                no rows on standard output, the broker only
 
 Every write is read back. Values are checked before anything is sent. A broken
 sensor reads as "错误" (JSON: null). New baud, parity and stop settings are
@@ -56,6 +71,7 @@ Exit status:
   4  no reply: nothing sound within the time-out (after the retries)
   5  exception: the module answered with an exception reply
   6  verify: a value read back differs from what was written
+  7  broker: the MQTT broker refused the login or its certificate is not trusted
 
 Examples:
   tqm6c250-cli --port COM17 read temp --hundredths

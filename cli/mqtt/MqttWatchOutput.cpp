@@ -21,7 +21,8 @@ const QByteArray kOffline = QByteArrayLiteral("offline");
 
 // The first line of the file, without its line end; the password never
 // appears in a message.
-bool readPassword(const QString& path, std::string& password, QString& error) {
+bool readPassword(const QString& path, std::string& password, QString& error,
+                  bool emptyAllowed = false) {
     const QFileInfo info(path);
     QFile file(path);
     if (info.exists() && !info.isFile()) {
@@ -35,7 +36,7 @@ bool readPassword(const QString& path, std::string& password, QString& error) {
     QByteArray line = file.readLine(65536);
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    if (line.isEmpty()) {
+    if (line.isEmpty() && !emptyAllowed) {
         error = QStringLiteral("--password-file %1 holds no password on its first line").arg(path);
         return false;
     }
@@ -66,9 +67,16 @@ std::unique_ptr<MqttWatchOutput> MqttWatchOutput::start(const MqttOptions& o, co
     settings.queueLimit = std::size_t(o.queueLimit);
     const QString prefix = TopicPrefix(o, port);
     settings.willTopic = AvailabilityTopic(prefix).toStdString();
-    if (!o.passwordFile.isEmpty()) {
+    // As a service, the password comes as systemd's credential mqtt-password
+    // (empty: none) unless a file is named.
+    const QString credentials = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
+    const QString credential = credentials + QStringLiteral("/mqtt-password");
+    const bool fromCredential = o.passwordFile.isEmpty() && !o.username.isEmpty() &&
+                                !credentials.isEmpty() && QFileInfo::exists(credential);
+    if (!o.passwordFile.isEmpty() || fromCredential) {
         QString error;
-        if (!readPassword(o.passwordFile, settings.password, error)) {
+        if (!readPassword(fromCredential ? credential : o.passwordFile, settings.password, error,
+                          fromCredential)) {
             console.error(error);
             exitCode = ExitCode::Failure;
             return nullptr;
