@@ -35,14 +35,17 @@ Message parseLine(const QString& line) {
     return m;
 }
 
-// QoS 1 delivers at least once: a message resent over a new connection may
-// arrive twice in a row. Each sample has its own time, so repeats are told by it.
+// QoS 1 delivers at least once: a message unconfirmed when the broker went is
+// sent again, and may arrive a second time. Each sample has its own time, so a
+// payload seen before is such a repeat.
 QList<Message> withoutRepeats(const QStringList& lines) {
     QList<Message> out;
+    QSet<QByteArray> seen;
     for (const QString& line : lines) {
         const Message m = parseLine(line);
-        if (!out.isEmpty() && out.last().payload == m.payload)
+        if (seen.contains(m.payload))
             continue;
+        seen.insert(m.payload);
         out << m;
     }
     return out;
