@@ -1,8 +1,12 @@
 #include "SettingsStore.h"
 
+#include "SafeFile.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <cstdio>
 
 const QString SettingsStore::kComPortKey = QStringLiteral("ComPort");
@@ -92,20 +96,75 @@ int SettingsStore::positionFromText(const QString& text, int count) {
     return position;
 }
 
-void SettingsStore::writeText(const QString& key, const QString& text) {
-    writeTexts({{key, text}});
+bool SettingsStore::writeText(const QString& key, const QString& text) {
+    return writeTexts({{key, text}});
 }
 
-void SettingsStore::writeTexts(const QList<QPair<QString, QString>>& keysAndTexts) {
+bool SettingsStore::writeTexts(const QList<QPair<QString, QString>>& keysAndTexts) {
     const QString path = filePath();
     if (!fileIsUsable(path))
-        return;
-    QSettings settings(path, QSettings::IniFormat);
-    for (const auto& [key, text] : keysAndTexts)
-        settings.setValue(kSection + QLatin1Char('/') + key, text);
-    settings.sync();
+        return false;
+    QString reason;
+    if (rewrite(path, keysAndTexts, reason))
+        return true;
+    std::fprintf(stderr, "%s: %s: %s; the settings file is left as it was\n",
+                 qPrintable(applicationName_), qPrintable(path), qPrintable(reason));
+    std::fflush(stderr);
+    return false;
 }
 
-void SettingsStore::writePosition(const QString& key, int position) {
-    writeText(key, QString::number(position));
+// QSettings writes its file through QSaveFile, which on a full disk can report
+// success over a truncated file. So QSettings writes a copy beside it, the copy
+// is read back, and only a copy that holds every key goes over the file.
+bool SettingsStore::rewrite(const QString& path, const QList<QPair<QString, QString>>& keysAndTexts,
+                            QString& reason) const {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        reason = QStringLiteral("cannot make the folder %1").arg(folder);
+        return false;
+    }
+    QByteArray old;
+    if (QFileInfo::exists(path)) {
+        const FileResult read = ReadRegularFile(path, kMaxFileBytes, old);
+        if (!read.ok) {
+            reason = read.reason;
+            return false;
+        }
+    }
+    QTemporaryFile copy(folder + QStringLiteral("/.settings-XXXXXX"));
+    if (!copy.open() || copy.write(old) != old.size() || !copy.flush()) {
+        reason = copy.errorString();
+        return false;
+    }
+    copy.close();
+    {
+        QSettings settings(copy.fileName(), QSettings::IniFormat);
+        for (const auto& [key, text] : keysAndTexts)
+            settings.setValue(kSection + QLatin1Char('/') + key, text);
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            reason = QStringLiteral("the settings could not be written");
+            return false;
+        }
+    }
+    const QSettings check(copy.fileName(), QSettings::IniFormat);
+    for (const auto& [key, text] : keysAndTexts) {
+        if (check.value(kSection + QLatin1Char('/') + key).toString() != text) {
+            reason = QStringLiteral("the settings could not be written in full (disk full?)");
+            return false;
+        }
+    }
+    QByteArray written;
+    const FileResult read = ReadRegularFile(copy.fileName(), 2 * kMaxFileBytes, written);
+    if (!read.ok) {
+        reason = read.reason;
+        return false;
+    }
+    const FileResult replaced = ReplaceFile(path, written);
+    reason = replaced.reason;
+    return replaced.ok;
+}
+
+bool SettingsStore::writePosition(const QString& key, int position) {
+    return writeText(key, QString::number(position));
 }

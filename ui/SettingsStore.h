@@ -27,8 +27,8 @@ public:
     // (a decimal number from 0 to count - 1), else 0.
     int readPosition(const QString& key, int count) const;
     // Stores the position as decimal text. A store that cannot be written is
-    // left as it was and nothing is reported.
-    void writePosition(const QString& key, int position);
+    // left as it was, and that is said on stderr; gives whether it was written.
+    bool writePosition(const QString& key, int position);
     // The stored text, or an empty one when it is missing, not a text or far
     // longer than anything the window writes.
     QString readText(const QString& key) const;
@@ -36,9 +36,10 @@ public:
     QStringList readTexts(const QStringList& keys) const;
     // What readPosition makes of a stored text.
     static int positionFromText(const QString& text, int count);
-    void writeText(const QString& key, const QString& text);
-    // Several keys in the given order, with one rewrite of the file.
-    void writeTexts(const QList<QPair<QString, QString>>& keysAndTexts);
+    bool writeText(const QString& key, const QString& text);
+    // Several keys in the given order, with one rewrite of the file: the whole
+    // new file or, on a failure (a full disk), the old one as it was.
+    bool writeTexts(const QList<QPair<QString, QString>>& keysAndTexts);
 
     // Where the file is, or would be.
     QString filePath() const;
@@ -52,6 +53,8 @@ public:
 private:
     // Whether the file may be opened; reports a refusal once.
     bool fileIsUsable(const QString& path) const;
+    bool rewrite(const QString& path, const QList<QPair<QString, QString>>& keysAndTexts,
+                 QString& reason) const;
 
     QString applicationName_;
     mutable bool refusalReported_ = false;

@@ -1,6 +1,8 @@
 #include "SettingsStore.h"
+#include "SmallFileSystem.h"
 #include "TempConfigHome.h"
 
+#include <QSettings>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -153,6 +155,30 @@ private slots:
         QCOMPARE(store.readPosition(SettingsStore::kBaudrateKey, 12), 5);
         store.writePosition(SettingsStore::kBaudrateKey, 6);
         QCOMPARE(folder_.value(SettingsStore::kBaudrateKey), QStringLiteral("6"));
+    }
+
+    // A full disk: the file keeps what it held, and the write says it failed.
+    void fullDiskKeepsTheOldFile() {
+        SmallFileSystem fs(64);
+        if (!fs.mounted())
+            QSKIP(qPrintable(fs.skipReason()));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, fs.path(QString()));
+        SettingsStore store;
+        QVERIFY(store.writeTexts({{SettingsStore::kComPortNameKey, QStringLiteral("COM91")},
+                                  {SettingsStore::kBaudrateKey, QStringLiteral("5")}}));
+        QFile file(store.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QVERIFY(before.contains("COM91"));
+        QVERIFY(fs.fill());
+
+        QVERIFY(!store.writeTexts({{SettingsStore::kComPortNameKey, QStringLiteral("COM92")},
+                                   {SettingsStore::kBaudrateKey, QStringLiteral("6")}}));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(store.readText(SettingsStore::kComPortNameKey), QStringLiteral("COM91"));
+        folder_.activate();
     }
 
 private:
