@@ -121,7 +121,8 @@ int RunWatch(Session& s) {
         mqtt = MqttWatchOutput::start(o.mqtt, o.port, {o.station}, o.hundredths, console, started);
         if (!mqtt)
             return started;
-        if (o.mqtt.quiet)
+        // --quiet keeps the rows off standard output; a file named by --output still gets them.
+        if (o.mqtt.quiet && o.output.isEmpty())
             emitLine = [](const QString&) {};
     }
 

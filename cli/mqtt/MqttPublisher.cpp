@@ -70,10 +70,14 @@ bool MqttPublisher::start(std::string& error) {
         error = "MQTT broker " + brokerName(settings_) + ": " + mosquitto_strerror(rc);
         return false;
     }
-    // Any other failure of the first attempt is retried by the loop thread.
-    if (rc != MOSQ_ERR_SUCCESS)
+    // Any other failure of the first attempt is retried by the loop thread;
+    // there is no answer to wait for meanwhile.
+    if (rc != MOSQ_ERR_SUCCESS) {
+        std::lock_guard<std::mutex> lock(mutex_);
         notice(brokerName(settings_) + " not reached (" + mosquitto_strerror(rc) +
                "); trying again");
+        answered_ = true;
+    }
     rc = mosquitto_loop_start(mosq_);
     if (rc != MOSQ_ERR_SUCCESS) {
         error = std::string("cannot start the MQTT thread: ") + mosquitto_strerror(rc);
