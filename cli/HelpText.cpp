@@ -54,8 +54,9 @@ PREFIX/N/availability, the drop count on PREFIX/dropped.
   --client-id ID         default tqm6c250-<host name>-<port name>
   --username NAME        with --password-file FILE: the password is its first line
   --ca-file FILE         the authority of the broker's certificate (mqtts://)
-  --queue N              samples kept while the broker is away (default 10000);
-                         beyond that the newest are dropped and counted
+  --queue N              samples kept while the broker is away (default 10000,
+                         at most 1000000); beyond that the newest are dropped
+                         and counted
   --ha-discovery         Home Assistant discovery configs, one sensor a channel
   --quiet                no rows on standard output, the broker only
 

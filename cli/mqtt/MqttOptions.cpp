@@ -66,7 +66,8 @@ bool applyValue(const QString& name, const QString& value, MqttOptions& o, QStri
         return true;
     }
     if (name == QLatin1String("--queue"))
-        return wholeNumber(name, value, 1, 10000000, o.queueLimit, error);
+        // A sample's message is some 200 bytes: a million is 200 MB at most.
+        return wholeNumber(name, value, 1, 1000000, o.queueLimit, error);
     if (value.isEmpty()) {
         error = QStringLiteral("%1 needs a value").arg(name);
         return false;

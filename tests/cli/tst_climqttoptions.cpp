@@ -78,6 +78,8 @@ void TestCliMqttOptions::refused_data() {
     QTest::newRow("path") << QStringList{"--mqtt", "mqtt://127.0.0.1/x"} << "--mqtt";
     QTest::newRow("qos 2") << QStringList{"--mqtt", "mqtt://h", "--qos", "2"} << "--qos";
     QTest::newRow("queue 0") << QStringList{"--mqtt", "mqtt://h", "--queue", "0"} << "--queue";
+    QTest::newRow("queue beyond a million")
+        << QStringList{"--mqtt", "mqtt://h", "--queue", "1000001"} << "--queue";
     QTest::newRow("wildcard topic")
         << QStringList{"--mqtt", "mqtt://h", "--topic", "a/+/b"} << "--topic";
     QTest::newRow("topic of slashes")
