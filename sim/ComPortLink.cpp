@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 ComPortLink::~ComPortLink() {
     remove();
@@ -45,12 +46,51 @@ QList<int> ComPortLink::removeStaleLinks() const {
 
 std::optional<int> ComPortLink::firstFreeNumber(int from) const {
     for (int n = from; n <= 255; ++n) {
-        // exists() follows the link, so a dangling one counts as free.
-        if (!QFileInfo(map_.linkPath(n)).exists()) {
+        // A simulator's link to a device that is gone counts as free; the
+        // user's links, even dangling ones (an adapter unplugged), do not.
+        const QFileInfo at(map_.linkPath(n));
+        if (mayTake(n) && !(at.isSymLink() && at.exists())) {
             return n;
         }
     }
     return std::nullopt;
+}
+
+bool ComPortLink::mayTake(int number, QString* why) const {
+    const QString path = map_.linkPath(number);
+    const QString name = QStringLiteral("com%1").arg(number);
+    auto refuse = [&](const QString& what) {
+        if (why) {
+            *why = QStringLiteral("%1 is %2; it is left as it is (pick another --com)")
+                       .arg(name, what);
+        }
+        return false;
+    };
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        return true; // nothing there
+    }
+    if (S_ISLNK(st.st_mode)) {
+        const auto owner = LinkOwner::read(ownerRecordPath(number));
+        if (owner && linkPointsAt(number, owner->device)) {
+            return true; // a simulator's: running ones are refused by create()
+        }
+        const QString target = QFileInfo(path).symLinkTarget();
+        return refuse(QStringLiteral("a link to %1 made by someone else").arg(target));
+    }
+    if (S_ISREG(st.st_mode)) {
+        return refuse(QStringLiteral("a regular file"));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return refuse(QStringLiteral("a folder"));
+    }
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        return refuse(QStringLiteral("a device node"));
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        return refuse(QStringLiteral("a FIFO"));
+    }
+    return refuse(QStringLiteral("a socket or another special file"));
 }
 
 bool ComPortLink::isServedByRunningSimulator(int number, qint64* pid) const {
@@ -67,6 +107,9 @@ bool ComPortLink::isServedByRunningSimulator(int number, qint64* pid) const {
 
 bool ComPortLink::create(int number, const QString& device, QString* error) {
     remove();
+    if (!mayTake(number, error)) {
+        return false;
+    }
     qint64 owner = 0;
     if (isServedByRunningSimulator(number, &owner)) {
         *error = QStringLiteral("COM%1 belongs to a simulator that is running (pid %2)")
@@ -84,7 +127,19 @@ bool ComPortLink::create(int number, const QString& device, QString* error) {
     if (!LinkOwner::thisProcess(device).write(ownerRecordPath(number), error)) {
         return false;
     }
-    if (!map_.createLink(number, device, error)) {
+    // Only a simulator's own link is replaced; into a free place the link goes
+    // with symlink(2), which fails rather than replace what the user put there
+    // since it was looked at.
+    const QString path = map_.linkPath(number);
+    bool linked = false;
+    if (QFileInfo(path).isSymLink()) {
+        linked = map_.createLink(number, device, error);
+    } else if (!(linked = QFile::link(device, path))) {
+        *error = QStringLiteral("cannot link %1 to %2 (com%3 was taken meanwhile?)")
+                     .arg(path, device)
+                     .arg(number);
+    }
+    if (!linked) {
         QFile::remove(ownerRecordPath(number));
         return false;
     }
@@ -98,7 +153,7 @@ bool ComPortLink::createAtFirstFree(int from, const QString& device, QString* er
         if (create(*number, device, error)) {
             return true;
         }
-        if (!isServedByRunningSimulator(*number)) {
+        if (!isServedByRunningSimulator(*number) && mayTake(*number)) {
             return false; // a failure of its own kind, which the next number shares
         }
     }

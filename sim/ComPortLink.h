@@ -31,10 +31,16 @@ public:
     std::optional<int> firstFreeNumber(int from) const;
     // Whether comN is the link of another simulator that still runs.
     bool isServedByRunningSimulator(int number, qint64* pid = nullptr) const;
-    // Refuses a number whose link a running simulator owns.
+    // What is at comN and whether a simulator may put its link there: nothing,
+    // or a simulator's link (this one's, or one whose simulator is gone). Any
+    // other thing is the user's (a link to their adapter, a file): refused,
+    // with what is there named in why.
+    bool mayTake(int number, QString* why = nullptr) const;
+    // Refuses a number whose link a running simulator owns or that holds
+    // anything a simulator did not make; that is left as it is.
     bool create(int number, const QString& device, QString* error);
     // The first free number from `from` on: one taken meanwhile by a simulator
-    // started at the same moment is passed over.
+    // started at the same moment, or held by the user, is passed over.
     bool createAtFirstFree(int from, const QString& device, QString* error);
     void remove();
 

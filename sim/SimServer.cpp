@@ -8,8 +8,16 @@
 
 SimServer::SimServer(LineEndpoint& line, SimulatedModule& module, FaultInjector& faults,
                      QObject* parent)
-    : QObject(parent), line_(line), module_(module), faults_(faults),
-      notifier_(line.fd(), QSocketNotifier::Read), garbler_(faults.options().seed) {
+    : SimServer(line, std::make_unique<SimulatedLine>(module, faults), parent) {}
+
+SimServer::SimServer(LineEndpoint& line, std::unique_ptr<SimulatedLine> lineOfOne, QObject* parent)
+    : SimServer(line, *lineOfOne, parent) {
+    ownLine_ = std::move(lineOfOne);
+}
+
+SimServer::SimServer(LineEndpoint& line, SimulatedLine& modules, QObject* parent)
+    : QObject(parent), line_(line), modules_(modules), notifier_(line.fd(), QSocketNotifier::Read),
+      garbler_(modules.faults(0).options().seed) {
     notifier_.setEnabled(false);
     gapTimer_.setSingleShot(true);
     gapTimer_.setTimerType(Qt::PreciseTimer);
@@ -22,21 +30,25 @@ SimServer::SimServer(LineEndpoint& line, SimulatedModule& module, FaultInjector&
 }
 
 void SimServer::start(int baud) {
-    moduleBaud_ = baud;
+    lineBaud_ = baud;
+    modules_.setAllBauds(baud);
     gapTimer_.setInterval(QuietGapMs(baud));
     notifier_.setEnabled(true);
     restartNoise();
 }
 
 void SimServer::setFaultOptions(const FaultOptions& options) {
-    faults_.setOptions(options);
+    for (int i = 0; i < modules_.size(); ++i) {
+        modules_.faults(i).setOptions(options);
+    }
     garbler_.reseed(options.seed);
     restartNoise();
 }
 
 void SimServer::restartNoise() {
     noiseTimer_.stop();
-    const FaultOptions& options = faults_.options();
+    // Noise on the line is the line's, not a module's: the first one's options say.
+    const FaultOptions& options = modules_.faults(0).options();
     if (options.noiseBurstIntervalMs > 0 && options.noiseBurstBytes > 0) {
         noiseClock_.start();
         noiseTimer_.start(options.noiseBurstIntervalMs);
@@ -74,27 +86,75 @@ void SimServer::onQuietGap() {
     }
     const QByteArray& frame = gathering.frame;
     emit frameReceived(frame);
+    if (modules_.size() == 1) {
+        serveModule(frame);
+    } else {
+        serveLine(frame);
+    }
+}
+
+void SimServer::serveModule(const QByteArray& frame) {
+    if (!modules_.isConnected(0)) {
+        return;
+    }
+    SimulatedModule& module = modules_.module(0);
+    const int moduleBaud = modules_.baud(0);
     // Read for each request: the client may change its speed at any time.
     const std::optional<int> clientBaud = speedCheck_ ? line_.peerLineSpeed() : std::nullopt;
-    const bool mismatch = clientBaud && *clientBaud != moduleBaud_;
-    const int restartsBefore = module_.restartCount();
-    const auto reply = mismatch ? module_.replyWithoutActing(frame) : module_.handleFrame(frame);
-    if (module_.restartCount() != restartsBefore) {
-        QTimer::singleShot(static_cast<int>(module_.restartSilenceMs()), this,
-                           &SimServer::finishRestart);
+    const bool mismatch = clientBaud && *clientBaud != moduleBaud;
+    const int restartsBefore = module.restartCount();
+    const auto reply = mismatch ? module.replyWithoutActing(frame) : module.handleFrame(frame);
+    if (module.restartCount() != restartsBefore) {
+        QTimer::singleShot(static_cast<int>(module.restartSilenceMs()), this,
+                           [this] { finishRestart(0); });
     }
     if (!reply) {
         return;
     }
     emit replyComposed(*reply);
-    QVector<LineWrite> writes = faults_.shape(*reply);
+    QVector<LineWrite> writes = modules_.faults(0).shape(*reply);
     if (writes.isEmpty()) {
         emit replyDropped(*reply);
         return;
     }
     if (mismatch) {
-        emit speedMismatch(*clientBaud, moduleBaud_);
+        emit speedMismatch(*clientBaud, moduleBaud);
         writes = garbler_.garble(writes);
+    }
+    queueWrites(writes);
+}
+
+void SimServer::serveLine(const QByteArray& frame) {
+    // The line runs at the speed the client set on its end where the line
+    // tells it, else at the one it was started with.
+    std::optional<int> lineBaud;
+    if (speedCheck_) {
+        lineBaud = line_.peerLineSpeed().value_or(lineBaud_);
+    }
+    const SimulatedLine::Outcome outcome = modules_.hear(frame, lineBaud);
+    for (int station : outcome.misheard) {
+        emit stationMisheard(modules_.module(station).stationAddress(), modules_.baud(station),
+                             *lineBaud);
+    }
+    for (int station : outcome.restarted) {
+        QTimer::singleShot(static_cast<int>(modules_.module(station).restartSilenceMs()), this,
+                           [this, station] { finishRestart(station); });
+    }
+    for (const QByteArray& reply : outcome.composed) {
+        emit replyComposed(reply);
+    }
+    for (const QByteArray& reply : outcome.dropped) {
+        emit replyDropped(reply);
+    }
+    if (outcome.collided) {
+        emit repliesCollided(outcome.writes.value(0).bytes);
+    }
+    queueWrites(outcome.writes);
+}
+
+void SimServer::queueWrites(const QVector<LineWrite>& writes) {
+    if (writes.isEmpty()) {
+        return;
     }
     const bool idle = queue_.empty() && !writeTimer_.isActive();
     queue_.insert(queue_.end(), writes.begin(), writes.end());
@@ -115,20 +175,27 @@ void SimServer::writeNext() {
 }
 
 void SimServer::onNoiseTick() {
-    const int forMs = faults_.options().noiseBurstForMs;
+    FaultInjector& lineFaults = modules_.faults(0);
+    const int forMs = lineFaults.options().noiseBurstForMs;
     if (forMs > 0 && noiseClock_.elapsed() >= forMs) {
         noiseTimer_.stop();
         return;
     }
-    writeLine(faults_.noiseBurst());
+    writeLine(lineFaults.noiseBurst());
 }
 
-void SimServer::finishRestart() {
+void SimServer::finishRestart(int station) {
     // The module comes back with the line settings its registers now hold.
-    const LineSettings settings = ModuleLineSettings(module_);
+    const LineSettings settings = ModuleLineSettings(modules_.module(station));
+    if (modules_.size() > 1) {
+        // The line is shared: the others keep their speed, and so does the port.
+        modules_.setBaud(station, settings.baud);
+        emit restartFinished();
+        return;
+    }
     QString error;
     if (line_.applyLineSettings(settings, &error)) {
-        moduleBaud_ = settings.baud;
+        modules_.setBaud(station, settings.baud);
         gapTimer_.setInterval(QuietGapMs(settings.baud));
     }
     emit restartFinished();

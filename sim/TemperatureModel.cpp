@@ -21,10 +21,7 @@ int32_t TemperatureModel::driftAt(const Drift& d, uint32_t elapsedMs) {
 }
 
 int32_t TemperatureModel::channelHundredths(int ch, uint32_t elapsedMs) const {
-    if (pinned_[ch]) {
-        return *pinned_[ch];
-    }
-    return driftAt(channels_[ch], elapsedMs);
+    return (pinned_[ch] ? *pinned_[ch] : driftAt(channels_[ch], elapsedMs)) + bias_[ch];
 }
 
 int16_t TemperatureModel::deviceTenths(uint32_t elapsedMs) const {

@@ -10,6 +10,7 @@
 #include "ShutdownSignals.h"
 #include "SimOptions.h"
 #include "SimServer.h"
+#include "SimulatedLine.h"
 #include "SimulatedModule.h"
 #include "TickSource.h"
 
@@ -22,6 +23,33 @@ namespace {
 void say(FILE* stream, const QString& text) {
     std::fputs(qPrintable(text + QLatin1Char('\n')), stream);
     std::fflush(stream);
+}
+
+void setUp(SimulatedModule& module, const StationSetup& setup) {
+    for (int ch : setup.brokenChannels) {
+        module.setBroken(ch, true);
+    }
+    for (const auto& pin : setup.pinnedTemperatures) {
+        module.sensors().pinChannel(pin.first, pin.second);
+    }
+    for (const auto& bias : setup.biases) {
+        module.sensors().setBias(bias.first, bias.second);
+    }
+}
+
+// "1-4, 9" for the banner.
+QString stationText(const QList<int>& stations) {
+    QStringList parts;
+    for (int i = 0; i < stations.size();) {
+        int j = i;
+        while (j + 1 < stations.size() && stations[j + 1] == stations[j] + 1) {
+            ++j;
+        }
+        parts << (j == i ? QString::number(stations[i])
+                         : QStringLiteral("%1-%2").arg(stations[i]).arg(stations[j]));
+        i = j + 1;
+    }
+    return parts.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -57,15 +85,13 @@ int main(int argc, char* argv[]) {
     }
 
     SystemTickSource ticks;
-    SimulatedModule module(ticks, options.module);
-    for (int ch : options.brokenChannels) {
-        module.setBroken(ch, true);
+    const QList<int> stations = StationAddresses(options);
+    SimulatedLine modules;
+    for (int station : stations) {
+        const StationSetup setup = SetupOfStation(options, station);
+        setUp(modules.addStation(ticks, setup.module, setup.faults, options.line.baud), setup);
     }
-    for (const auto& pin : options.pinnedTemperatures) {
-        module.sensors().pinChannel(pin.first, pin.second);
-    }
-    FaultInjector faults(options.faults);
-    SimServer server(*line, module, faults);
+    SimServer server(*line, modules);
     server.setLineSpeedCheck(options.checkLineSpeed);
 
     ComPortLink link;
@@ -109,6 +135,19 @@ int main(int argc, char* argv[]) {
                             .arg(bytes)
                             .arg(FrameGatherer::kMaxFrameBytes));
         });
+        QObject::connect(&server, &SimServer::repliesCollided, [](const QByteArray& bytes) {
+            say(stderr, QStringLiteral("collision: several modules answered at once, the line "
+                                       "carries %1")
+                            .arg(GetHEXString(bytes)));
+        });
+        QObject::connect(&server, &SimServer::stationMisheard,
+                         [](int station, int moduleBaud, int lineBaud) {
+                             say(stderr, QStringLiteral("station %1 is at %2 bit/s, the line at "
+                                                        "%3: noise to it, no reply")
+                                             .arg(station)
+                                             .arg(moduleBaud)
+                                             .arg(lineBaud));
+                         });
         QObject::connect(&server, &SimServer::speedMismatch, [](int clientBaud, int moduleBaud) {
             say(stderr, QStringLiteral("speed mismatch: the client is at %1 bit/s, the module at "
                                        "%2: request not acted on, reply garbled")
@@ -121,19 +160,28 @@ int main(int argc, char* argv[]) {
 
     // The first line on stdout is for scripts: the port to pick and the device.
     say(stdout, QStringLiteral("%1 %2").arg(portName, line->devicePath()));
-    say(stderr, QStringLiteral("TQM6C250 simulator, station address %1, %2 bit/s; %3. "
-                               "Ctrl-C ends it.")
-                    .arg(module.stationAddress())
-                    .arg(options.line.baud)
-                    .arg(options.link ? QStringLiteral("pick %1 and the PC speed %2 in the tool")
-                                            .arg(portName)
-                                            .arg(options.line.baud)
-                                      : QStringLiteral("serving %1").arg(line->devicePath())));
+    say(stderr,
+        QStringLiteral("TQM6C250 simulator, %1, %2 bit/s; %3. "
+                       "Ctrl-C ends it.")
+            .arg(stations.size() == 1 ? QStringLiteral("station address %1").arg(stations.front())
+                                      : QStringLiteral("a line of %1 modules at stations %2")
+                                            .arg(stations.size())
+                                            .arg(stationText(stations)))
+            .arg(options.line.baud)
+            .arg(options.link ? QStringLiteral("pick %1 and the PC speed %2 in the tool")
+                                    .arg(portName)
+                                    .arg(options.line.baud)
+                              : QStringLiteral("serving %1").arg(line->devicePath())));
 
     const int code = QCoreApplication::exec();
     link.remove();
     if (options.dumpOnExit) {
-        std::fputs(qPrintable(RegisterDump(module)), stdout);
+        for (int i = 0; i < modules.size(); ++i) {
+            if (modules.size() > 1) {
+                say(stdout, QStringLiteral("# station %1").arg(stations[i]));
+            }
+            std::fputs(qPrintable(RegisterDump(modules.module(i))), stdout);
+        }
         std::fflush(stdout);
     }
     return code;

@@ -7,8 +7,10 @@
 #include "ManualTickSource.h"
 #include "PortNameMap.h"
 #include "SimServer.h"
+#include "SimulatedLine.h"
 #include "SimulatedModule.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -43,6 +45,42 @@ private:
     ManualTickSource ticks_{1000};
     SimulatedModule module_;
     FaultInjector faults_;
+    std::unique_ptr<PtyEndpoint> pty_;
+    std::unique_ptr<SimServer> server_;
+};
+
+// A line of simulated modules served in this process on one pty, each at
+// its own station, on one clock that stands still unless the test moves it.
+// A module can be pulled off the line and put back while the rest serve on.
+class InProcessLine {
+public:
+    explicit InProcessLine(const QList<int>& stations);
+    ~InProcessLine();
+
+    // Serves the line at 9600 on a new pty, with the line-speed check on: a
+    // module set to another speed (and restarted) falls silent.
+    bool serve(QString* error);
+    // serve(), and comN in the map points at the pty.
+    bool plug(const PortNameMap& map, int32_t port, QString* error);
+    void unplug();
+
+    // The module at this station address (it must be on the line).
+    SimulatedModule& station(int address);
+    FaultInjector& faults(int address);
+    void pullOut(int address);
+    void putBack(int address);
+
+    ManualTickSource& ticks() { return ticks_; }
+    SimulatedLine& line() { return line_; }
+    SimServer* server() const { return server_.get(); }
+    QString devicePath() const { return pty_ ? pty_->devicePath() : QString(); }
+
+private:
+    int indexOf(int address) const;
+    void startServing(std::unique_ptr<PtyEndpoint> pty);
+
+    ManualTickSource ticks_{1000};
+    SimulatedLine line_;
     std::unique_ptr<PtyEndpoint> pty_;
     std::unique_ptr<SimServer> server_;
 };

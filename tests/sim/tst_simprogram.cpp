@@ -5,6 +5,7 @@
 
 #include "FrameCodec.h"
 #include "Mbpoll.h"
+#include "PtyPair.h"
 #include "SimProgram.h"
 
 #include <QElapsedTimer>
@@ -116,6 +117,8 @@ private slots:
     void staleLinkOfAKilledSimulatorIsRemovedByTheNext();
     void linkOfARunningSimulatorIsKept();
     void relinkedPortOfAKilledSimulatorIsLeftAlone();
+    void comNTheUserMadeIsRefusedAndLeftAlone_data();
+    void comNTheUserMadeIsRefusedAndLeftAlone();
     void gaplessStreamNeitherGrowsMemoryNorSilencesIt();
     void endsAtOnceWhenToldMidStream();
     void dumpsRegistersOnExit();
@@ -158,9 +161,16 @@ void TestSimProgram::defaultNumberSkipsPortsInUse() {
     QTemporaryDir config;
     const QString ports = config.path() + QStringLiteral("/tqm6c250/ports");
     QVERIFY(QDir().mkpath(ports));
-    // COM90 names a device that exists; COM91 one that is gone (a killed simulator's).
+    // COM90 names a device that exists; COM91 one that is gone, with the
+    // record of a simulator that is gone too (this test's pid, another start
+    // time): a killed simulator's.
     QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports + QStringLiteral("/com90")));
     QVERIFY(QFile::link(QStringLiteral("/dev/pts/no-such-pty"), ports + QStringLiteral("/com91")));
+    QFile record(ports + QStringLiteral("/com91.pid"));
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    record.write(QByteArray::number(QCoreApplication::applicationPid()) +
+                 " 1 /dev/pts/no-such-pty\n");
+    record.close();
     SimProgram sim;
     QVERIFY(sim.start({}, nullptr, config.path()));
     QCOMPARE(sim.port(), QStringLiteral("COM91"));
@@ -286,6 +296,82 @@ void TestSimProgram::relinkedPortOfAKilledSimulatorIsLeftAlone() {
     QCOMPARE(QFileInfo(com95).symLinkTarget(), QStringLiteral("/dev/null"));
     QVERIFY(next.stop(SIGTERM));
     QCOMPARE(QFileInfo(com95).symLinkTarget(), QStringLiteral("/dev/null"));
+}
+
+void TestSimProgram::comNTheUserMadeIsRefusedAndLeftAlone_data() {
+    QTest::addColumn<QString>("kind");   // "link", "file" or "folder"
+    QTest::addColumn<QString>("target"); // of a link; "PTY": a pty the test holds
+    QTest::addColumn<QString>("named");  // in the refusal; PTY as above
+
+    QTest::newRow("link to /dev/null") << "link"
+                                       << "/dev/null"
+                                       << "com90 is a link to /dev/null made by someone else";
+    QTest::newRow("link to a pty of the test") << "link"
+                                               << "PTY"
+                                               << "com90 is a link to PTY made by someone else";
+    QTest::newRow("link to an adapter unplugged")
+        << "link"
+        << "/dev/ttyUSB-unplugged"
+        << "com90 is a link to /dev/ttyUSB-unplugged made by someone else";
+    QTest::newRow("regular file") << "file" << QString() << "com90 is a regular file";
+    QTest::newRow("folder") << "folder" << QString() << "com90 is a folder";
+}
+
+void TestSimProgram::comNTheUserMadeIsRefusedAndLeftAlone() {
+    QFETCH(QString, kind);
+    QFETCH(QString, target);
+    QFETCH(QString, named);
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    target.replace(QLatin1String("PTY"), pty.slavePath());
+    named.replace(QLatin1String("PTY"), pty.slavePath());
+    QTemporaryDir config;
+    const QString ports = config.path() + QStringLiteral("/tqm6c250/ports");
+    const QString com90 = ports + QStringLiteral("/com90");
+    QVERIFY(QDir().mkpath(ports));
+    const QByteArray content = "the user's own\n";
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(target, com90));
+    } else if (kind == QLatin1String("file")) {
+        QFile file(com90);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    } else {
+        QVERIFY(QDir().mkpath(com90));
+    }
+    auto untouched = [&] {
+        const QFileInfo at(com90);
+        if (kind == QLatin1String("link")) {
+            return at.isSymLink() && at.symLinkTarget() == target;
+        }
+        if (kind == QLatin1String("folder")) {
+            return !at.isSymLink() && at.isDir();
+        }
+        QFile file(com90);
+        return !at.isSymLink() && file.open(QIODevice::ReadOnly) && file.readAll() == content;
+    };
+
+    // Asked for that number: refused, with what is there named.
+    QProcess asked;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    asked.setProcessEnvironment(env);
+    asked.start(QStringLiteral(TQM_SIM_PROGRAM), {"--com", "90"});
+    QVERIFY(asked.waitForFinished(5000));
+    QCOMPARE(asked.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(asked.readAllStandardError());
+    QVERIFY2(said.contains(named), qPrintable(said));
+    QVERIFY(untouched());
+    QVERIFY(!QFileInfo::exists(com90 + QStringLiteral(".pid")));
+
+    // Left to pick a number: it passes over it, and leaves it when it ends.
+    SimProgram sim;
+    QVERIFY(sim.start({}, nullptr, config.path()));
+    QCOMPARE(sim.port(), QStringLiteral("COM91"));
+    QVERIFY(untouched());
+    QVERIFY(sim.stop(SIGTERM));
+    QVERIFY(untouched());
+    QVERIFY(!QFileInfo(ports + QStringLiteral("/com91")).isSymLink());
 }
 
 void TestSimProgram::gaplessStreamNeitherGrowsMemoryNorSilencesIt() {
