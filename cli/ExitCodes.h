@@ -11,7 +11,7 @@ constexpr int Port = 3;      // the port does not exist, may not be opened, or f
 constexpr int NoReply = 4;   // no (sound) reply within the time-out
 constexpr int Exception = 5; // the module answered with an exception reply
 constexpr int Mismatch = 6;  // a value read back differs from what was written
-constexpr int Broker = 7;    // the MQTT broker refused the connection or its certificate
+constexpr int Broker = 9;    // the MQTT broker refused the connection or its certificate
 
 inline int OfError(const MasterError& e) {
     switch (e.kind) {

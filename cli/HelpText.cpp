@@ -72,7 +72,7 @@ Exit status:
   4  no reply: nothing sound within the time-out (after the retries)
   5  exception: the module answered with an exception reply
   6  verify: a value read back differs from what was written
-  7  broker: the MQTT broker refused the login or its certificate is not trusted
+  9  broker: the MQTT broker refused the login or its certificate is not trusted
 
 Examples:
   tqm6c250-cli --port COM17 read temp --hundredths

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kOk = 0, kBroker = 7;
+constexpr int kOk = 0, kBroker = 9;
 const QString kUser = QStringLiteral("plant");
 const QString kPassword = QStringLiteral("Kx7-valve-93");
 const QString kPrefix = QStringLiteral("test/line");
@@ -353,7 +353,7 @@ void TestCliMqtt::refusedLoginEndsAtOnce_data() {
 }
 
 // A refused login is a setting to fix, not an outage to ride out: the run ends
-// before it reads, with exit status 7 and a message that names the broker and
+// before it reads, with exit status 9 and a message that names the broker and
 // never the password.
 void TestCliMqtt::refusedLoginEndsAtOnce() {
     QFETCH(QString, user);
