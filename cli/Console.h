@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -37,6 +39,9 @@ public:
     void add(const QString& key, const QJsonValue& json, const QString& text);
     void addChannel(const QString& key, int channel, const QJsonValue& json, const QString& text);
     bool isEmpty() const { return entries_.isEmpty(); }
+    QJsonObject json() const;
+    // The lines print() shows as text.
+    QStringList textLines() const;
     // Text: a lone value alone, a lone key's channels as "CH1 value", else
     // "key value" and "key CH1 value" lines.
     void print(const Console& console) const;

@@ -329,6 +329,16 @@ row "CLI watch at 9600 8N1: line limit, reads per second" "$(calc "$(v cli.watch
 row "CLI watch, reply held for its line time: reads/s (share)" \
     "$(calc "$(v cli.watch.paced_reads_per_s)") ($(calc "$cli_share" 2))" ">= 0.8: $(met 0.8 "<=" "$cli_share")"
 row "CLI watch on the bare pty (no line time): reads/s" "$(calc "$(v cli.watch.pty_reads_per_s)")"
+for n in 1 4 16 32; do
+    share=$(v cli.line_watch.$n.share_of_limit)
+    [ -n "$share" ] || continue
+    row "CLI watch of a line of $n stations at 9600: reads/s (share of the limit)" \
+        "$(calc "$(v cli.line_watch.$n.reads_per_s)") ($(calc "$share" 2))" ">= 0.9: $(met 0.9 "<=" "$share")"
+done
+row "CLI scan 1-247 at 9600, time-out 50 ms, on the pty: s" "$(ratio "$(v cli.scan_247.pty_ms)" 1000)"
+row "  the same on a wire, its limit: s" "$(ratio "$(v cli.scan_247.wire_limit_ms)" 1000)"
+row "  per address beyond the time-out (the quiet gap included): ms" \
+    "$(calc "$(v cli.scan_247.beyond_timeout_per_address_ms)" 1)"
 row "watch --mqtt on the bare pty: samples/s, CSV only / published (at the subscriber)" \
     "$(calc "$(v mqtt.rate.csv_only_samples_per_s)") / $(calc "$(v mqtt.rate.published_samples_per_s_run)") ($(calc "$(v mqtt.rate.at_subscriber_per_s)"))"
 row "MQTT publisher alone, QoS 1: messages confirmed per second" \
