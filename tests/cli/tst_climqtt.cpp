@@ -58,6 +58,20 @@ QStringList csvRows(const QString& out) {
     return rows;
 }
 
+// A sample as "time station", from a row of a line (time,station,CH1..) or a message.
+QString rowKey(const QString& row) {
+    const QStringList cells = row.split(QLatin1Char(','));
+    return cells.value(0) + QLatin1Char(' ') + cells.value(1);
+}
+QString messageKey(const Message& m) {
+    return m.json.value("time").toString() + QLatin1Char(' ') +
+           QString::number(m.json.value("station").toInt());
+}
+
+// The line of the tests that go on for a while: four stations.
+const QStringList kLine{"--stations", "1-4"};
+const QStringList kLineAddresses{"--address", "1-4"};
+
 // "mqtt: 120 published, 30 dropped (queue 100)" from standard error.
 bool summary(const QString& err, int& published, int& dropped) {
     static const QRegularExpression re(QStringLiteral("mqtt: (\\d+) published, (\\d+) dropped"));
@@ -158,17 +172,23 @@ bool TestCliMqtt::endWatch(QProcess& watch, QString& out, QString& err, int sign
 void TestCliMqtt::messagesEqualTheRows_data() {
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<QStringList>("watchMore");
+    QTest::addColumn<int>("stations");
     QTest::addColumn<int>("decimals");
-    QTest::newRow("tenths, CH3 broken") << QStringList{"--broken", "3"} << QStringList{} << 1;
+    QTest::newRow("tenths, CH3 broken") << QStringList{"--broken", "3"} << QStringList{} << 1 << 1;
     QTest::newRow("hundredths, CH5 broken")
-        << QStringList{"--broken", "5"} << QStringList{"--hundredths"} << 2;
+        << QStringList{"--broken", "5"} << QStringList{"--hundredths"} << 1 << 2;
+    QTest::newRow("a line of 4 stations, CH2 of station 3 broken")
+        << QStringList{"--stations", "1-4", "--broken", "2@3"}
+        << QStringList{"--address", "1-4", "--hundredths"} << 4 << 2;
 }
 
 // What mosquitto_sub receives is what the CSV rows of the same run show, value
-// for value: the time stamp, and each channel (a broken one null beside "错误").
+// for value: the time stamp, the station, and each channel (a broken one null
+// beside "错误").
 void TestCliMqtt::messagesEqualTheRows() {
     QFETCH(QStringList, simArgs);
     QFETCH(QStringList, watchMore);
+    QFETCH(int, stations);
     QFETCH(int, decimals);
     MosquittoBroker broker;
     QVERIFY(startBroker(broker));
@@ -177,38 +197,50 @@ void TestCliMqtt::messagesEqualTheRows() {
     SimProgram sim;
     QVERIFY(sim.start(simArgs, nullptr, dir_.path()));
 
-    const int rows = 12;
+    const int rounds = 12;
+    const int rows = rounds * stations;
     const CliResult r = programs_->cli(
         watchArgs(sim, broker,
-                  QStringList{"--count", QString::number(rows), "--interval", "50"} + watchMore));
+                  QStringList{"--count", QString::number(rounds), "--interval", "50"} + watchMore));
     QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
     const QStringList csv = csvRows(r.out);
     QCOMPARE(csv.size(), rows);
     QVERIFY2(peer.waitForLines(kPrefix, rows, 20000), qPrintable(peer.lines().join('\n')));
     const QList<Message> messages = withoutRepeats(peer.lines());
     QCOMPARE(messages.size(), rows);
+    // A line's rows carry the station in their second cell.
+    const int first = stations > 1 ? 2 : 1;
     for (int i = 0; i < rows; ++i) {
         const QStringList cells = csv.at(i).split(QLatin1Char(','));
+        const int station = stations > 1 ? cells.at(1).toInt() : 1;
         const Message& m = messages.at(i);
-        QCOMPARE(m.topic, kPrefix + QStringLiteral("/1/state"));
+        QCOMPARE(m.topic, kPrefix + QStringLiteral("/%1/state").arg(station));
         QCOMPARE(m.json.value("time").toString(), cells.at(0));
-        QCOMPARE(m.json.value("station").toInt(), 1);
+        QCOMPARE(m.json.value("station").toInt(), station);
         QCOMPARE(m.json.value("status").toString(), QStringLiteral("ok"));
         QCOMPARE(m.json.value("resolution").toDouble(), decimals == 1 ? 0.1 : 0.01);
         const QJsonObject temps = m.json.value("temp").toObject();
         for (int ch = 1; ch <= 6; ++ch) {
             const QJsonValue v = temps.value(QStringLiteral("CH%1").arg(ch));
-            const QString cell = cells.at(ch);
+            const QString cell = cells.at(first + ch - 1);
             if (cell == QStringLiteral("错误"))
                 QVERIFY2(v.isNull(), qPrintable(QString::fromUtf8(m.payload)));
             else
                 QCOMPARE(QString::number(v.toDouble(), 'f', decimals), cell);
         }
     }
+    // Every station of the line was read, and the broken sensor is where it was put.
+    QSet<QString> topics;
+    for (const Message& m : messages)
+        topics << m.topic;
+    QCOMPARE(int(topics.size()), stations);
+    if (stations == 4)
+        QVERIFY(messages.at(2).json.value("temp").toObject().value("CH2").isNull());
 }
 
-// The broker stopped for 10 s and started again: every sample of the run
-// arrives, in order, the ones taken meanwhile with their own times.
+// A line of four stations, the broker stopped for 10 s and started again:
+// every sample of the run arrives, in order, the ones taken meanwhile with
+// their own times.
 void TestCliMqtt::brokerAwayTenSecondsLosesNothing() {
     MosquittoBroker broker;
     QVERIFY(startBroker(broker));
@@ -217,9 +249,9 @@ void TestCliMqtt::brokerAwayTenSecondsLosesNothing() {
     QVERIFY(peer.start(broker, kUser, {kPrefix + QStringLiteral("/+/state")},
                        QStringLiteral("peer-outage")));
     SimProgram sim;
-    QVERIFY(sim.start({}, nullptr, dir_.path()));
+    QVERIFY(sim.start(kLine, nullptr, dir_.path()));
     QProcess watch;
-    startWatch(watch, watchArgs(sim, broker, {"--interval", "100"}));
+    startWatch(watch, watchArgs(sim, broker, QStringList{"--interval", "100"} + kLineAddresses));
     QVERIFY(peer.waitForLines(kPrefix, 5, 20000));
 
     QVERIFY(broker.stop());
@@ -238,21 +270,22 @@ void TestCliMqtt::brokerAwayTenSecondsLosesNothing() {
     const QStringList csv = csvRows(out);
     QVERIFY(peer.waitForLines(kPrefix, csv.size(), 20000));
     QTest::qWait(500);
-    QStringList rowTimes, messageTimes;
+    QStringList rowKeys, messageKeys;
     for (const QString& row : csv)
-        rowTimes << row.section(QLatin1Char(','), 0, 0);
+        rowKeys << rowKey(row);
     for (const Message& m : withoutRepeats(peer.lines()))
-        messageTimes << m.json.value("time").toString();
-    QCOMPARE(messageTimes, rowTimes);
+        messageKeys << messageKey(m);
+    QCOMPARE(messageKeys, rowKeys);
 
     // The samples of the gap: taken while the broker was away, each at its own time.
     QStringList gap;
-    for (const QString& t : rowTimes) {
+    for (const QString& row : csv) {
+        const QString t = row.section(QLatin1Char(','), 0, 0);
         const QDateTime at = QDateTime::fromString(t, Qt::ISODateWithMs);
         if (at > stopped && at < restarted)
             gap << t;
     }
-    QVERIFY2(gap.size() >= 50, qPrintable(QString::number(gap.size())));
+    QVERIFY2(gap.size() >= 200, qPrintable(QString::number(gap.size())));
     for (int i = 1; i < gap.size(); ++i)
         QVERIFY(QDateTime::fromString(gap.at(i - 1), Qt::ISODateWithMs) <
                 QDateTime::fromString(gap.at(i), Qt::ISODateWithMs));
@@ -270,13 +303,16 @@ void TestCliMqtt::fullQueueCountsItsDrops() {
     QVERIFY(peer.start(broker, kUser, {kPrefix + QStringLiteral("/+/state")},
                        QStringLiteral("peer-drops")));
     SimProgram sim;
-    QVERIFY(sim.start({}, nullptr, dir_.path()));
+    QVERIFY(sim.start(kLine, nullptr, dir_.path()));
     QProcess watch;
-    startWatch(watch, watchArgs(sim, broker, {"--interval", "20", "--queue", "100"}));
+    startWatch(
+        watch,
+        watchArgs(sim, broker, QStringList{"--interval", "20", "--queue", "100"} + kLineAddresses));
     QVERIFY(peer.waitForLines(kPrefix, 10, 20000));
     QVERIFY(broker.stop());
     const QDateTime stopped = QDateTime::currentDateTimeUtc();
-    // At 20 ms a sample, 6 s are about 300 samples: 100 kept, the rest dropped.
+    // Four stations read as fast as the pty lets them, 6 s are some 600 samples:
+    // 100 kept, the rest dropped.
     QTest::qWait(6000);
     QString error;
     QVERIFY2(broker.restart(&error), qPrintable(error));
@@ -292,10 +328,10 @@ void TestCliMqtt::fullQueueCountsItsDrops() {
     const int rows = int(csv.size());
     QVERIFY(peer.waitForLines(kPrefix, published, 20000));
     QTest::qWait(500);
-    QSet<QString> arrivedTimes;
+    QSet<QString> arrivedKeys;
     for (const Message& m : withoutRepeats(peer.lines()))
-        arrivedTimes << m.json.value("time").toString();
-    const int arrived = int(arrivedTimes.size());
+        arrivedKeys << messageKey(m);
+    const int arrived = int(arrivedKeys.size());
     QVERIFY2(dropped > 50, qPrintable(err));
     QCOMPARE(arrived, published);
     QCOMPARE(rows - arrived, dropped);
@@ -307,7 +343,7 @@ void TestCliMqtt::fullQueueCountsItsDrops() {
     int keptWhileAway = 0;
     for (qsizetype i = 0; i < csv.size(); ++i) {
         const QString time = csv.at(i).section(QLatin1Char(','), 0, 0);
-        if (!arrivedTimes.contains(time)) {
+        if (!arrivedKeys.contains(rowKey(csv.at(i)))) {
             if (firstMissing < 0)
                 firstMissing = i;
             lastMissing = i;
@@ -326,15 +362,15 @@ void TestCliMqtt::killedProgramGoesOfflineByItsWill() {
     MosquittoBroker broker;
     QVERIFY(startBroker(broker));
     SimProgram sim;
-    QVERIFY(sim.start({}, nullptr, dir_.path()));
+    QVERIFY(sim.start(kLine, nullptr, dir_.path()));
     QProcess watch;
-    startWatch(watch, watchArgs(sim, broker, {"--interval", "100"}));
+    startWatch(watch, watchArgs(sim, broker, QStringList{"--interval", "100"} + kLineAddresses));
     const QString availability = kPrefix + QStringLiteral("/availability");
     QElapsedTimer clock;
     clock.start();
     while (RetainedValue(broker, kUser, availability) != QLatin1String("online"))
         QVERIFY2(clock.elapsed() < 20000, "never online");
-    QCOMPARE(RetainedValue(broker, kUser, kPrefix + QStringLiteral("/1/availability")),
+    QCOMPARE(RetainedValue(broker, kUser, kPrefix + QStringLiteral("/4/availability")),
              QStringLiteral("online"));
 
     watch.kill(); // SIGKILL: no goodbye, only the broker's last will
