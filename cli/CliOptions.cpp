@@ -177,7 +177,10 @@ bool applyValueOption(const QString& name, const QString& value, CliOptions& o, 
 
 } // namespace
 
-bool ParseCliOptions(const QStringList& arguments, CliOptions& o, QString& error) {
+bool ParseCliOptions(const QStringList& allArguments, CliOptions& o, QString& error) {
+    QStringList arguments = allArguments;
+    if (!TakeMqttOptions(arguments, o.mqtt, o.commandOptions, error))
+        return false;
     bool onlyArguments = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString arg = arguments.at(i);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineConfig.h"
+#include "MqttOptions.h"
 
 #include <QList>
 #include <QString>
@@ -22,6 +23,7 @@ struct CliOptions {
     int intervalMs = 1000;           // watch
     std::optional<int> count;        // watch
     QString output;                  // watch
+    MqttOptions mqtt;                // watch --mqtt and its options
     int firstAddress = 1;            // scan
     int lastAddress = 254;           // scan
     QList<int> bauds;                // scan; empty: the line's baud

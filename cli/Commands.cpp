@@ -66,8 +66,9 @@ const QList<CommandRules>& Rules() {
         {QStringLiteral("write"), {QStringLiteral("--report")}, false},
         {QStringLiteral("restart"), {QStringLiteral("--wait"), QStringLiteral("--report")}, false},
         {QStringLiteral("watch"),
-         {QStringLiteral("--interval"), QStringLiteral("--count"), QStringLiteral("--hundredths"),
-          QStringLiteral("--output")},
+         QStringList{QStringLiteral("--interval"), QStringLiteral("--count"),
+                     QStringLiteral("--hundredths"), QStringLiteral("--output")} +
+             MqttOptionNames(),
          true},
         {QStringLiteral("scan"),
          {QStringLiteral("--addresses"), QStringLiteral("--bauds"), QStringLiteral("--parities")},
@@ -110,6 +111,12 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
     }
     if (!checkCommandOptions(o, rules->options, console))
         return ExitCode::Usage;
+    QString mqttError;
+    if (o.command == QLatin1String("watch") &&
+        !CheckMqttOptions(o.mqtt, o.commandOptions, mqttError)) {
+        Usage(console, mqttError);
+        return ExitCode::Usage;
+    }
     if (o.stations.size() > 1 && !rules->stationList) {
         Usage(console, QStringLiteral("%1 goes to one station (--address N); a list goes with "
                                       "read, watch, dump and apply")

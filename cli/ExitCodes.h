@@ -13,6 +13,7 @@ constexpr int Exception = 5; // the module answered with an exception reply
 constexpr int Mismatch = 6;  // a value read back differs from what was written
 constexpr int Range = 7;     // trim: the offset needed is beyond what the module takes
 constexpr int NotBack = 8;   // restart --wait: no answer at the new line settings
+constexpr int Broker = 9;    // the MQTT broker refused the connection or its certificate
 
 // One status for one kind of reply, whatever the station and whichever way
 // the request went out.

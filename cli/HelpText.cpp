@@ -49,6 +49,8 @@ Commands:
       --output FILE              rows into FILE instead of standard output (in
                                  place of FILE when the run ends; a lost port
                                  is tried again every round: "port lost" rows)
+      --mqtt URL                 each sample also to an MQTT broker: mqtt://HOST[:PORT]
+                                 or mqtts://HOST[:PORT] (TLS); see MQTT below
   scan                           which stations answer, at which settings
       --addresses A-B            stations to try (default 1-254)
       --bauds LIST|all           rates to try, e.g. 9600,19200 (default --baud)
@@ -58,6 +60,20 @@ Commands:
       --strict                   exit 6 when what it holds cannot be applied
   apply FILE                     write a profile, line settings last; read back
       --set KEY=VALUE            address, baud, stop or parity over the profile
+
+MQTT (watch --mqtt): a JSON message per station and sample on PREFIX/N/state,
+retained "online"/"offline" on PREFIX/availability (the last will) and
+PREFIX/N/availability, the drop count on PREFIX/dropped.
+  --topic PREFIX         default tqm6c250/<port name>
+  --qos 0|1              default 1 (at least once)
+  --client-id ID         default tqm6c250-<host name>-<port name>
+  --username NAME        with --password-file FILE: the password is its first line
+  --ca-file FILE         the authority of the broker's certificate (mqtts://)
+  --queue N              samples kept while the broker is away (default 10000,
+                         at most 1000000); beyond that the newest are dropped
+                         and counted
+  --ha-discovery         Home Assistant discovery configs, one sensor a channel
+  --quiet                no rows on standard output, the broker only
 
 Every write is read back. Values are checked before anything is sent. A broken
 sensor reads as "错误" (JSON: null). New baud, parity and stop settings are
@@ -77,6 +93,7 @@ Exit status:
      did not go quiet; dump --strict: a value apply would refuse)
   7  range: the offset a trim needs is beyond -12.8~12.7; not written
   8  not back: after restart --wait no answer at the new line settings
+  9  broker: the MQTT broker refused the login or its certificate is not trusted
   With a station list: the highest status of the stations.
   With --json a failed run ends with {"error": ..., "station": ..., "exit": ...}.
 

@@ -1,5 +1,6 @@
 #include "CommandSupport.h"
 #include "FrameCodec.h"
+#include "MqttWatchOutput.h"
 
 #include "SafeFile.h"
 #include <QDateTime>
@@ -101,6 +102,16 @@ int RunWatch(Session& s) {
     const int opened = s.open();
     if (opened != ExitCode::Ok)
         return opened;
+    // The broker's answer before the file: a refused login leaves FILE alone.
+    std::unique_ptr<MqttWatchOutput> mqtt;
+    if (o.mqtt.enabled) {
+        int started = ExitCode::Ok;
+        mqtt = MqttWatchOutput::start(o.mqtt, o.port, stations, o.hundredths, console, started);
+        if (!mqtt)
+            return started;
+    }
+    // --quiet keeps the rows off standard output (the broker has them); --output still gets them.
+    const bool rowsToConsole = !o.mqtt.quiet;
     // Rows stream into a file beside FILE, which takes its place at the end.
     std::unique_ptr<FileReplacer> file;
     if (!o.output.isEmpty()) {
@@ -115,7 +126,8 @@ int RunWatch(Session& s) {
     QString fileError;
     auto emitLine = [&](const QString& text, bool isRow) {
         if (!file) {
-            console.line(text);
+            if (rowsToConsole)
+                console.line(text);
             return true;
         }
         const FileResult r = file->write((text + QLatin1Char('\n')).toUtf8());
@@ -146,7 +158,7 @@ int RunWatch(Session& s) {
     bool portLost = false;
     const auto interval = std::chrono::milliseconds(o.intervalMs);
     const auto start = std::chrono::steady_clock::now();
-    while (!stopRequested && (!o.count || rounds < *o.count)) {
+    while (!stopRequested && !(mqtt && mqtt->refused()) && (!o.count || rounds < *o.count)) {
         ++rounds;
         // A port that went away is tried again once a round.
         if (portLost && s.reopen() == ExitCode::Ok) {
@@ -196,6 +208,10 @@ int RunWatch(Session& s) {
             }
             if (!emitLine(line, true))
                 return fileFailed();
+            if (mqtt)
+                mqtt->add(
+                    {stamp, station, o.hundredths, !portLost && r.ok(), r.value,
+                     portLost ? QStringLiteral("port lost") : r.error.describe(o.line.timeoutMs)});
             if (portLost) {
                 status = WorseStatus(status, ExitCode::Port);
             } else if (!r.ok()) {
@@ -204,6 +220,8 @@ int RunWatch(Session& s) {
                     status, s.fail(QStringLiteral("watch row %1").arg(rowNumber), r.error));
             }
         }
+        if (mqtt)
+            mqtt->showNotices();
         // A steady rate: each round is due at start + rounds * interval; a late
         // round is not made up for by a burst.
         auto due = start + rounds * interval;
@@ -213,6 +231,10 @@ int RunWatch(Session& s) {
         if (!o.count || rounds < *o.count)
             sleepUntil(due);
     }
+    // The messages first: their count is printed before the file takes its place.
+    int published = ExitCode::Ok;
+    if (mqtt)
+        published = mqtt->finish();
     if (file) {
         const FileResult committed = file->commit();
         if (!committed.ok) {
@@ -220,5 +242,5 @@ int RunWatch(Session& s) {
             return fileFailed();
         }
     }
-    return status;
+    return published != ExitCode::Ok ? published : status;
 }
