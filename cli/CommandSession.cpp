@@ -2,10 +2,6 @@
 
 #include "ExitCodes.h"
 #include "PortNameMap.h"
-#include "Registers.h"
-#include "ShownText.h"
-
-using namespace DeviceValues;
 
 Session::~Session() {
     if (master_ && master_->station() == 0 && master_->answeredBy() > 0)
@@ -88,41 +84,3 @@ bool Usage(const Console& console, const QString& text) {
     console.error(text + QStringLiteral(" (see --help)"));
     return false;
 }
-
-namespace Shown {
-
-QJsonValue temperatureJson(const Temperature& t) {
-    // A broken sensor has no number: null (the text form shows "错误").
-    return t.broken ? QJsonValue(QJsonValue::Null) : QJsonValue(t.degrees());
-}
-
-QJsonValue baudJson(uint8_t code) {
-    const auto rate = BaudRateOfCode(code);
-    return rate ? QJsonValue(*rate) : QJsonValue(codeText(code));
-}
-
-QJsonValue stopJson(uint8_t code) {
-    const auto text = StopBitsText(code);
-    return text ? QJsonValue(text->toDouble()) : QJsonValue(codeText(code));
-}
-
-QJsonValue offsetJson(int16_t tenths) {
-    return QJsonValue(tenths / 10.0);
-}
-
-QString registerText(uint16_t reg, uint16_t value) {
-    const uint8_t code = CodeOfRegister(value);
-    if (reg == REG_BAUD)
-        return baudText(code);
-    if (reg == REG_STOP_BITS)
-        return stopText(code);
-    if (reg == REG_PARITY)
-        return parityText(code);
-    if (IsOffsetRegister(reg))
-        return OffsetText(OffsetTenthsFromRegister(value));
-    if (IsInputTypeRegister(reg))
-        return inputTypeText(code);
-    return QString::number(code);
-}
-
-} // namespace Shown

@@ -2,19 +2,17 @@
 
 #include "CliOptions.h"
 #include "Console.h"
-#include "DeviceValues.h"
 #include "LineOpener.h"
 #include "ModuleClient.h"
 #include "PortResolver.h"
 #include "RunReport.h"
 
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QString>
 #include <memory>
 
-// What the commands share: the session on the line, the usage message and the
-// shown forms of the module's values.
+// What the commands share: the session on the line and the usage message.
+// The shown forms of the module's values are in ShownText.h.
 
 // What every command that talks to the module needs: the opened line, the
 // messages in one form, and the exit status of a failed request.
@@ -75,16 +73,6 @@ private:
     std::unique_ptr<RegisterMaster> master_;
     std::unique_ptr<ModuleClient> client_;
 };
-
-// Shown forms shared by the commands (the texts in ShownText.h).
-namespace Shown {
-QJsonValue temperatureJson(const DeviceValues::Temperature& t);
-QJsonValue baudJson(uint8_t code);
-QJsonValue stopJson(uint8_t code);
-QJsonValue offsetJson(int16_t tenths);
-// A register of the settings shown as its quantity: "K", "9600", "-1.5", "7".
-QString registerText(uint16_t reg, uint16_t value);
-} // namespace Shown
 
 // A refused command line: the message with a pointer to --help; false.
 bool Usage(const Console& console, const QString& text);
