@@ -226,16 +226,11 @@ bool ParseCliOptions(const QStringList& allArguments, CliOptions& o, QString& er
             error = QStringLiteral("unknown option %1").arg(name);
             return false;
         }
-        QString value;
-        if (eq >= 0) {
-            value = arg.mid(eq + 1);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments.at(++i);
-        } else {
-            error = QStringLiteral("%1 needs a value").arg(name);
+        const std::optional<QString> value =
+            ValueParsers::OptionValue(arguments, i, eq, name, error);
+        if (!value)
             return false;
-        }
-        if (!applyValueOption(name, value, o, error))
+        if (!applyValueOption(name, *value, o, error))
             return false;
         static const QStringList lineOptions = {
             QStringLiteral("--port"),   QStringLiteral("--baud"),    QStringLiteral("--parity"),

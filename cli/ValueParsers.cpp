@@ -156,4 +156,14 @@ Checked<double> ReferenceDegrees(const QString& text) {
     return accept(t);
 }
 
+std::optional<QString> OptionValue(const QStringList& arguments, int& i, qsizetype eq,
+                                   const QString& name, QString& error) {
+    if (eq >= 0)
+        return arguments.at(i).mid(eq + 1);
+    if (i + 1 < arguments.size())
+        return arguments.at(++i);
+    error = QStringLiteral("%1 needs a value").arg(name);
+    return std::nullopt;
+}
+
 } // namespace ValueParsers

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -33,5 +34,11 @@ Checked<int16_t> OffsetTenths(const QString& text);  // -12.8..12.7, halves to e
 Checked<QList<int>> StationList(const QString& text);
 // A reference temperature in degrees, -999.9..9999.9 (a decimal number).
 Checked<double> ReferenceDegrees(const QString& text);
+
+// The value of the option named in arguments[i]: after its '=' (at eq, -1 when
+// there is none), else the next argument, to which i then moves. Nullopt with
+// "NAME needs a value" in error when the command line ends first.
+std::optional<QString> OptionValue(const QStringList& arguments, int& i, qsizetype eq,
+                                   const QString& name, QString& error);
 
 } // namespace ValueParsers

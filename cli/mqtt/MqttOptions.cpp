@@ -1,5 +1,7 @@
 #include "MqttOptions.h"
 
+#include "ValueParsers.h"
+
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QUrl>
@@ -143,16 +145,11 @@ bool TakeMqttOptions(QStringList& arguments, MqttOptions& o, QStringList& given,
             rest << arg;
             continue;
         }
-        QString value;
-        if (eq >= 0) {
-            value = arg.mid(eq + 1);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments.at(++i);
-        } else {
-            error = QStringLiteral("%1 needs a value").arg(name);
+        const std::optional<QString> value =
+            ValueParsers::OptionValue(arguments, i, eq, name, error);
+        if (!value)
             return false;
-        }
-        if (!applyValue(name, value, o, error))
+        if (!applyValue(name, *value, o, error))
             return false;
         given << name;
     }
