@@ -2,6 +2,7 @@
 #include "AppIcon.h"
 #include "CommandLine.h"
 #include "MessageBoxService.h"
+#include "SettingsStore.h"
 #include "TerminationSignals.h"
 #ifdef Q_OS_WIN
 #include "win/Win32PortLayer.h"
@@ -11,13 +12,16 @@ using PortLayer = Win32PortLayer;
 using PortLayer = QtSerialPortLayer;
 #endif
 #include "TickSource.h"
+#include "UiTranslations.h"
 #include "frmMain.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     // Before QApplication, which needs a display: --help and a wrong option need none.
-    if (const std::optional<int> status = HandleCommandLine(argc, argv))
+    StartOptions options;
+    if (const std::optional<int> status = HandleCommandLine(argc, argv, options))
         return *status;
 
     // The application name stays Qt's default, the executable's base name: the settings
@@ -25,6 +29,17 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
     QApplication::setWindowIcon(AppIcon());
+    // Before the first window: every text is translated as it is built. A settings file
+    // that is refused is reported once, by the main window's load.
+    const UiLanguage language = ChooseUiLanguage(
+        options.language,
+        SettingsStore::withoutRefusalReport().readText(SettingsStore::kLanguageKey));
+    const UiTranslations translations(language);
+    if (!translations.complete()) {
+        std::fprintf(stderr, "tqm6c250: the %s translation is missing; the window stays Chinese\n",
+                     qPrintable(UiLanguageCode(language)));
+        std::fflush(stderr);
+    }
     // SIGTERM, SIGINT and SIGHUP close the windows as the user would: the port and its lock go.
     const TerminationSignals endOnSignals;
 

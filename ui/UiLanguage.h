@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The languages the window speaks. Its texts are written in Chinese, the default; English
+// comes from the translation built into the program.
+enum class UiLanguage { Chinese, English };
+
+// "zh" and "en", as the command line and the settings file spell them.
+std::optional<UiLanguage> UiLanguageFromCode(const QString& code);
+QString UiLanguageCode(UiLanguage language);
+
+// The language to start in: the command line's, else the stored one, else Chinese. A stored
+// text that names no language is passed over; the environment's locale plays no part, so a
+// start without either is what it always was.
+UiLanguage ChooseUiLanguage(const QString& commandLineCode, const QString& storedCode);

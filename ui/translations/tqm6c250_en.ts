@@ -1,0 +1,291 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>DeviceRequests</name>
+    <message>
+        <source>请先选择</source>
+        <translation>Choose an entry first</translation>
+    </message>
+</context>
+<context>
+    <name>MessageBoxService</name>
+    <message>
+        <source>TQM6C250 调试软件</source>
+        <translation>TQM6C250 Configuration Tool</translation>
+    </message>
+</context>
+<context>
+    <name>ModbusException</name>
+    <message>
+        <source>非法功能</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>从站设备故障</source>
+        <translation>server device failure</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>acknowledge</translation>
+    </message>
+    <message>
+        <source>从站设备忙</source>
+        <translation>server device busy</translation>
+    </message>
+    <message>
+        <source>存储奇偶性差错</source>
+        <translation>memory parity error</translation>
+    </message>
+    <message>
+        <source>网关路径不可用</source>
+        <translation>gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>网关目标设备无响应</source>
+        <translation>gateway target device failed to respond</translation>
+    </message>
+    <message>
+        <source>未知异常</source>
+        <translation>unknown exception</translation>
+    </message>
+    <message>
+        <source>异常应答: 功能码 %1, 异常码 %2 (%3)</source>
+        <translation>Exception reply: function %1, Exception %2 (%3)</translation>
+    </message>
+</context>
+<context>
+    <name>NumberReading</name>
+    <message>
+        <source>%1超出范围，允许范围: %2</source>
+        <translation>%1 out of range, allowed: %2</translation>
+    </message>
+    <message>
+        <source>%1不是有效的数字，允许范围: %2</source>
+        <translation>%1 is not a valid number, allowed: %2</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>偏移值</source>
+        <translation>Offset</translation>
+    </message>
+</context>
+<context>
+    <name>ReplyDecoder</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>应答与请求不符: 长度 %1 字节, 应为 %2 字节</source>
+        <translation>Reply does not fit the request: %1 bytes long, expected %2 bytes</translation>
+    </message>
+    <message>
+        <source>应答与请求不符: 功能码 %1, 应为 %2</source>
+        <translation>Reply does not fit the request: function %1, expected %2</translation>
+    </message>
+    <message>
+        <source>应答与请求不符: 未发送请求</source>
+        <translation>Reply does not fit a request: none was sent</translation>
+    </message>
+    <message>
+        <source>应答与请求不符: 字节数 %1, 应为 %2</source>
+        <translation>Reply does not fit the request: byte count %1, expected %2</translation>
+    </message>
+    <message>
+        <source>接收(不完整): </source>
+        <translation>Received (incomplete): </translation>
+    </message>
+    <message>
+        <source>接收(校验错误): </source>
+        <translation>Received (CRC error): </translation>
+    </message>
+</context>
+<context>
+    <name>Requests</name>
+    <message>
+        <source>发送: </source>
+        <translation>Sent: </translation>
+    </message>
+    <message>
+        <source>接收: </source>
+        <translation>Received: </translation>
+    </message>
+</context>
+<context>
+    <name>SplashPicture</name>
+    <message>
+        <source>六通道 热电阻 / 热电偶 温度变送模块</source>
+        <translation>Six-channel temperature transmitter module</translation>
+    </message>
+</context>
+<context>
+    <name>frmMainControls</name>
+    <message>
+        <source>TQM6C250调试软件</source>
+        <translation>TQM6C250 Configuration Tool</translation>
+    </message>
+    <message>
+        <source>通迅口</source>
+        <translation>PC port</translation>
+    </message>
+    <message>
+        <source>不支持43000</source>
+        <translation>43000 is not supported</translation>
+    </message>
+    <message>
+        <source>不支持1.5位</source>
+        <translation>1.5 stop bits are not supported</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>通道选择</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>蓝色项都需要先选定通道</source>
+        <translation>Every blue item needs a channel chosen first</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>需要配置的设备的站地址</source>
+        <translation>Station address of the module to configure</translation>
+    </message>
+    <message>
+        <source>重启模块</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>站地址设置</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>实时温度</source>
+        <translation>Temperatures</translation>
+    </message>
+    <message>
+        <source>0.01度</source>
+        <translation>0.01°</translation>
+    </message>
+    <message>
+        <source>0.01度与0.1度寄存器不同</source>
+        <translation>0.01° and 0.1° readings are in different registers</translation>
+    </message>
+    <message>
+        <source>CH1读取</source>
+        <translation>Read CH1</translation>
+    </message>
+    <message>
+        <source>CH2读取</source>
+        <translation>Read CH2</translation>
+    </message>
+    <message>
+        <source>CH3读取</source>
+        <translation>Read CH3</translation>
+    </message>
+    <message>
+        <source>CH4读取</source>
+        <translation>Read CH4</translation>
+    </message>
+    <message>
+        <source>CH5读取</source>
+        <translation>Read CH5</translation>
+    </message>
+    <message>
+        <source>CH6读取</source>
+        <translation>Read CH6</translation>
+    </message>
+    <message>
+        <source>读取全部</source>
+        <translation>Read all</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>PC端不支持43000 56000</source>
+        <translation>The PC side cannot run 43000 or 56000</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>PC端不支持1.5，可使用2.0停止位测试</source>
+        <translation>The PC side cannot run 1.5; test with 2 stop bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>偏移值</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>硬件随机编号</source>
+        <translation>Hardware random number</translation>
+    </message>
+    <message>
+        <source>输入类型</source>
+        <translation>Input type</translation>
+    </message>
+    <message>
+        <source>设备温度</source>
+        <translation>Module temperature</translation>
+    </message>
+    <message>
+        <source>热电偶的冷端温度</source>
+        <translation>Cold-junction temperature for thermocouples</translation>
+    </message>
+    <message>
+        <source>本软件不支持43000波特率</source>
+        <translation>This tool does not support 43000 baud</translation>
+    </message>
+</context>
+<context>
+    <name>frmSplash</name>
+    <message>
+        <source>版权信息</source>
+        <translation>Copyright</translation>
+    </message>
+    <message>
+        <source>TQM6C250 温度变送模块调试软件 岚岫测控电子有限公司</source>
+        <translation>TQM6C250 Temperature Transmitter Configuration Tool  Lanxiu M&amp;C Electronics Co., Ltd.</translation>
+    </message>
+</context>
+</TS>
