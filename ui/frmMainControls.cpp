@@ -62,6 +62,14 @@ QLineEdit* textBox(QWidget* parent, const char* name, const QString& text, int l
     return edit;
 }
 
+// A caption whose translation had to be shortened to fit its control gets the full text as
+// its tool tip. The full text is the translation of the same source under "full caption";
+// where none was needed (and in Chinese) it is the caption itself and nothing is added.
+void tipFullCaption(QPushButton* button, const QString& full) {
+    if (full != button->text() && button->toolTip().isEmpty())
+        button->setToolTip(full);
+}
+
 } // namespace
 
 bool frmMainControls::tempHighTicked() const {
@@ -201,6 +209,11 @@ frmMainControls frmMainControls::build(QWidget* w) {
     c.txtMonitor->setPlainText(tr("本软件不支持43000波特率") + QLatin1Char('\n'));
     c.Command23 = button(w, "Command23", QStringLiteral("CLR"), 6000, 7920, 825, 330);
     c.Command23->raise();
+
+    tipFullCaption(c.Command38, tr("重启模块", "full caption"));
+    for (QPushButton* write :
+         {c.Command21, c.Command6, c.Command64, c.Command60, c.Command10, c.Command31})
+        tipFullCaption(write, tr("设置", "full caption"));
 
     const QList<QWidget*> focusOrder = {
         c.txtMonitor, c.Command21,    c.Command20,   c.Command6,       c.Command7,  c.fhGPRSaddr,

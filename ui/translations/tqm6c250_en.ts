@@ -186,7 +186,7 @@
     </message>
     <message>
         <source>设置</source>
-        <translation>Write</translation>
+        <translation>Set</translation>
     </message>
     <message>
         <source>读取</source>
@@ -276,6 +276,16 @@
         <source>本软件不支持43000波特率</source>
         <translation>This tool does not support 43000 baud</translation>
     </message>
+    <message>
+        <source>重启模块</source>
+        <comment>full caption</comment>
+        <translation>Restart the module</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <comment>full caption</comment>
+        <translation>Write to the module</translation>
+    </message>
 </context>
 <context>
     <name>frmSplash</name>
@@ -285,7 +295,7 @@
     </message>
     <message>
         <source>TQM6C250 温度变送模块调试软件 岚岫测控电子有限公司</source>
-        <translation>TQM6C250 Temperature Transmitter Configuration Tool  Lanxiu M&amp;C Electronics Co., Ltd.</translation>
+        <translation>TQM6C250 Transmitter Configuration Tool  Lanxiu M&amp;C Electronics Co., Ltd.</translation>
     </message>
 </context>
 </TS>
