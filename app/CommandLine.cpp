@@ -45,8 +45,8 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], StartOptions& optio
                                      QStringLiteral("Print the version and exit."));
     const QCommandLineOption language(
         QStringLiteral("lang"),
-        QStringLiteral("The window's language: zh (Chinese, the default) or en (English).\n"
-                       "Without it the language chosen in the window is used."),
+        QStringLiteral("The window's language: zh (Chinese) or en (English).\n"
+                       "Without it the one chosen in the window, else Chinese."),
         QStringLiteral("language"));
     parser.addOption(help);
     parser.addOption(version);

@@ -2,6 +2,7 @@
 
 #include "DeviceRequests.h"
 #include "Global.h"
+#include "LanguageMenu.h"
 #include "ListUseWatcher.h"
 #include "MonitorBox.h"
 #include "Registers.h"
@@ -68,6 +69,8 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
     // The handlers see the window only as their sink (the base is private).
     RequestSink& sink = *this;
     requests_ = std::make_unique<DeviceRequests>(c_, Messages_, sink);
+    // A right-click on the window's free area, a frame or a caption offers the language.
+    new LanguageMenu(this, Messages_);
 #if TQM_HAVE_TREND
     trend_ = std::make_unique<TrendLauncher>(*this, c_, Messages_);
 #endif

@@ -1,0 +1,153 @@
+// The "语言 / Language" entry of the main window's context menu: it names both languages in
+// themselves with the running one ticked, stores a choice in Config/Language for the next
+// start and says so in both languages, leaves the window as it is, and reports a settings
+// file it may not write instead of losing the choice silently.
+
+#include "LanguageMenu.h"
+#include "SettingsStore.h"
+#include "UiTranslations.h"
+#include "WindowRig.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+#include <sys/stat.h>
+
+namespace {
+
+// The menu a right-click on the window's free area opens, or null.
+QMenu* openWindowMenu(QWidget* window) {
+    emit window->customContextMenuRequested(QPoint(5, 5));
+    QMenu* found = nullptr;
+    QTest::qWaitFor(
+        [&] { return (found = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 5000);
+    return found;
+}
+
+QMenu* languageSubmenu(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == LanguageMenu::kMenuText)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QString storedLanguage(const QString& iniPath) {
+    return QSettings(iniPath, QSettings::IniFormat)
+        .value(QStringLiteral("Config/Language"))
+        .toString();
+}
+
+} // namespace
+
+class TestLanguageMenu : public QObject {
+    Q_OBJECT
+
+private slots:
+    void entryNamesBothLanguages_data();
+    void entryNamesBothLanguages();
+    void choiceIsStoredForTheNextStart_data();
+    void choiceIsStoredForTheNextStart();
+    void aSettingsFileThatCannotBeWrittenIsReported();
+
+private:
+    TempConfigHome settings_;
+};
+
+void TestLanguageMenu::entryNamesBothLanguages_data() {
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("ticked");
+    QTest::newRow("Chinese window") << "zh"
+                                    << "中文";
+    QTest::newRow("English window") << "en"
+                                    << "English";
+}
+
+void TestLanguageMenu::entryNamesBothLanguages() {
+    QFETCH(QString, running);
+    QFETCH(QString, ticked);
+    const UiTranslations translations(*UiLanguageFromCode(running));
+    FakePortWindow h;
+    h.show();
+    QMenu* menu = openWindowMenu(h.window);
+    QVERIFY(menu);
+    QMenu* languages = languageSubmenu(menu);
+    QVERIFY2(languages, "no 语言 / Language entry");
+    QStringList names;
+    QStringList checked;
+    for (QAction* action : languages->actions()) {
+        names << action->text();
+        if (action->isChecked())
+            checked << action->text();
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("中文"), QStringLiteral("English")}));
+    QCOMPARE(checked, QStringList{ticked});
+    menu->close();
+}
+
+void TestLanguageMenu::choiceIsStoredForTheNextStart_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("saying");
+    QTest::newRow("English") << "English"
+                             << "en"
+                             << "English from the next start";
+    QTest::newRow("中文") << "中文"
+                          << "zh"
+                          << "Chinese from the next start";
+}
+
+void TestLanguageMenu::choiceIsStoredForTheNextStart() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, stored);
+    QFETCH(QString, saying);
+    FakePortWindow h;
+    h.show();
+    const QString caption = h.control<QPushButton>("Command20")->text();
+    QMenu* menu = openWindowMenu(h.window);
+    QVERIFY(menu);
+    QMenu* languages = languageSubmenu(menu);
+    QVERIFY(languages);
+    QAction* action = nullptr;
+    for (QAction* a : languages->actions()) {
+        if (a->text() == chosen)
+            action = a;
+    }
+    QVERIFY(action);
+    const int before = h.messages.messages.size();
+    action->trigger();
+    menu->close();
+
+    QCOMPARE(storedLanguage(settings_.iniPath()), stored);
+    QCOMPARE(h.messages.messages.size(), before + 1);
+    const auto& message = h.messages.messages.last();
+    QVERIFY2(message.text.contains(saying), qPrintable(message.text));
+    QVERIFY2(message.text.contains(QStringLiteral("下次启动")), qPrintable(message.text));
+    QCOMPARE(message.icon, MessageBoxService::Icon::Information);
+    // Nothing changes before the next start.
+    QCOMPARE(h.control<QPushButton>("Command20")->text(), caption);
+    QCOMPARE(UiTranslations::running(), UiLanguage::Chinese);
+}
+
+void TestLanguageMenu::aSettingsFileThatCannotBeWrittenIsReported() {
+    FakePortWindow h;
+    h.show();
+    // A FIFO where the settings file goes: the store leaves it alone.
+    const QString path = settings_.iniPath();
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    RecordingMessageBoxService messages;
+    LanguageMenu language(h.window, messages);
+    language.choose(UiLanguage::English);
+    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(messages.messages[0].icon, MessageBoxService::Icon::Warning);
+    QVERIFY2(messages.messages[0].text.contains(QStringLiteral("could not be saved")),
+             qPrintable(messages.messages[0].text));
+    QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+    QFile::remove(path);
+}
+
+QTEST_MAIN(TestLanguageMenu)
+#include "tst_languagemenu.moc"
