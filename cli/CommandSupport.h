@@ -21,6 +21,8 @@ public:
     Session(const CliOptions& options, LineOpener& opener, const ResolvedPort& port,
             const Console& console)
         : options_(options), opener_(opener), port_(port), console_(console) {}
+    // Names the station that answered a request to 0.
+    ~Session();
 
     // Opens the line with the options' settings (or these); ExitCode::Port on failure.
     int open();

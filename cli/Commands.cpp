@@ -17,6 +17,12 @@ using namespace DeviceValues;
 
 // ---- Session and shown forms
 
+Session::~Session() {
+    if (master_ && master_->station() == 0 && master_->answeredBy() > 0)
+        console_.note(
+            QStringLiteral("station 0 was answered by station %1").arg(master_->answeredBy()));
+}
+
 int Session::open() {
     return open(lineConfig());
 }
@@ -48,6 +54,8 @@ void Session::followAddress(int address) {
 }
 
 int Session::fail(const QString& what, const MasterError& error) const {
+    console_.noteFailure(error.describe(options_.line.timeoutMs),
+                         master_ ? master_->station() : options_.station);
     console_.error(QStringLiteral("%1: station %2 on %3: %4")
                        .arg(what)
                        .arg(master_ ? master_->station() : options_.station)

@@ -42,7 +42,37 @@ Console::Console(Sink out, Sink err, bool json, bool errIsTerminal)
     : out_(std::move(out)), err_(std::move(err)), json_(json), errIsTerminal_(errIsTerminal) {}
 
 void Console::error(const QString& text) const {
+    if (failureMessage_.isEmpty()) {
+        failureMessage_ = text;
+        if (failure_.isEmpty())
+            failure_ = text;
+    }
     err_(QStringLiteral("tqm6c250-cli: ") + text + QLatin1Char('\n'));
+}
+
+void Console::note(const QString& text) const {
+    err_(QStringLiteral("tqm6c250-cli: ") + text + QLatin1Char('\n'));
+}
+
+void Console::noteFailure(const QString& failure, int station) const {
+    if (!failureMessage_.isEmpty() || !failure_.isEmpty())
+        return;
+    failure_ = failure;
+    failureStation_ = station;
+}
+
+void Console::finish(int exitStatus, std::optional<int> station) const {
+    if (!json_ || exitStatus == 0)
+        return;
+    const std::optional<int> at = failureStation_ ? failureStation_ : station;
+    QJsonObject failure{
+        {QStringLiteral("error"),
+         failure_.isEmpty() ? QStringLiteral("failed (exit %1)").arg(exitStatus) : failure_},
+        {QStringLiteral("station"), at ? QJsonValue(*at) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("exit"), exitStatus}};
+    if (!failureMessage_.isEmpty())
+        failure.insert(QStringLiteral("message"), failureMessage_);
+    line(QString::fromUtf8(QJsonDocument(failure).toJson(QJsonDocument::Compact)));
 }
 
 void Console::progress(const QString& text) const {

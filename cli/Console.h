@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 // Where the program's output goes: results on standard output, messages and
 // progress on standard error (progress only when that is a terminal).
@@ -17,8 +18,18 @@ public:
 
     bool json() const { return json_; }
     void line(const QString& text) const { out_(text + QLatin1Char('\n')); }
-    // "tqm6c250-cli: <text>"
+    // "tqm6c250-cli: <text>"; the run's first failure is kept for finish().
     void error(const QString& text) const;
+    // "tqm6c250-cli: <text>" on standard error, a remark that is no failure.
+    void note(const QString& text) const;
+    // What failed and at which station, for finish(), before its error() line:
+    // "no reply within 500 ms", station 3.
+    void noteFailure(const QString& failure, int station) const;
+    // The end of the run: with --json a failed run ends with its failure as
+    // one JSON object on standard output, {"error": ..., "station": ...,
+    // "exit": ..., "message": the line on standard error}; station is null
+    // when none was named.
+    void finish(int exitStatus, std::optional<int> station = std::nullopt) const;
     // Rewrites one status line on a terminal; nothing otherwise.
     void progress(const QString& text) const;
     void endProgress() const;
@@ -28,6 +39,10 @@ private:
     Sink err_;
     bool json_;
     bool errIsTerminal_;
+    // The first failure: the const Console of a run collects it as it goes.
+    mutable QString failure_;
+    mutable QString failureMessage_;
+    mutable std::optional<int> failureStation_;
 };
 
 // Values to print in order: as text lines, or as one JSON object. Values of a

@@ -13,7 +13,7 @@ Line options:
   --parity P           none, odd or even (default none)
   --stop N             stop bits, 1 or 2 (default 1)
   --address N          station address 0-254 (default 1); the module also answers 0
-  --timeout MS         wait for each reply (default 500)
+  --timeout MS         wait for each reply beyond the line time (default 500)
   --retries N          further tries of a request without a sound reply (default 0)
   --json               machine-readable output (one JSON object; watch: one per row)
 
@@ -52,9 +52,12 @@ Exit status:
   0  everything asked for was done and verified
   1  a file could not be read or written
   2  usage: a bad option, command or value (nothing was sent)
-  3  port: it does not exist, may not be opened (join the group dialout), or failed
-  4  no reply: nothing sound within the time-out (after the retries)
+  3  port: it does not exist, may not be opened (join the group dialout), is in
+     use (its holder named), or failed
+  4  no reply that fits (after the retries): no reply within N ms, incomplete
+     reply, CRC error, garbled reply, reply does not fit
   5  exception: the module answered with an exception reply
+With --json a failed run ends with {"error": ..., "station": ..., "exit": ...}.
   6  verify: a value read back differs from what was written
 
 Examples:

@@ -1,8 +1,5 @@
 #include "LibmodbusMaster.h"
 
-#include "FrameCodec.h"
-#include "ModbusException.h"
-
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
@@ -12,24 +9,34 @@
 
 #ifdef Q_OS_WIN
 #include "win/Win32PortLayer.h"
+#else
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace {
 
-bool retryable(const MasterError& e) {
-    return e.kind == MasterError::NoReply || e.kind == MasterError::BadReply;
-}
+using std::chrono::duration_cast;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
 
-// Length of the frame a reply begins with, from its function byte: an
-// exception 5, a read 5 + byte count, a write echo 8; 0 when unknown.
-int frameLength(const uint8_t* rsp) {
-    if (ModbusException::IsException(rsp[1]))
-        return 5;
-    if (rsp[1] == 0x03)
-        return 5 + rsp[2];
-    if (rsp[1] == 0x06)
-        return 8;
-    return 0;
+// A reply is at most 256 bytes; whatever comes beyond that is no reply.
+constexpr int kMaxGathered = 256;
+
+bool retryable(const MasterError& e) {
+    switch (e.kind) {
+    case MasterError::NoReply:
+    case MasterError::Incomplete:
+    case MasterError::CrcError:
+    case MasterError::Garbled:
+    case MasterError::BadReply:
+    case MasterError::LineBusy:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // libmodbus opens the name as it is given: on Windows COM10 and above need \\.\COMn.
@@ -41,10 +48,26 @@ QByteArray rtuDeviceName(const QString& device) {
 #endif
 }
 
+MasterError lineFault(const QString& detail) {
+    MasterError e;
+    e.kind = MasterError::LineFault;
+    e.detail = detail;
+    return e;
+}
+
+QString errnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
 
 QString LineConfig::describe() const {
     return QStringLiteral("%1 8%2%3").arg(baud).arg(QLatin1Char(parity)).arg(stopBits);
+}
+
+int64_t LibmodbusMaster::lineTimeUs(const LineConfig& line, const RegisterRequest& request) {
+    const int64_t bytes = request.frame().size() + request.longestReplyBytes();
+    return bytes * line.bitsPerByte() * 1000000 / std::max(1, line.baud);
 }
 
 std::unique_ptr<LibmodbusMaster> LibmodbusMaster::open(const LineConfig& line,
@@ -54,202 +77,351 @@ std::unique_ptr<LibmodbusMaster> LibmodbusMaster::open(const LineConfig& line,
         failure->message = message;
         return nullptr;
     };
+    QString device = line.device;
 #ifndef Q_OS_WIN
     // (Windows port names are not paths; there the open itself tells.)
     const QFileInfo node(line.device);
     if (!node.exists())
-        return fail(OpenFailure::NoSuchDevice,
-                    QStringLiteral("%1 does not exist").arg(line.device));
+        return fail(OpenFailure::NoSuchDevice, QStringLiteral("does not exist"));
+    // One lock per device, whatever link leads to it: the window names its
+    // lock after the canonical path too.
+    device = node.canonicalFilePath();
 #endif
+    auto lock = std::make_unique<PortLock>();
+    QString why;
+    if (!lock->acquire(device, &why))
+        return fail(OpenFailure::InUse, why);
 
-    modbus_t* ctx = modbus_new_rtu(rtuDeviceName(line.device).constData(), line.baud, line.parity,
-                                   8, line.stopBits);
+    modbus_t* ctx =
+        modbus_new_rtu(rtuDeviceName(device).constData(), line.baud, line.parity, 8, line.stopBits);
     if (!ctx)
-        return fail(OpenFailure::Refused,
-                    QStringLiteral("%1: %2").arg(line.device,
-                                                 QString::fromLocal8Bit(modbus_strerror(errno))));
+        return fail(OpenFailure::Refused, QString::fromLocal8Bit(modbus_strerror(errno)));
     if (modbus_connect(ctx) != 0) {
         const int error = errno;
         modbus_free(ctx);
-        const QString why = QString::fromLocal8Bit(std::strerror(error));
         if (error == ENOENT || error == ENODEV || error == ENXIO)
-            return fail(OpenFailure::NoSuchDevice, QStringLiteral("%1: %2").arg(line.device, why));
+            return fail(OpenFailure::NoSuchDevice, errnoText(error));
         if (error == EACCES || error == EPERM)
             return fail(OpenFailure::PermissionDenied,
-                        QStringLiteral("%1: permission denied; join the group dialout "
-                                       "(sudo usermod -aG dialout $USER, then log in again)")
-                            .arg(line.device));
-        return fail(OpenFailure::Refused, QStringLiteral("%1: %2").arg(line.device, why));
+                        QStringLiteral("permission denied; join the group dialout "
+                                       "(sudo usermod -aG dialout $USER, then log in again)"));
+        if (error == EBUSY)
+            return fail(OpenFailure::InUse,
+                        QStringLiteral("in use by another program (%1)").arg(errnoText(error)));
+        return fail(OpenFailure::Refused, errnoText(error));
     }
+#if !defined(Q_OS_WIN) && defined(TIOCEXCL)
+    // No other open of the device while this one lasts (root passes it; the
+    // lock file above holds for root too).
+    if (::ioctl(modbus_get_socket(ctx), TIOCEXCL) != 0) {
+        const int error = errno;
+        modbus_close(ctx);
+        modbus_free(ctx);
+        return fail(OpenFailure::Refused, errnoText(error));
+    }
+#endif
     // Whatever the device had gathered before the open is no reply of ours.
     modbus_flush(ctx);
-    return std::unique_ptr<LibmodbusMaster>(new LibmodbusMaster(ctx, line));
+    return std::unique_ptr<LibmodbusMaster>(new LibmodbusMaster(ctx, line, std::move(lock)));
 }
 
-LibmodbusMaster::LibmodbusMaster(_modbus* ctx, const LineConfig& line) : ctx_(ctx), line_(line) {
+LibmodbusMaster::LibmodbusMaster(_modbus* ctx, const LineConfig& line,
+                                 std::unique_ptr<PortLock> lock)
+    : ctx_(ctx), line_(line), lock_(std::move(lock)), lastTraffic_(Clock::now()) {
+#ifndef Q_OS_WIN
+    fd_ = modbus_get_socket(ctx_);
+#else
+    // libmodbus keeps the Windows handle to itself: its own receive gathers there.
     const int ms = std::max(1, line.timeoutMs);
     modbus_set_response_timeout(ctx_, ms / 1000, (ms % 1000) * 1000);
-    // Between the bytes of one reply: a few characters' time, enough for a USB
-    // adapter's latency, never more than the reply time-out itself.
-    const int byteMs =
-        std::min(ms, std::max(50, static_cast<int>(4 * line.bitsPerByte() * 1000 / line.baud)));
-    modbus_set_byte_timeout(ctx_, byteMs / 1000, (byteMs % 1000) * 1000);
-    setStation(1);
+    const auto gap = duration_cast<milliseconds>(byteGap()).count();
+    modbus_set_byte_timeout(ctx_, static_cast<uint32_t>(gap / 1000),
+                            static_cast<uint32_t>((gap % 1000) * 1000));
+    modbus_set_slave(ctx_, 0);
+#endif
 }
 
 LibmodbusMaster::~LibmodbusMaster() {
+#if !defined(Q_OS_WIN) && defined(TIOCNXCL)
+    ::ioctl(fd_, TIOCNXCL);
+#endif
     modbus_close(ctx_);
     modbus_free(ctx_);
+    lock_.reset(); // after the close: the next owner finds the device free
 }
 
-void LibmodbusMaster::setStation(int station) {
-    station_ = station;
-    // Raw requests carry their own address; the context keeps 0 so that a
-    // reply from station 0 passes libmodbus's address filter.
-    modbus_set_slave(ctx_, libmodbusAddresses() ? station : 0);
+microseconds LibmodbusMaster::characterTime() const {
+    return microseconds(int64_t{line_.bitsPerByte()} * 1000000 / std::max(1, line_.baud));
 }
 
-void LibmodbusMaster::waitSilentInterval() {
-    // 3.5 characters, and at least 1.75 ms at fast rates, as Modbus RTU asks.
-    const auto interval = std::chrono::microseconds(
-        std::max<int64_t>(1750, 3.5 * line_.bitsPerByte() * 1000000.0 / line_.baud));
-    const auto due = lastTraffic_ + interval;
-    const auto now = std::chrono::steady_clock::now();
-    if (now < due)
-        std::this_thread::sleep_for(due - now);
-    // A reply that came after its time-out, or the rest of a damaged one, must
-    // not be taken for the answer to the next request.
-    modbus_flush(ctx_);
-}
-
-void LibmodbusMaster::noteLineQuiet() {
-    lastTraffic_ = std::chrono::steady_clock::now();
-}
-
-MasterError LibmodbusMaster::errorOfErrno(int error) const {
-    MasterError e;
-    if (error > MODBUS_ENOBASE && error < EMBXGTAR + 1) {
-        e.kind = MasterError::Exception;
-        e.exceptionCode = static_cast<uint8_t>(error - MODBUS_ENOBASE);
-    } else if (error == ETIMEDOUT || error == EMBBADCRC) {
-        e.kind = MasterError::NoReply;
-    } else if (error == EMBBADDATA || error == EMBBADEXC || error == EMBBADSLAVE ||
-               error == EMBMDATA || error == EMBUNKEXC) {
-        e.kind = MasterError::BadReply;
-        e.detail = QString::fromLocal8Bit(modbus_strerror(error));
-    } else {
-        e.kind = MasterError::LineFault;
-        e.detail = QString::fromLocal8Bit(modbus_strerror(error));
-    }
-    return e;
+// Between the bytes of one reply: a few characters' time, enough for a USB
+// adapter's latency, never more than the reply time-out itself.
+microseconds LibmodbusMaster::byteGap() const {
+    const microseconds gap = std::max<microseconds>(milliseconds(50), 4 * characterTime());
+    return std::min<microseconds>(gap, milliseconds(std::max(1, line_.timeoutMs)));
 }
 
 MasterResult<QVector<uint16_t>> LibmodbusMaster::readRegisters(uint16_t first, uint16_t count) {
-    MasterResult<QVector<uint16_t>> result;
-    for (int attempt = 0; attempt <= line_.retries; ++attempt) {
-        result = readOnce(first, count);
-        if (!retryable(result.error))
-            break;
-    }
-    return result;
-}
-
-MasterError LibmodbusMaster::writeRegister(uint16_t reg, uint16_t value) {
-    MasterError error;
-    for (int attempt = 0; attempt <= line_.retries; ++attempt) {
-        error = writeOnce(reg, value);
-        if (!retryable(error))
-            break;
-    }
-    return error;
-}
-
-MasterResult<QVector<uint16_t>> LibmodbusMaster::readOnce(uint16_t first, uint16_t count) {
     MasterResult<QVector<uint16_t>> result;
     if (count == 0 || count > MODBUS_MAX_READ_REGISTERS) {
         result.error.kind = MasterError::BadReply;
         result.error.detail = QStringLiteral("cannot read %1 registers").arg(count);
         return result;
     }
-    waitSilentInterval();
-    if (libmodbusAddresses()) {
-        QVector<uint16_t> regs(count);
-        const int n = modbus_read_registers(ctx_, first, count, regs.data());
-        const int error = errno;
-        noteLineQuiet();
-        if (n == count)
-            result.value = regs;
-        else
-            result.error = errorOfErrno(n < 0 ? error : EMBBADDATA);
-        return result;
-    }
-    const uint8_t request[6] = {static_cast<uint8_t>(station_),   0x03,
-                                static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first),
-                                static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)};
-    QByteArray reply;
-    result.error = rawExchange(request, sizeof request, reply);
-    if (!result.error.ok())
-        return result;
-    if (static_cast<uint8_t>(reply[1]) != 0x03 || static_cast<uint8_t>(reply[2]) != 2 * count) {
-        result.error.kind = MasterError::BadReply;
-        result.error.detail = QStringLiteral("a reply that does not fit the read");
-        return result;
-    }
-    for (int i = 0; i < count; ++i)
-        result.value << static_cast<uint16_t>(static_cast<uint8_t>(reply[3 + 2 * i]) << 8 |
-                                              static_cast<uint8_t>(reply[4 + 2 * i]));
+    const CheckedReply reply =
+        transact(RegisterRequest::read(static_cast<uint8_t>(station_), first, count));
+    result.error = reply.error;
+    if (reply.error.ok())
+        result.value = reply.registers;
     return result;
 }
 
-MasterError LibmodbusMaster::writeOnce(uint16_t reg, uint16_t value) {
-    waitSilentInterval();
-    if (libmodbusAddresses()) {
-        const int n = modbus_write_register(ctx_, reg, value);
-        const int error = errno;
-        noteLineQuiet();
-        return n == 1 ? MasterError{} : errorOfErrno(error);
-    }
-    const uint8_t request[6] = {static_cast<uint8_t>(station_),   0x06,
-                                static_cast<uint8_t>(reg >> 8),   static_cast<uint8_t>(reg),
-                                static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    QByteArray reply;
-    MasterError error = rawExchange(request, sizeof request, reply);
-    if (error.ok() && reply.left(6) != QByteArray(reinterpret_cast<const char*>(request), 6)) {
-        error.kind = MasterError::BadReply;
-        error.detail = QStringLiteral("the echo differs from the write");
-    }
-    return error;
+MasterError LibmodbusMaster::writeRegister(uint16_t reg, uint16_t value) {
+    return transact(RegisterRequest::write(static_cast<uint8_t>(station_), reg, value)).error;
 }
 
-MasterError LibmodbusMaster::rawExchange(const uint8_t* request, int length, QByteArray& reply) {
-    if (modbus_send_raw_request(ctx_, const_cast<uint8_t*>(request), length) < 0) {
-        const int error = errno;
-        noteLineQuiet();
-        return errorOfErrno(error);
+CheckedReply LibmodbusMaster::transact(const RegisterRequest& request) {
+    CheckedReply reply;
+    for (int attempt = 0; attempt <= line_.retries; ++attempt) {
+        reply = exchange(request);
+        if (!retryable(reply.error))
+            break;
     }
+    return reply;
+}
+
+CheckedReply LibmodbusMaster::exchange(const RegisterRequest& request) {
+    CheckedReply reply;
+    reply.error = awaitQuietLine();
+    if (!reply.error.ok())
+        return reply;
+    const QByteArray pdu = request.pdu();
+    if (modbus_send_raw_request(ctx_, reinterpret_cast<const uint8_t*>(pdu.constData()),
+                                static_cast<int>(pdu.size())) < 0) {
+        reply.error = lineFault(QString::fromLocal8Bit(modbus_strerror(errno)));
+        return reply;
+    }
+    const Clock::time_point deadline = Clock::now() + microseconds(lineTimeUs(line_, request)) +
+                                       milliseconds(std::max(1, line_.timeoutMs));
+    QByteArray gathered;
+    MasterError fault;
+    if (!gather(request, deadline, gathered, fault)) {
+        reply.error = fault;
+        return reply;
+    }
+    reply = CheckReply(request, gathered);
+
+    if (reply.error.kind == MasterError::NoReply || reply.error.kind == MasterError::Incomplete) {
+        // A reply that comes after its time-out, or the rest of a cut-off one,
+        // is nobody's answer: it goes before the next request does.
+        const int late = discardUntil(std::max(deadline, Clock::now()) +
+                                      milliseconds(std::max(1, line_.timeoutMs)));
+        if (late > 0) {
+            const QString note =
+                QStringLiteral("%1 bytes came after it and were dropped").arg(late);
+            reply.error.detail = reply.error.detail.isEmpty()
+                                     ? note
+                                     : reply.error.detail + QStringLiteral("; ") + note;
+        }
+    }
+    if (reply.error.kind == MasterError::CrcError) {
+        // One damaged reply is noise; one after another is a line set up
+        // differently from the module's.
+        if (++crcErrorsInARow_ >= 2) {
+            reply.error.kind = MasterError::Garbled;
+            reply.error.detail = QStringLiteral("%1 replies in a row failed the CRC check; the "
+                                                "last: %2")
+                                     .arg(crcErrorsInARow_)
+                                     .arg(reply.error.detail);
+        }
+    } else if (reply.station >= 0) {
+        crcErrorsInARow_ = 0;
+    }
+    if (request.station == 0 &&
+        (reply.error.kind == MasterError::CrcError || reply.error.kind == MasterError::Garbled))
+        reply.error.detail += QStringLiteral("; every module on the line answers address 0, "
+                                             "so two or more collide");
+    if (reply.station >= 0)
+        answeredBy_ = reply.station;
+    return reply;
+}
+
+#ifndef Q_OS_WIN
+
+int LibmodbusMaster::readSome(QByteArray& into, int max, int64_t waitUs, MasterError& error) {
+    pollfd p{fd_, POLLIN, 0};
+    const int waitMs = static_cast<int>(std::max<int64_t>(0, (waitUs + 999) / 1000));
+    const int ready = ::poll(&p, 1, waitMs);
+    if (ready < 0) {
+        if (errno == EINTR)
+            return 0;
+        error = lineFault(errnoText(errno));
+        return -1;
+    }
+    if (ready == 0)
+        return 0;
+    if ((p.revents & POLLIN) == 0) {
+        error = lineFault(QStringLiteral("the device hung up"));
+        return -1;
+    }
+    char buffer[kMaxGathered];
+    const ssize_t n = ::read(fd_, buffer, static_cast<size_t>(std::min<int>(max, sizeof buffer)));
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR)
+            return 0;
+        error = lineFault(errnoText(errno));
+        return -1;
+    }
+    if (n == 0) {
+        error = lineFault(QStringLiteral("the device hung up"));
+        return -1;
+    }
+    into.append(buffer, static_cast<qsizetype>(n));
+    lastTraffic_ = Clock::now();
+    return static_cast<int>(n);
+}
+
+MasterError LibmodbusMaster::awaitQuietLine() {
+    // 3.5 characters, at least 1.75 ms, after the open too (a longer wait
+    // there, for what a USB adapter may still hold, would cost every call of a
+    // script more than its exchange; the open's flush and the fit checks cover it).
+    const microseconds quiet =
+        std::max<microseconds>(microseconds(1750), microseconds(35 * characterTime().count() / 10));
+    const Clock::time_point giveUp =
+        Clock::now() + milliseconds(std::max(1, line_.timeoutMs)) + quiet;
+    int discarded = 0;
+    MasterError error;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point due = lastTraffic_ + quiet;
+        QByteArray stray;
+        // Whatever is pending is dropped at once; then the rest of the interval.
+        const int64_t waitUs = now >= due ? 0 : duration_cast<microseconds>(due - now).count();
+        const int n = readSome(stray, kMaxGathered, waitUs, error);
+        if (n < 0)
+            return error;
+        discarded += n;
+        if (n == 0 && Clock::now() >= due)
+            return MasterError{};
+        if (n > 0 && Clock::now() >= giveUp) {
+            MasterError busy;
+            busy.kind = MasterError::LineBusy;
+            busy.detail = QStringLiteral("bytes kept coming for %1 ms before the request "
+                                         "(%2 dropped; another master or module sending?)")
+                              .arg(line_.timeoutMs)
+                              .arg(discarded);
+            return busy;
+        }
+    }
+}
+
+bool LibmodbusMaster::gather(const RegisterRequest& request, Clock::time_point deadline,
+                             QByteArray& gathered, MasterError& error) {
+    // Bytes that keep coming end the gathering too, one more time-out on.
+    const Clock::time_point hardEnd = deadline + milliseconds(std::max(1, line_.timeoutMs));
+    for (;;) {
+        const int announced = AnnouncedReplyLength(request, gathered);
+        if (announced > 0 && gathered.size() >= announced)
+            return true;
+        if (gathered.size() >= kMaxGathered)
+            return true;
+        const Clock::time_point now = Clock::now();
+        int64_t waitUs = 0;
+        if (gathered.isEmpty()) {
+            if (now >= deadline)
+                return true;
+            waitUs = duration_cast<microseconds>(deadline - now).count();
+        } else {
+            // A reply under way may finish past the deadline; a gap ends it.
+            if (now >= hardEnd)
+                return true;
+            waitUs = byteGap().count();
+        }
+        // Only what the reply announces is taken; anything behind it stays
+        // for the quiet-line wait to drop.
+        // (three bytes tell the length).
+        const int size = static_cast<int>(gathered.size());
+        const int wanted = announced > 0    ? announced - size
+                           : announced == 0 ? 3 - size
+                                            : kMaxGathered - size;
+        const int n = readSome(gathered, wanted, waitUs, error);
+        if (n < 0)
+            return false;
+        if (n == 0 && !gathered.isEmpty())
+            return true;
+    }
+}
+
+int LibmodbusMaster::discardUntil(Clock::time_point until) {
+    int discarded = 0;
+    MasterError error;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        // Bytes still coming at the end are waited out by a gap.
+        const Clock::time_point end = std::max(until, discarded ? lastTraffic_ + byteGap() : until);
+        if (now >= end)
+            return discarded;
+        QByteArray dropped;
+        const int n =
+            readSome(dropped, kMaxGathered, duration_cast<microseconds>(end - now).count(), error);
+        if (n < 0)
+            return discarded;
+        discarded += n;
+        if (now >= until + milliseconds(std::max(1, line_.timeoutMs)))
+            return discarded; // the next request's quiet-line wait takes over
+    }
+}
+
+#else // Q_OS_WIN
+
+// libmodbus gathers one frame by its own rules and time-outs; the frame's
+// bytes are judged here as on the other systems. A fragment ends as no reply.
+int LibmodbusMaster::readSome(QByteArray&, int, int64_t, MasterError&) {
+    return 0;
+}
+
+MasterError LibmodbusMaster::awaitQuietLine() {
+    const auto due =
+        lastTraffic_ +
+        std::max<microseconds>(microseconds(1750), microseconds(35 * characterTime().count() / 10));
+    const auto now = Clock::now();
+    if (now < due)
+        std::this_thread::sleep_for(due - now);
+    modbus_flush(ctx_);
+    return MasterError{};
+}
+
+bool LibmodbusMaster::gather(const RegisterRequest& request, Clock::time_point deadline,
+                             QByteArray& gathered, MasterError& error) {
+    // The wait for the first byte ends at the deadline, line time included.
+    const int64_t leftUs =
+        std::max<int64_t>(1000, duration_cast<microseconds>(deadline - Clock::now()).count());
+    modbus_set_response_timeout(ctx_, static_cast<uint32_t>(leftUs / 1000000),
+                                static_cast<uint32_t>(leftUs % 1000000));
     uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH] = {};
     const int n = modbus_receive_confirmation(ctx_, rsp);
-    const int error = errno;
-    noteLineQuiet();
-    if (n < 0)
-        return errorOfErrno(error);
-    // libmodbus passes a reply from another address unchecked (result 0), so
-    // the length and CRC are checked here for every raw exchange.
-    const int frame = frameLength(rsp);
-    reply = QByteArray(reinterpret_cast<const char*>(rsp), frame);
-    MasterError e;
-    if (frame == 0 || !CheckCRC(reply, frame)) {
-        e.kind = MasterError::NoReply;
-        return e;
+    const int receiveError = errno;
+    lastTraffic_ = Clock::now();
+    if (n < 0 && receiveError != EMBBADCRC) {
+        if (receiveError == ETIMEDOUT)
+            return true;
+        error = lineFault(QString::fromLocal8Bit(modbus_strerror(receiveError)));
+        return false;
     }
-    if (rsp[0] != request[0]) {
-        e.kind = MasterError::BadReply;
-        e.detail = QStringLiteral("a reply from station %1").arg(rsp[0]);
-        return e;
-    }
-    if (ModbusException::IsException(rsp[1])) {
-        e.kind = MasterError::Exception;
-        e.exceptionCode = rsp[2];
-    }
-    return e;
+    // A reply from another station (0) or with a bad CRC (-1) comes without its length.
+    const int length =
+        n > 0 ? n : AnnouncedReplyLength(request, QByteArrayView(reinterpret_cast<char*>(rsp), 3));
+    gathered = QByteArray(reinterpret_cast<const char*>(rsp),
+                          std::clamp(length, 3, MODBUS_RTU_MAX_ADU_LENGTH));
+    return true;
 }
+
+int LibmodbusMaster::discardUntil(Clock::time_point until) {
+    const auto now = Clock::now();
+    if (now < until)
+        std::this_thread::sleep_for(until - now);
+    modbus_flush(ctx_);
+    return 0;
+}
+
+#endif

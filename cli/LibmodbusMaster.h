@@ -1,57 +1,86 @@
 #pragma once
 
 #include "LineConfig.h"
+#include "PortLock.h"
 #include "RegisterMaster.h"
+#include "ReplyCheck.h"
 
 #include <chrono>
 #include <memory>
 
 struct _modbus;
 
-// Why a line could not be opened.
+// Why a line could not be opened. message never names the device: the caller
+// puts the port in front once.
 struct OpenFailure {
     enum Kind {
         None,
         NoSuchDevice,     // nothing at the path
         PermissionDenied, // the device exists but this user may not open it
-        Refused,          // busy, not a serial device, or a setting it will not take
+        InUse,            // another program holds it (its lock file or exclusive open)
+        Refused,          // not a serial device, or a setting it will not take
     };
     Kind kind = None;
     QString message;
 };
 
-// The RTU master on libmodbus: framing by the silent interval, the response
-// time-out, CRC and exception replies are libmodbus's. libmodbus sends to
-// stations 1..247 only and takes station 0 for a broadcast that gets no reply;
-// the module answers 0 and has addresses up to 254, so requests to those
-// stations are sent raw and their replies checked here.
+// The RTU master: libmodbus opens and sets up the line and sends each request
+// with its CRC; the reply is gathered and judged here (ReplyCheck), the same
+// way for every station 0..255 (libmodbus itself serves 1..247 and takes 0 for
+// a broadcast without reply, while the module answers 0 and has addresses up
+// to 254).
+//
+// No reply is ever taken for the answer to a later request: before each
+// request the line must have been quiet for a silent interval (what came
+// meanwhile is discarded), after a time-out or a cut-off reply it is listened
+// to for one more time-out and what comes is discarded, and a reply counts
+// only when it fits the request.
 class LibmodbusMaster : public RegisterMaster {
 public:
+    using Clock = std::chrono::steady_clock;
+
     static std::unique_ptr<LibmodbusMaster> open(const LineConfig& line, OpenFailure* failure);
     ~LibmodbusMaster() override;
 
-    void setStation(int station) override;
+    void setStation(int station) override { station_ = station; }
     int station() const override { return station_; }
     int timeoutMs() const override { return line_.timeoutMs; }
+    int answeredBy() const override { return answeredBy_; }
     const LineConfig& line() const { return line_; }
 
     MasterResult<QVector<uint16_t>> readRegisters(uint16_t first, uint16_t count) override;
     MasterError writeRegister(uint16_t reg, uint16_t value) override;
 
+    // The line time of a request and its longest reply at these settings, in
+    // microseconds; the reply time-out is counted from its end.
+    static int64_t lineTimeUs(const LineConfig& line, const RegisterRequest& request);
+
 private:
-    LibmodbusMaster(_modbus* ctx, const LineConfig& line);
-    bool libmodbusAddresses() const { return station_ >= 1 && station_ <= 247; }
-    MasterResult<QVector<uint16_t>> readOnce(uint16_t first, uint16_t count);
-    MasterError writeOnce(uint16_t reg, uint16_t value);
-    // Sends a request raw and takes the reply; checks length and CRC.
-    MasterError rawExchange(const uint8_t* request, int length, QByteArray& reply);
-    MasterError errorOfErrno(int error) const;
-    // Keeps the silent interval between the end of a reply and the next request.
-    void waitSilentInterval();
-    void noteLineQuiet();
+    LibmodbusMaster(_modbus* ctx, const LineConfig& line, std::unique_ptr<PortLock> lock);
+    // One request with its retries.
+    CheckedReply transact(const RegisterRequest& request);
+    CheckedReply exchange(const RegisterRequest& request);
+    // Waits until nothing has come for the silent interval; LineBusy when the
+    // line does not fall quiet within a time-out.
+    MasterError awaitQuietLine();
+    // Gathers the reply until it is whole, a gap ends it, or the deadline
+    // passes with nothing; false on a line fault (error set).
+    bool gather(const RegisterRequest& request, Clock::time_point deadline, QByteArray& gathered,
+                MasterError& error);
+    // Reads and drops what comes until the time; the number of bytes dropped.
+    int discardUntil(Clock::time_point until);
+    // Up to max bytes appended, waiting at most waitUs for the first; 0 when
+    // nothing came, -1 on a line fault (error set).
+    int readSome(QByteArray& into, int max, int64_t waitUs, MasterError& error);
+    std::chrono::microseconds characterTime() const;
+    std::chrono::microseconds byteGap() const;
 
     _modbus* ctx_;
     LineConfig line_;
+    std::unique_ptr<PortLock> lock_;
+    int fd_ = -1;
     int station_ = 1;
-    std::chrono::steady_clock::time_point lastTraffic_{};
+    int answeredBy_ = -1;
+    int crcErrorsInARow_ = 0;
+    Clock::time_point lastTraffic_{};
 };

@@ -4,22 +4,30 @@
 #include <QVector>
 #include <cstdint>
 
-// Why a request to the module came to nothing.
+// Why a request to the module came to nothing. Each kind is one exit status,
+// whatever the station (ExitCodes.h).
 struct MasterError {
     enum Kind {
         None,
-        NoReply,   // nothing, or nothing whole and sound, within the time-out
-        Exception, // the module answered with an exception reply
-        BadReply,  // a sound frame that does not answer the request
-        LineFault, // the line itself failed (device gone, write refused)
+        NoReply,    // nothing at all within the time-out
+        Incomplete, // the start of a reply, then silence
+        CrcError,   // a whole frame whose CRC is wrong
+        Garbled,    // CRC errors again and again: another line speed or parity
+        Exception,  // the module answered with an exception reply
+        BadReply,   // a sound frame that does not fit the request
+        LineBusy,   // the line never fell quiet, so nothing was sent
+        LineFault,  // the line itself failed (device gone, write refused)
     };
     Kind kind = None;
     uint8_t exceptionCode = 0; // for Exception
-    QString detail;            // for BadReply and LineFault
+    QString detail;            // what came (bytes, sizes), what did not fit, what failed
 
     bool ok() const { return kind == None; }
-    // "no reply within 500 ms", "exception 02 非法数据地址", ...
+    // "no reply within 500 ms", "CRC error: ...", "exception 02 (illegal data
+    // address) 非法数据地址", "reply does not fit: ..."
     QString describe(int timeoutMs) const;
+    // The kind alone, for a table cell: "no reply", "CRC error", "exception 02", ...
+    QString shortName() const;
 };
 
 template <typename T> struct MasterResult {
@@ -39,6 +47,9 @@ public:
     virtual void setStation(int station) = 0;
     virtual int station() const = 0;
     virtual int timeoutMs() const = 0;
+    // The station the last sound reply came from: the request's, or for a
+    // request to station 0 the one that answered it; -1 before any.
+    virtual int answeredBy() const { return station(); }
 
     virtual MasterResult<QVector<uint16_t>> readRegisters(uint16_t first, uint16_t count) = 0;
     virtual MasterError writeRegister(uint16_t reg, uint16_t value) = 0;

@@ -71,7 +71,7 @@ QString missingCell(const MasterError& e) {
     case MasterError::LineFault:
         return QStringLiteral("line fault");
     default:
-        return QStringLiteral("no reply");
+        return e.shortName(); // "no reply", "CRC error", ...: as the message names it
     }
 }
 

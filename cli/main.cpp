@@ -9,6 +9,7 @@
 #include "PortProbe.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 #include <memory>
 
@@ -44,6 +45,14 @@ int main(int argc, char* argv[]) {
             app = std::make_unique<QCoreApplication>(argc, argv);
         return PortNumberOpens(names, number);
     };
+    // The port's lock file names its owner by this, and QLockFile takes a lock
+    // whose program is not the one running under its PID for a stale one: the
+    // executable's own name, whatever link started it.
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    QCoreApplication::setApplicationName(executable.isEmpty() ? QStringLiteral("tqm6c250-cli")
+                                                              : QFileInfo(executable).fileName());
     LibmodbusLineOpener opener;
-    return RunCli(options, opener, names, probe, console);
+    const int status = RunCli(options, opener, names, probe, console);
+    console.finish(status, options.port.isEmpty() ? std::nullopt : std::optional(options.station));
+    return status;
 }

@@ -172,7 +172,36 @@ def number_seeds():
     return [(f"text{i}", b"\x00" + t.encode()) for i, t in enumerate(NUMBER_TEXTS)]
 
 
+def cli_reply_seeds():
+    """fuzz_cli_replies: station, flags, register, count or value, then the reply."""
+    def with_crc(text):
+        data = frame(text)
+        return data + struct.pack("<H", crc16_modbus(data))
+
+    def seed(station, flags, reg, value, reply):
+        return bytes([station, flags]) + struct.pack(">HH", reg, value) + reply
+
+    return [
+        ("read-id", seed(1, 0, 0x0021, 0, with_crc("01 03 02 12 34"))),
+        ("read-temps", seed(1, 0, 0x0028, 5, with_crc("01 03 0C 00 FD FF 49 F8 00 00 00 05 DC 00 07"))),
+        ("read-0-from-7", seed(0, 0, 0x001E, 0, with_crc("07 03 02 00 07"))),
+        ("read-250-exception-02", seed(250, 0, 0x02F8, 0, with_crc("FA 83 02"))),
+        ("read-1-exception-7f", seed(1, 0, 0x0021, 0, with_crc("01 83 7F"))),
+        ("read-wrong-crc", seed(1, 0, 0x0021, 0, frame("01 03 02 12 34 00 FF"))),
+        ("read-fragment", seed(1, 0, 0x0021, 0, frame("01 03 02"))),
+        ("read-other-station", seed(250, 0, 0x0021, 0, with_crc("FB 03 02 00 07"))),
+        ("read-garbage", seed(1, 0, 0x0021, 0, frame("F3 E9 1C 00 FE"))),
+        ("write-echo", seed(1, 1, 0x02F8, 10, with_crc("01 06 02 F8 00 0A"))),
+        ("write-address-from-new", seed(7, 3, 0x001E, 9, with_crc("09 06 00 1E 00 09"))),
+        ("write-0-address-from-7", seed(0, 3, 0x001E, 9, with_crc("07 06 00 1E 00 09"))),
+        ("write-other-echo", seed(0, 1, 0x02F8, 10, with_crc("00 06 02 F8 00 0B"))),
+        ("built-read-flip", seed(1, 4, 0x0028, 5, bytes([0x11, 0x00]) + bytes(range(12)))),
+        ("built-write-exception", seed(0, 5, 0x001E, 9, bytes([0x05, 0x80, 0x02]))),
+    ]
+
+
 if __name__ == "__main__":
+    write("fuzz_cli_replies", cli_reply_seeds())
     write("fuzz_hex_text", hex_text_seeds())
     write("fuzz_crc", crc_seeds())
     write("fuzz_reply_decoder", reply_decoder_seeds())

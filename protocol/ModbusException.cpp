@@ -25,6 +25,18 @@ constexpr std::array<std::pair<uint8_t, const char*>, 9> kNames{{
     {kGatewayTargetNoResponse, QT_TRANSLATE_NOOP("ModbusException", "网关目标设备无响应")},
 }};
 
+constexpr std::array<std::pair<uint8_t, QLatin1String>, 9> kEnglishNames{{
+    {kIllegalFunction, QLatin1String("illegal function")},
+    {kIllegalDataAddress, QLatin1String("illegal data address")},
+    {kIllegalDataValue, QLatin1String("illegal data value")},
+    {kServerDeviceFailure, QLatin1String("server device failure")},
+    {kAcknowledge, QLatin1String("acknowledge")},
+    {kServerDeviceBusy, QLatin1String("server device busy")},
+    {kMemoryParityError, QLatin1String("memory parity error")},
+    {kGatewayPathUnavailable, QLatin1String("gateway path unavailable")},
+    {kGatewayTargetNoResponse, QLatin1String("gateway target device failed to respond")},
+}};
+
 QString translatedName(uint8_t code) {
     for (const auto& [value, name] : kNames) {
         if (value == code)
@@ -37,6 +49,14 @@ QString translatedName(uint8_t code) {
 
 QString Name(uint8_t code) {
     return translatedName(code);
+}
+
+QString EnglishName(uint8_t code) {
+    for (const auto& [value, name] : kEnglishNames) {
+        if (value == code)
+            return name;
+    }
+    return QString();
 }
 
 QString MonitorLine(uint8_t function, uint8_t code) {

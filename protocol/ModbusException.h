@@ -22,6 +22,8 @@ constexpr uint8_t kGatewayTargetNoResponse = 0x0B;
 
 // "非法数据地址" for 02 etc.; "未知异常" for a code outside the standard table.
 QString Name(uint8_t code);
+// The standard's own name, "illegal data address" for 02; empty outside the table.
+QString EnglishName(uint8_t code);
 // True when the function byte carries the exception flag.
 constexpr bool IsException(uint8_t functionByte) {
     return (functionByte & kExceptionFlag) != 0;

@@ -21,6 +21,9 @@ public:
     QMap<uint16_t, uint16_t> registers;
     QVector<Sent> sent;
     bool silent = false;
+    // When set (a kind other than None), every request fails with it: a CRC
+    // error, a reply that does not fit, a busy line ...
+    MasterError failure;
     // Writes to these registers are answered but not kept (a module that ignores them).
     QVector<uint16_t> ignoredWrites;
 
@@ -33,6 +36,10 @@ public:
         MasterResult<QVector<uint16_t>> r;
         if (silent) {
             r.error.kind = MasterError::NoReply;
+            return r;
+        }
+        if (!failure.ok()) {
+            r.error = failure;
             return r;
         }
         for (uint16_t i = 0; i < count; ++i) {
@@ -55,6 +62,8 @@ public:
             e.kind = MasterError::NoReply;
             return e;
         }
+        if (!failure.ok())
+            return failure;
         if (!registers.contains(reg)) {
             e.kind = MasterError::Exception;
             e.exceptionCode = 0x02;

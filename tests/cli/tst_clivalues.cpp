@@ -422,7 +422,8 @@ void TestCliValues::exceptionIsNamed() {
     fake_.registers.remove(REG_DEVICE_ID);
     const Ran r = run({"read", "id"});
     QCOMPARE(r.status, ExitCode::Exception);
-    QVERIFY2(r.err.contains(QStringLiteral("exception 02 非法数据地址")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("exception 02 (illegal data address) 非法数据地址")),
+             qPrintable(r.err));
 }
 
 void TestCliValues::applyWritesLineSettingsLast() {

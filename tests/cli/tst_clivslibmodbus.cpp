@@ -16,6 +16,8 @@
 #include <modbus/modbus.h>
 #include <thread>
 
+Q_DECLARE_METATYPE(LibmodbusSlave::Fault)
+
 class TestCliVsLibmodbus : public QObject {
     Q_OBJECT
 private slots:
@@ -25,6 +27,9 @@ private slots:
     void reads();
     void readAllAsJson();
     void exceptionReplyIsNamed();
+    void failuresAreNamed_data();
+    void failuresAreNamed();
+    void lateReplyNeverReachesTheNextCall();
 
 private:
     SocatPtyPair socat_;
@@ -121,11 +126,87 @@ void TestCliVsLibmodbus::exceptionReplyIsNamed() {
     const CliResult all = programs_->cli({"--port", device_, "read", "all"});
     slave_.useShortMap(false);
     QCOMPARE(r.exitCode, 5);
-    QVERIFY2(r.err.contains(QStringLiteral("exception 02 非法数据地址")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("exception 02 (illegal data address) 非法数据地址")),
+             qPrintable(r.err));
     // read all names the refused item and still shows the rest.
     QCOMPARE(all.exitCode, 5);
     QVERIFY(all.out.contains(QStringLiteral("input-type CH6 N")));
     QVERIFY(!all.out.contains(QStringLiteral("offset")));
+}
+
+void TestCliVsLibmodbus::failuresAreNamed_data() {
+    using Fault = LibmodbusSlave::Fault;
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("silence") << Fault::Silent << 1 << 0 << 0 << QStringList() << 4
+                             << "no reply within 300 ms";
+    // The reply 300 ms late; the program listens on for another 1000 ms.
+    QTest::newRow("late") << Fault::Late << 1 << 1300 << 0 << QStringList{"--timeout", "1000"} << 4
+                          << "no reply within 1000 ms (7 bytes came after it and were dropped)";
+    QTest::newRow("wrong CRC") << Fault::WrongCrc << 1 << 0 << 0 << QStringList() << 4
+                               << "CRC error: 01 03 02 BE EF";
+    QTest::newRow("3-byte fragment") << Fault::Fragment << 1 << 0 << 0 << QStringList() << 4
+                                     << "incomplete reply: 3 of 7 bytes: 01 03 02";
+    QTest::newRow("another station") << Fault::WrongStation << 1 << 0 << 0 << QStringList() << 4
+                                     << "reply does not fit: from station 2, not 1";
+    QTest::newRow("exception 02") << Fault::Exception << 1 << 0 << 2 << QStringList() << 5
+                                  << "exception 02 (illegal data address) 非法数据地址";
+    QTest::newRow("exception 7f") << Fault::Exception << 1 << 0 << 0x7F << QStringList() << 5
+                                  << "exception 7f 未知异常";
+    QTest::newRow("CRC errors again and again")
+        << Fault::WrongCrc << 3 << 0 << 0 << QStringList{"--retries", "2"} << 4
+        << "garbled reply: check the baud rate and parity";
+    QTest::newRow("one CRC error, then a sound reply")
+        << Fault::WrongCrc << 1 << 0 << 0 << QStringList{"--retries", "1"} << 0 << "";
+}
+
+void TestCliVsLibmodbus::failuresAreNamed() {
+    QFETCH(LibmodbusSlave::Fault, fault);
+    QFETCH(int, times);
+    QFETCH(int, delayMs);
+    QFETCH(int, code);
+    QFETCH(QStringList, options);
+    QFETCH(int, exit);
+    QFETCH(QString, message);
+    slave_.setFault(fault, times, delayMs, static_cast<uint8_t>(code));
+    const CliResult r =
+        programs_->cli(QStringList{"--port", device_, "--timeout", "300", "--json"} + options +
+                       QStringList{"read", "id"});
+    slave_.setFault(LibmodbusSlave::Fault::None, 0);
+    QCOMPARE(r.exitCode, exit);
+    const QStringList out = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 1);
+    QJsonParseError parsed;
+    const QJsonObject o = QJsonDocument::fromJson(out.at(0).toUtf8(), &parsed).object();
+    QCOMPARE(parsed.error, QJsonParseError::NoError);
+    if (exit == 0) {
+        QCOMPARE(o["id"].toInt(), 48879);
+        return;
+    }
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    // The failure on stdout as one object a script can take apart.
+    QVERIFY2(o["error"].toString().startsWith(message), qPrintable(out.at(0)));
+    QCOMPARE(o["station"].toInt(), 1);
+    QCOMPARE(o["exit"].toInt(), exit);
+}
+
+void TestCliVsLibmodbus::lateReplyNeverReachesTheNextCall() {
+    // read id times out; its reply, 01 03 02 FF FF, comes late; the next
+    // call's read address must print the address, not 255.
+    slave_.registers()[0x0021] = 0xFFFF;
+    // 300 ms late, well within the second time-out the program listens on for.
+    slave_.setFault(LibmodbusSlave::Fault::Late, 1, 1300);
+    const CliResult id = programs_->cli({"--port", device_, "--timeout", "1000", "read", "id"});
+    const CliResult address = programs_->cli({"--port", device_, "read", "address"});
+    slave_.registers()[0x0021] = 0xBEEF;
+    QCOMPARE(id.exitCode, 4);
+    QVERIFY2(address.exitCode == 0, qPrintable(address.err));
+    QCOMPARE(address.out.trimmed(), QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(TestCliVsLibmodbus)
