@@ -92,6 +92,8 @@ private slots:
     void englishTexts_data();
     void englishTexts();
     void protocolNoticesInEnglish();
+    void exceptionNamesAreTheStandardOnes_data();
+    void exceptionNamesAreTheStandardOnes();
     void withoutTranslationTheChineseStays();
     void chosenLanguage_data();
     void chosenLanguage();
@@ -204,6 +206,30 @@ void TestTranslations::protocolNoticesInEnglish() {
     const NumberReading<int16_t> refused = OffsetValue(QStringLiteral("x"));
     QVERIFY2(refused.message.startsWith(QStringLiteral("Offset is not a valid number")),
              qPrintable(refused.message));
+}
+
+void TestTranslations::exceptionNamesAreTheStandardOnes_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("standard");
+    // The Modbus application protocol's own names of its exception codes.
+    QTest::newRow("01") << 0x01 << "illegal function";
+    QTest::newRow("02") << 0x02 << "illegal data address";
+    QTest::newRow("03") << 0x03 << "illegal data value";
+    QTest::newRow("04") << 0x04 << "server device failure";
+    QTest::newRow("05") << 0x05 << "acknowledge";
+    QTest::newRow("06") << 0x06 << "server device busy";
+    QTest::newRow("08") << 0x08 << "memory parity error";
+    QTest::newRow("0A") << 0x0A << "gateway path unavailable";
+    QTest::newRow("0B") << 0x0B << "gateway target device failed to respond";
+}
+
+// The English window names an exception as the command line does.
+void TestTranslations::exceptionNamesAreTheStandardOnes() {
+    QFETCH(int, code);
+    QFETCH(QString, standard);
+    const UiTranslations english(UiLanguage::English);
+    QCOMPARE(ModbusException::Name(static_cast<uint8_t>(code)), standard);
+    QCOMPARE(ModbusException::EnglishName(static_cast<uint8_t>(code)), standard);
 }
 
 // No translation installed: the texts are what the Chinese window and the command line
