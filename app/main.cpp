@@ -2,7 +2,6 @@
 #include "AppIcon.h"
 #include "CommandLine.h"
 #include "MessageBoxService.h"
-#include "SettingsStore.h"
 #include "TerminationSignals.h"
 #ifdef Q_OS_WIN
 #include "win/Win32PortLayer.h"
@@ -31,9 +30,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(AppIcon());
     // Before the first window: every text is translated as it is built. A settings file
     // that is refused is reported once, by the main window's load.
-    const UiLanguage language = ChooseUiLanguage(
-        options.language,
-        SettingsStore::withoutRefusalReport().readText(SettingsStore::kLanguageKey));
+    const UiLanguage language = StartLanguage(options.language);
     const UiTranslations translations(language);
     if (!translations.complete()) {
         std::fprintf(stderr, "tqm6c250: the %s translation is missing; the window stays Chinese\n",

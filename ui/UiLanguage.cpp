@@ -1,5 +1,7 @@
 #include "UiLanguage.h"
 
+#include "SettingsStore.h"
+
 std::optional<UiLanguage> UiLanguageFromCode(const QString& code) {
     if (code == QLatin1String("zh"))
         return UiLanguage::Chinese;
@@ -18,4 +20,9 @@ UiLanguage ChooseUiLanguage(const QString& commandLineCode, const QString& store
     if (const std::optional<UiLanguage> stored = UiLanguageFromCode(storedCode.trimmed()))
         return *stored;
     return UiLanguage::Chinese;
+}
+
+UiLanguage StartLanguage(const QString& commandLineCode) {
+    return ChooseUiLanguage(commandLineCode, SettingsStore::withoutRefusalReport().readText(
+                                                 SettingsStore::kLanguageKey));
 }

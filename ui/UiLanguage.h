@@ -15,3 +15,7 @@ QString UiLanguageCode(UiLanguage language);
 // text that names no language is passed over; the environment's locale plays no part, so a
 // start without either is what it always was.
 UiLanguage ChooseUiLanguage(const QString& commandLineCode, const QString& storedCode);
+
+// ChooseUiLanguage with the code stored in the settings (Config/Language). A settings file
+// that may not be read is passed over without a word: the main window says so once.
+UiLanguage StartLanguage(const QString& commandLineCode);

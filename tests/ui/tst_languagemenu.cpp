@@ -50,6 +50,10 @@ private slots:
     void choiceIsStoredForTheNextStart_data();
     void choiceIsStoredForTheNextStart();
     void aSettingsFileThatCannotBeWrittenIsReported();
+    void theNextStartSpeaksTheChoice_data();
+    void theNextStartSpeaksTheChoice();
+    void startLanguageFromTheSettingsFile_data();
+    void startLanguageFromTheSettingsFile();
 
 private:
     TempConfigHome settings_;
@@ -147,6 +151,63 @@ void TestLanguageMenu::aSettingsFileThatCannotBeWrittenIsReported() {
              qPrintable(messages.messages[0].text));
     QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     QFile::remove(path);
+}
+
+void TestLanguageMenu::theNextStartSpeaksTheChoice_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("English") << "en"
+                             << "Read";
+    QTest::newRow("Chinese") << "zh"
+                             << "读取";
+}
+
+// The menu's choice, then a start as the program makes it: the language from the settings,
+// its translation installed, the window built.
+void TestLanguageMenu::theNextStartSpeaksTheChoice() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, caption);
+    {
+        FakePortWindow first;
+        first.show();
+        RecordingMessageBoxService messages;
+        LanguageMenu(first.window, messages).choose(*UiLanguageFromCode(chosen));
+    }
+    const UiTranslations translations(StartLanguage(QString()));
+    QVERIFY(translations.complete());
+    FakePortWindow next;
+    next.show();
+    QCOMPARE(next.control<QPushButton>("Command20")->text(), caption);
+}
+
+void TestLanguageMenu::startLanguageFromTheSettingsFile_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no file") << QByteArray() << ""
+                             << "zh";
+    QTest::newRow("Language=en") << QByteArray("[Config]\nLanguage=en\n") << ""
+                                 << "en";
+    QTest::newRow("Language=zh") << QByteArray("[Config]\nLanguage=zh\n") << ""
+                                 << "zh";
+    QTest::newRow("Language=en, --lang zh") << QByteArray("[Config]\nLanguage=en\n") << "zh"
+                                            << "zh";
+    QTest::newRow("Language=de") << QByteArray("[Config]\nLanguage=de\n") << ""
+                                 << "zh";
+    QTest::newRow("Language as a list") << QByteArray("[Config]\nLanguage=en, zh\n") << ""
+                                        << "zh";
+    QTest::newRow("in another section") << QByteArray("[General]\nLanguage=en\n") << ""
+                                        << "zh";
+}
+
+void TestLanguageMenu::startLanguageFromTheSettingsFile() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, commandLine);
+    QFETCH(QString, expected);
+    QFile::remove(settings_.iniPath());
+    if (!ini.isEmpty())
+        settings_.writeIni(ini);
+    QCOMPARE(UiLanguageCode(StartLanguage(commandLine)), expected);
 }
 
 QTEST_MAIN(TestLanguageMenu)
