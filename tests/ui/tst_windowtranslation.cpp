@@ -82,7 +82,7 @@ QString tsPath() {
 
 } // namespace
 
-class TestTranslations : public QObject {
+class TestWindowTranslation : public QObject {
     Q_OBJECT
 
 private slots:
@@ -100,7 +100,7 @@ private slots:
     void runningLanguageFollowsTheTranslations();
 };
 
-void TestTranslations::tsIsComplete() {
+void TestWindowTranslation::tsIsComplete() {
     QString error;
     const QList<TsMessage> messages = readTs(tsPath(), error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -116,7 +116,7 @@ void TestTranslations::tsIsComplete() {
 // lupdate over the sources of today, on a copy: a text marked in the code but missing from
 // the .ts comes out unfinished, a text of the .ts that the code no longer has comes out
 // vanished.
-void TestTranslations::tsMatchesTheSources() {
+void TestWindowTranslation::tsMatchesTheSources() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString copy = dir.filePath(QStringLiteral("copy.ts"));
@@ -145,7 +145,7 @@ void TestTranslations::tsMatchesTheSources() {
                         wrong.join(QLatin1Char('\n'))));
 }
 
-void TestTranslations::englishKeepsPlaceholdersAndBlanks() {
+void TestWindowTranslation::englishKeepsPlaceholdersAndBlanks() {
     QString error;
     const QList<TsMessage> messages = readTs(tsPath(), error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -161,7 +161,7 @@ void TestTranslations::englishKeepsPlaceholdersAndBlanks() {
 }
 
 // The words of the request for the English window.
-void TestTranslations::englishTexts_data() {
+void TestWindowTranslation::englishTexts_data() {
     QTest::addColumn<QString>("context");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("disambiguation");
@@ -179,7 +179,7 @@ void TestTranslations::englishTexts_data() {
     row("write", "frmMainControls", "设置", "full caption", "Write to the module");
 }
 
-void TestTranslations::englishTexts() {
+void TestWindowTranslation::englishTexts() {
     QFETCH(QString, context);
     QFETCH(QString, source);
     QFETCH(QString, disambiguation);
@@ -192,7 +192,7 @@ void TestTranslations::englishTexts() {
              english);
 }
 
-void TestTranslations::protocolNoticesInEnglish() {
+void TestWindowTranslation::protocolNoticesInEnglish() {
     const UiTranslations translations(UiLanguage::English);
     QVERIFY(translations.complete());
     // Function 03 answered with exception code 02, as the Modbus application protocol names it.
@@ -208,7 +208,7 @@ void TestTranslations::protocolNoticesInEnglish() {
              qPrintable(refused.message));
 }
 
-void TestTranslations::exceptionNamesAreTheStandardOnes_data() {
+void TestWindowTranslation::exceptionNamesAreTheStandardOnes_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("standard");
     // The Modbus application protocol's own names of its exception codes.
@@ -224,7 +224,7 @@ void TestTranslations::exceptionNamesAreTheStandardOnes_data() {
 }
 
 // The English window names an exception as the command line does.
-void TestTranslations::exceptionNamesAreTheStandardOnes() {
+void TestWindowTranslation::exceptionNamesAreTheStandardOnes() {
     QFETCH(int, code);
     QFETCH(QString, standard);
     const UiTranslations english(UiLanguage::English);
@@ -234,7 +234,7 @@ void TestTranslations::exceptionNamesAreTheStandardOnes() {
 
 // No translation installed: the texts are what the Chinese window and the command line
 // have always shown, byte for byte.
-void TestTranslations::withoutTranslationTheChineseStays() {
+void TestWindowTranslation::withoutTranslationTheChineseStays() {
     const UiTranslations chinese(UiLanguage::Chinese);
     QCOMPARE(ModbusException::MonitorLine(0x03, 0x02),
              QStringLiteral("异常应答: 功能码 03, 异常码 02 (非法数据地址)"));
@@ -246,7 +246,7 @@ void TestTranslations::withoutTranslationTheChineseStays() {
              QStringLiteral("偏移值超出范围，允许范围: -3276.8~3276.7"));
 }
 
-void TestTranslations::chosenLanguage_data() {
+void TestWindowTranslation::chosenLanguage_data() {
     QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("expected");
@@ -276,14 +276,14 @@ void TestTranslations::chosenLanguage_data() {
                                        << "zh";
 }
 
-void TestTranslations::chosenLanguage() {
+void TestWindowTranslation::chosenLanguage() {
     QFETCH(QString, commandLine);
     QFETCH(QString, stored);
     QFETCH(QString, expected);
     QCOMPARE(UiLanguageCode(ChooseUiLanguage(commandLine, stored)), expected);
 }
 
-void TestTranslations::runningLanguageFollowsTheTranslations() {
+void TestWindowTranslation::runningLanguageFollowsTheTranslations() {
     QCOMPARE(UiTranslations::running(), UiLanguage::Chinese);
     {
         const UiTranslations english(UiLanguage::English);
@@ -294,5 +294,5 @@ void TestTranslations::runningLanguageFollowsTheTranslations() {
     QCOMPARE(QCoreApplication::translate("frmMainControls", "读取"), QStringLiteral("读取"));
 }
 
-QTEST_GUILESS_MAIN(TestTranslations)
-#include "tst_translations.moc"
+QTEST_GUILESS_MAIN(TestWindowTranslation)
+#include "tst_windowtranslation.moc"
