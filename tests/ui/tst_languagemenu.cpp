@@ -205,8 +205,11 @@ void TestLanguageMenu::startLanguageFromTheSettingsFile() {
     QFETCH(QString, commandLine);
     QFETCH(QString, expected);
     QFile::remove(settings_.iniPath());
+    // QSettings keeps a file it parsed while its size and time stay the same: each row's
+    // file gets a comment line of its own length.
+    static int row = 0;
     if (!ini.isEmpty())
-        settings_.writeIni(ini);
+        settings_.writeIni(ini + QByteArray(++row, ';') + '\n');
     QCOMPARE(UiLanguageCode(StartLanguage(commandLine)), expected);
 }
 
