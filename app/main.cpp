@@ -28,15 +28,17 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
     QApplication::setWindowIcon(AppIcon());
-    // Before the first window: every text is translated as it is built. A settings file
-    // that is refused is reported once, by the main window's load.
+    // Before the first window, and outliving every one: each text is translated as it is
+    // built, Qt's own buttons, dialogs and menus included. A settings file that is refused
+    // is reported once, by the main window's load.
     const UiLanguage language = StartLanguage(options.language);
     const UiTranslations translations(language);
-    if (!translations.complete()) {
+    if (!translations.qtProblem().isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(translations.qtProblem()));
+    if (!translations.complete())
         std::fprintf(stderr, "tqm6c250: the %s translation is missing; the window stays Chinese\n",
                      qPrintable(UiLanguageCode(language)));
-        std::fflush(stderr);
-    }
+    std::fflush(stderr);
     // SIGTERM, SIGINT and SIGHUP close the windows as the user would: the port and its lock go.
     const TerminationSignals endOnSignals;
 

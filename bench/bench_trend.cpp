@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineSeries>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <limits>
@@ -36,7 +37,7 @@ public:
     bool portOpen() const override { return false; }
     bool awaitingReply() const override { return false; }
     void requestAllChannels() override {}
-    std::array<QString, kTrendChannels> channelTexts() const override { return {}; }
+    QVector<TemperatureReading> temperatures() const override { return {}; }
 };
 
 // 24 hours at 1 s: six drifting channels with noise, CH4 broken for an hour,
@@ -50,6 +51,7 @@ TrendHistory DayOfReadings() {
         TrendSample s;
         s.msecsSinceEpoch = kStart + i * 1000LL;
         s.decimals = 2;
+        s.followsPrevious = true;
         if (chance(rng) < 0.01) {
             s.outcome = ReplyOutcome::NoReply;
             s.values.fill(std::numeric_limits<double>::quiet_NaN());
@@ -109,12 +111,55 @@ void BM_TrendRedrawDay(benchmark::State& state) {
     }
     int points = 0;
     for (int ch = 0; ch < kTrendChannels; ++ch)
-        points += w.trend->chart().series(ch)->count();
+        points +=
+            int(w.trend->chart().points(ch).line.size() + w.trend->chart().points(ch).lone.size());
     state.counters["ms"] = bench::median(ms);
     state.counters["data_ms"] = bench::median(dataMs);
     state.counters["points_drawn"] = points;
     state.counters["samples"] = w.trend->history().size();
     state.counters["plot_px"] = w.trend->chart().plotColumns();
+}
+
+// Zoom and pan over the day as the wheel and a drag do it: each frame a
+// notch of the wheel in (to about 12 minutes) and out again, or a pan by a
+// twentieth of the view, then painted.
+void BM_TrendZoomPanDay(benchmark::State& state) {
+    Windows w;
+    w.openTrend();
+    w.trend->loadHistory(DayOfReadings());
+    QCoreApplication::processEvents();
+    const qint64 end = w.trend->history().latest().msecsSinceEpoch;
+    qint64 from = kStart;
+    qint64 to = end;
+    int frame = 0;
+    QVector<double> ms;
+    for (auto _ : state) {
+        const qint64 span = to - from;
+        const qint64 middle = from + span / 2;
+        qint64 next = span;
+        if (frame % 3 == 2) {
+            const qint64 shift = span / 20;
+            from = std::clamp(from + shift, kStart, end - span);
+            to = from + span;
+        } else {
+            // In until a twelve-minute view, then out to the day again.
+            const bool in = (frame / 60) % 2 == 0;
+            next = in ? std::max<qint64>(span * 8 / 10, 12 * 60 * 1000)
+                      : std::min<qint64>(span * 10 / 8, end - kStart);
+            from = std::clamp(middle - next / 2, kStart, end - next);
+            to = from + next;
+        }
+        ++frame;
+        QElapsedTimer clock;
+        clock.start();
+        w.trend->setTimeView(from, to);
+        w.trend->chart().viewport()->repaint();
+        const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+        ms.append(elapsed);
+        state.SetIterationTime(elapsed / 1000);
+    }
+    state.counters["ms"] = bench::median(ms);
+    state.counters["max_ms"] = *std::max_element(ms.begin(), ms.end());
 }
 
 // The part of the redraw that is the trend's own: six channels of a day
@@ -126,10 +171,8 @@ void BM_TrendDecimateAndStatsDay(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        for (int ch = 0; ch < kTrendChannels; ++ch) {
-            benchmark::DoNotOptimize(DecimateForColumns(day, ch, day.all(), kStart, end, 881));
-            benchmark::DoNotOptimize(day.stats(ch, day.all()));
-        }
+        benchmark::DoNotOptimize(PointsForChannels(day, 0x3F, day.all(), kStart, end, 881));
+        benchmark::DoNotOptimize(day.statsOfAll(day.all()));
         const double elapsed = double(clock.nsecsElapsed()) / 1e6;
         ms.append(elapsed);
         state.SetIterationTime(elapsed / 1000);
@@ -164,6 +207,11 @@ BENCHMARK(BM_TrendMemoryDay)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMi
 BENCHMARK(BM_TrendRedrawDay)
     ->Iterations(30)
     ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendZoomPanDay)
+    ->Iterations(120)
+    ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendDecimateAndStatsDay)

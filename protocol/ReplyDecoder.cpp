@@ -111,8 +111,10 @@ namespace {
 // The decoding proper, writing into the decoder's scratch values.
 class Decoding {
 public:
-    Decoding(const Reply& reply, int16_t& rawInt, int32_t& rawLong, QVector<DecodeAction>& actions)
-        : m_reply(reply), m_rawInt(rawInt), m_rawLong(rawLong), m_actions(actions) {}
+    Decoding(const Reply& reply, int16_t& rawInt, int32_t& rawLong, QVector<DecodeAction>& actions,
+             QVector<TemperatureReading>& temperatures)
+        : m_reply(reply), m_rawInt(rawInt), m_rawLong(rawLong), m_actions(actions),
+          m_temperatures(temperatures) {}
 
     // Low byte first, then high; a missing byte keeps what the scratch held.
     void assemble16(int p) {
@@ -138,13 +140,16 @@ public:
 
     void showTenths(int p, Target target) {
         assemble16(p);
-        setText(target, m_rawInt == TEMP_0_1_ERROR ? BrokenSensorText() : TenthsText(m_rawInt));
+        const bool broken = m_rawInt == TEMP_0_1_ERROR;
+        setText(target, broken ? BrokenSensorText() : TenthsText(m_rawInt));
+        m_temperatures.append(TemperatureReading{target, m_rawInt, 1, broken});
     }
 
     void showHundredths(int p, Target target) {
         assemble32(p);
-        setText(target,
-                m_rawLong == TEMP_0_01_ERROR ? BrokenSensorText() : HundredthsText(m_rawLong));
+        const bool broken = m_rawLong == TEMP_0_01_ERROR;
+        setText(target, broken ? BrokenSensorText() : HundredthsText(m_rawLong));
+        m_temperatures.append(TemperatureReading{target, m_rawLong, 2, broken});
     }
 
     void selectFromByte(int p, Target target, int listSize) {
@@ -167,6 +172,7 @@ private:
     int16_t& m_rawInt;
     int32_t& m_rawLong;
     QVector<DecodeAction>& m_actions;
+    QVector<TemperatureReading>& m_temperatures;
 };
 
 } // namespace
@@ -262,18 +268,19 @@ DecodeResult ReplyDecoder::process(const QByteArray& ReplyBytes, const ReplyExpe
         result.notice = why;
         return result;
     }
-    result.outcome = decode(ReplyBytes, expected, result.actions) ? ReplyOutcome::Decoded
-                                                                  : ReplyOutcome::EchoOnly;
+    result.outcome =
+        decode(ReplyBytes, expected, result) ? ReplyOutcome::Decoded : ReplyOutcome::EchoOnly;
     return result;
 }
 
 bool ReplyDecoder::decode(const QByteArray& ReplyBytes, const ReplyExpectation& expected,
-                          QVector<DecodeAction>& actions) {
+                          DecodeResult& result) {
+    QVector<DecodeAction>& actions = result.actions;
     if (!expected.isRead())
         return false;
     const bool hundredths = expected.hundredths;
     const Reply reply(ReplyBytes);
-    Decoding d(reply, m_rawInt, m_rawLong, actions);
+    Decoding d(reply, m_rawInt, m_rawLong, actions, result.temperatures);
     const int p = kFirstValue;
 
     switch (expected.replyKind) {
@@ -313,6 +320,7 @@ bool ReplyDecoder::decode(const QByteArray& ReplyBytes, const ReplyExpectation& 
         break;
     case rkAllChannels:
         actions.reserve(kChannelCount);
+        result.temperatures.reserve(kChannelCount);
         for (int ch = 0; ch < kChannelCount; ++ch) {
             const Target target = kChannelTargets[static_cast<size_t>(ch)];
             if (hundredths)

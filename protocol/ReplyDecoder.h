@@ -60,10 +60,24 @@ struct SelectPosition {
 
 using DecodeAction = std::variant<SetText, SelectPosition>;
 
+// A temperature as the reply carried it, before it became a field's text: the
+// register value in tenths or hundredths of a degree, or the sensor's error
+// value. For whoever needs the number itself rather than what a field shows.
+struct TemperatureReading {
+    Target target = Target::PT_T1;
+    int32_t raw = 0;
+    uint8_t decimals = 1; // 1: tenths of a degree, 2: hundredths
+    bool broken = false;  // the error value; its field shows BrokenSensorText()
+
+    double degrees() const { return decimals == 2 ? raw / 100.0 : raw / 10.0; }
+};
+
 struct DecodeResult {
     ReplyOutcome outcome = ReplyOutcome::Fragment;
     // to apply in order; empty unless Decoded
     QVector<DecodeAction> actions;
+    // The temperatures among those actions, typed, in the same order
+    QVector<TemperatureReading> temperatures;
     // The reply's bytes for the monitor: "接收: ", "接收(校验错误): " or
     // "接收(不完整): ", CR LF, hex (the window adds it while AllowMonitor is set)
     QString echo;
@@ -91,7 +105,7 @@ public:
 private:
     // Fills actions from a reply that fits; false when its kind shows nothing.
     bool decode(const QByteArray& ReplyBytes, const ReplyExpectation& expected,
-                QVector<DecodeAction>& actions);
+                DecodeResult& result);
 
     int16_t m_rawInt = 0;
     int32_t m_rawLong = 0;

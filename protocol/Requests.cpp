@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint8_t kReadHolding = 0x03;
 constexpr uint8_t kWriteSingle = 0x06;
-constexpr uint8_t kOffsetWriteStation = 0x00; // the offset write always goes to station 00
 
 uint8_t lowByte(int32_t v) {
     return static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu);
@@ -112,8 +111,8 @@ Request writeInputType(uint8_t addr, int32_t ch, int32_t listPosition) {
 Request readOffset(uint8_t addr, int32_t ch) {
     return readChannelRegister(addr, REG_OFFSET, ch, 1, rkOffset);
 }
-Request writeOffset(int32_t ch, int16_t value) {
-    return writeChannelRegister(kOffsetWriteStation, REG_OFFSET, ch, static_cast<uint16_t>(value));
+Request writeOffset(uint8_t addr, int32_t ch, int16_t value) {
+    return writeChannelRegister(addr, REG_OFFSET, ch, static_cast<uint16_t>(value));
 }
 
 Request readDeviceId(uint8_t addr) {

@@ -54,8 +54,8 @@ Request readInputType(uint8_t addr, int32_t ch);
 // listPosition is IN_Type's position; its code is sent (ListIndex_to_type, 0 if outside)
 Request writeInputType(uint8_t addr, int32_t ch, int32_t listPosition);
 Request readOffset(uint8_t addr, int32_t ch);
-// Always addressed to station 00. value from OffsetValue.
-Request writeOffset(int32_t ch, int16_t value);
+// value from OffsetValue.
+Request writeOffset(uint8_t addr, int32_t ch, int16_t value);
 Request readDeviceId(uint8_t addr);
 Request readDeviceTemp(uint8_t addr);
 // ch 0..5; high = the 0.01-degree registers (temp_High ticked)

@@ -291,8 +291,13 @@ row "Scan of 100 numbers, two virtual ports ($(calc "$(v scan.BM_PortScan.2.port
     "$(calc "$(v scan.BM_PortScan.2.ms)" 2)"
 row "Load sequence, no comN link: ms" "$(calc "$(v scan.BM_LoadSequence.0.ms)" 2)"
 row "Load sequence, two virtual ports: ms" "$(calc "$(v scan.BM_LoadSequence.2.ms)" 2)"
+trend_ms=$(v trend.BM_TrendRedrawDay.ms)
+trend_frame_ms=$(v trend.BM_TrendZoomPanDay.ms)
 row "Trend, 24 h of six channels ($(calc "$(v trend.BM_TrendRedrawDay.samples)" 0) ticks): one redraw, ms" \
-    "$(calc "$(v trend.BM_TrendRedrawDay.ms)")"
+    "$(calc "$trend_ms")" "< 16 ms: $(met "$trend_ms" "<" 16)"
+row "Trend, 24 h: a zoom or pan frame, median (slowest), ms" \
+    "$(calc "$trend_frame_ms") ($(calc "$(v trend.BM_TrendZoomPanDay.max_ms)"))" \
+    "< 16 ms: $(met "$trend_frame_ms" "<" 16)"
 row "  of it decimation to $(calc "$(v trend.BM_TrendRedrawDay.plot_px)" 0) px and statistics, ms" \
     "$(calc "$(v trend.BM_TrendDecimateAndStatsDay.ms)")"
 row "Trend, 24 h: resident MB, main + trend window (trend's share)" \

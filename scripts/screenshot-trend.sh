@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# docs/screenshot-trend.png: the trend window beside the main window after a minute of
-# reading the simulated module at 1 s, paused for the picture. CH1-CH3 drift, CH4 and CH5
-# are held, CH6 is a broken sensor and one reply in twenty is dropped (gaps). Runs the
-# real program on a virtual X display with a throw-away configuration folder; xdotool
-# presses "打开", Ctrl+T and "暂停" (installed when missing).
+# docs/screenshot-trend.png: the trend window beside the main window on a 1920 x 1080
+# screen after a minute of reading the simulated module at 1 s, paused for the picture,
+# the readout under the cursor; docs/screenshot-trend-split.png: the same in the split
+# view ("分开显示"). CH1-CH3 drift, CH4 and CH5 are held, CH6 is a broken sensor and one
+# reply in twenty is dropped (gaps). Runs the real program on a virtual X display with a
+# throw-away configuration folder; xdotool presses "打开", Ctrl+T, "暂停" and "分开显示"
+# (installed when missing).
 #   scripts/screenshot-trend.sh [build-dir] [seconds]     (default: build, 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,8 +34,8 @@ export QT_QPA_PLATFORM=xcb
 # The first port entry and the module's 9600 (position 5 of the PC speeds).
 printf '[Config]\nComPort=0\nBaudrate=5\n' >"$XDG_CONFIG_HOME/tqm6c250/tqm6c250.ini"
 
-# Wide enough for both windows side by side.
-start_xvfb "$WORK" 2048x900x24 || { echo "screenshot-trend: Xvfb did not start" >&2; exit 1; }
+# A common desktop: the trend opens beside the main window.
+start_xvfb "$WORK" 1920x1080x24 || { echo "screenshot-trend: Xvfb did not start" >&2; exit 1; }
 pids+=("$XVFB_PID")
 
 # As COM1: the link wins over the fixed map, so it is the tool's first entry.
@@ -64,15 +66,27 @@ sleep "$SECONDS_READ"
 
 trend=$(window_of '^趋势图$')
 # "暂停" (cmdPause) in the trend window: the last reply then stays in the main window's fields.
-xdotool mousemove --window "$trend" 184 22 click 1
+xdotool mousemove --window "$trend" 184 21 click 1
 sleep 1
-read -r mw mh mx my < <(geometry_of "$main")
-read -r tw th tx ty < <(geometry_of "$trend")
-left=$((mx < tx ? mx : tx))
-top=$((my < ty ? my : ty))
-right=$((mx + mw > tx + tw ? mx + mw : tx + tw))
-bottom=$((my + mh > ty + th ? my + mh : ty + th))
+
+# Both windows, cropped to them.
+capture() {
+    read -r mw mh mx my < <(geometry_of "$main")
+    read -r tw th tx ty < <(geometry_of "$trend")
+    local left=$((mx < tx ? mx : tx)) top=$((my < ty ? my : ty))
+    local right=$((mx + mw > tx + tw ? mx + mw : tx + tw))
+    local bottom=$((my + mh > ty + th ? my + mh : ty + th))
+    local crop="$((right - left + 16))x$((bottom - top + 16))+$((left - 8))+$((top - 8))"
+    import -display "$DISPLAY" -window root -crop "$crop" +repage "$1"
+    echo "screenshot-trend: wrote ${1#"$ROOT"/} ($crop)"
+}
 mkdir -p "$DOCS"
-crop="$((right - left + 16))x$((bottom - top + 16))+$((left - 8))+$((top - 8))"
-import -display "$DISPLAY" -window root -crop "$crop" +repage "$DOCS/screenshot-trend.png"
-echo "screenshot-trend: wrote docs/screenshot-trend.png ($crop)"
+# The readout of the tick under the cursor, two thirds along the plot.
+xdotool mousemove --window "$trend" 430 300
+sleep 1
+capture "$DOCS/screenshot-trend.png"
+# "分开显示" (checkSplit): a chart per channel on one time axis.
+xdotool mousemove --window "$trend" 516 21 click 1
+xdotool mousemove --window "$trend" 430 250
+sleep 1
+capture "$DOCS/screenshot-trend-split.png"

@@ -16,3 +16,13 @@ void PortLayerObject::reportPortLostLater(int32_t port) {
         },
         Qt::QueuedConnection);
 }
+
+void PortLayerObject::reportReadFailedLater(int32_t port) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, port] {
+            emit readFailed(port);
+            reportPortReadFailed(port);
+        },
+        Qt::QueuedConnection);
+}

@@ -19,6 +19,8 @@ signals:
     // The device of an open port went away. Delivered from the event loop,
     // never from inside a layer call.
     void portLost(int32_t port);
+    // A read of an open port failed while its device is still there.
+    void readFailed(int32_t port);
 
 protected:
     PortLayerObject(const PortNameMap& names, QObject* parent);
@@ -26,6 +28,7 @@ protected:
     // The signal and the loss listener, told from the event loop: the layer
     // is inside one of its own calls when it finds the device gone.
     void reportPortLostLater(int32_t port);
+    void reportReadFailedLater(int32_t port);
 
     PortNameMap names_;
 };

@@ -51,20 +51,39 @@ bool isPseudoTerminal(const QSerialPort& serial, const QString& devicePath) {
 #endif
 }
 
-// Whether an error of the port means its device has gone away.
-bool deviceWentAway(const QSerialPort& serial, QSerialPort::SerialPortError error) {
-    if (error == QSerialPort::ReadError)
-        return true; // the line said it was readable, then could not be read
-    if (error != QSerialPort::ResourceError)
-        return false;
+// Whether the device of an open port has gone away, as the platform tells:
+// the terminal hung up, or its node is gone or names another device now.
+// Anything else (a read that found the bytes taken by another program on the
+// same device, a full output queue) leaves the device where it is.
+bool deviceWentAway(const QSerialPort& serial, const QString& devicePath) {
 #ifdef Q_OS_UNIX
-    // Qt also reports a full output queue (EAGAIN) as a resource error; that
-    // line is still there, and its pending output is left to the write deadline.
-    return DeviceProbe::hasHungUp(static_cast<int>(serial.handle()));
+    const int fd = static_cast<int>(serial.handle());
+    return DeviceProbe::hasHungUp(fd) || !DeviceProbe::stillNames(devicePath, fd);
 #else
     Q_UNUSED(serial);
+    Q_UNUSED(devicePath);
     return true;
 #endif
+}
+
+// Why QSerialPort could not open the device at path.
+PortOpenFailure openFailureOf(const QSerialPort& serial, const QString& path) {
+    switch (serial.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return {PortOpenFailure::Reason::NoDevice, {}};
+    case QSerialPort::PermissionError:
+        // Qt says so for a refused open and for a device that another program
+        // holds (its lock, or the exclusive flag of a terminal).
+#ifdef Q_OS_UNIX
+        if (!DeviceProbe::mayReadWrite(path))
+            return {PortOpenFailure::Reason::NoPermission, DeviceProbe::groupToJoin(path)};
+#else
+        Q_UNUSED(path);
+#endif
+        return {PortOpenFailure::Reason::InUse, {}};
+    default:
+        return {PortOpenFailure::Reason::Other, {}};
+    }
 }
 
 } // namespace
@@ -74,8 +93,13 @@ bool deviceWentAway(const QSerialPort& serial, QSerialPort::SerialPortError erro
 struct QtSerialPortLayer::OpenPort : QObject {
     QSerialPort* serial = new QSerialPort(this);
     QTimer* writeDeadline = new QTimer(this);
+    QString devicePath; // the canonical path it was opened by
     bool pseudoTerminal = false;
     bool lost = false;
+    // Qt stopped reading after an error that did not lose the device.
+    bool readingStopped = false;
+    // Inside one of our own writes: a resource error there is the output queue's.
+    bool writing = false;
     int32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
     int32_t baud = 0;
     QByteArray salvaged; // bytes received before the device went away
@@ -103,27 +127,40 @@ bool QtSerialPortLayer::isPortLost(int32_t port) const {
     return ports_.isLost(port);
 }
 
+PortOpenFailure QtSerialPortLayer::lastOpenFailure() const {
+    return lastOpenFailure_;
+}
+
+int32_t QtSerialPortLayer::refuseOpen(PortOpenFailure::Reason reason, int32_t result) {
+    lastOpenFailure_ = {reason, {}};
+    return result;
+}
+
 int32_t QtSerialPortLayer::sio_open(int32_t port) {
-    if (ports_.find(port))
-        return SioOpenFail; // already open here; the device allows one user
+    if (ports_.find(port)) // already open here; the device allows one user
+        return refuseOpen(PortOpenFailure::Reason::InUse, SioOpenFail);
     const QString device = names_.devicePath(port);
     if (device.isEmpty())
-        return SioBadPort;
+        return refuseOpen(PortOpenFailure::Reason::NoDevice, SioBadPort);
     // Every level of links resolved: QSerialPort names the lock after the path
     // it is given, and one device must have one lock whatever the way to it
     // (root passes the exclusive-open flag, so the lock is all that stops a
     // second owner). A link that points nowhere has no canonical path.
     const QString opened = QFileInfo(device).canonicalFilePath();
     if (opened.isEmpty())
-        return SioBadPort;
+        return refuseOpen(PortOpenFailure::Reason::NoDevice, SioBadPort);
 
     auto open = std::make_unique<OpenPort>();
     open->serial->setPortName(opened);
+    open->devicePath = opened;
     // The channel drains at most 1024 bytes per 50 ms poll; a virtual port or a very
     // fast line can deliver more, so bound what piles up here (the device keeps the rest).
     open->serial->setReadBufferSize(kReadBufferBytes);
-    if (!open->serial->open(QIODevice::ReadWrite))
+    if (!open->serial->open(QIODevice::ReadWrite)) {
+        lastOpenFailure_ = openFailureOf(*open->serial, opened);
         return SioOpenFail;
+    }
+    lastOpenFailure_ = {};
     open->pseudoTerminal = isPseudoTerminal(*open->serial, opened);
     open->baud = open->serial->baudRate();
     open->writeDeadline->setSingleShot(true);
@@ -231,6 +268,12 @@ int32_t QtSerialPortLayer::sio_read(int32_t port, char* buf, int32_t len) {
     }
     if (open->lost || !open->serial->isOpen())
         return 0;
+    if (open->readingStopped) {
+        // Started again here, once a poll, so a device that keeps failing its
+        // reads costs a try every 50 ms and no more.
+        open->readingStopped = false;
+        open->serial->setReadBufferSize(kReadBufferBytes); // Qt reads on again
+    }
     // Only the buffer the event loop has filled: this never waits.
     const qint64 n = open->serial->read(buf, len);
     return n > 0 ? static_cast<int32_t>(n) : 0;
@@ -245,11 +288,14 @@ int32_t QtSerialPortLayer::sio_write(int32_t port, const char* buf, int32_t len)
         return SioBadParam;
     if (len == 0)
         return 0;
+    open->writing = true;
     const qint64 queued = open->serial->write(buf, len);
+    // Hand over what the driver takes now, without waiting for the event loop.
+    if (queued == len)
+        open->serial->flush();
+    open->writing = false;
     if (queued != len)
         return SioIoError;
-    // Hand over what the driver takes now, without waiting for the event loop.
-    open->serial->flush();
     if (open->serial->bytesToWrite() > 0)
         open->writeDeadline->start(std::max(open->writeTimeoutMs, 0));
     return len;
@@ -259,7 +305,9 @@ void QtSerialPortLayer::onWriteDeadline(int32_t port) {
     OpenPort* open = ports_.find(port);
     if (!open || open->lost || !open->serial->isOpen())
         return;
+    open->writing = true;
     open->serial->flush();
+    open->writing = false;
     // Output that could not be handed over in time is dropped, so a stalled
     // line cannot hold frames back without bound.
     if (open->serial->bytesToWrite() > 0)
@@ -278,8 +326,19 @@ void QtSerialPortLayer::onPortError(int32_t port, QSerialPort::SerialPortError e
     OpenPort* open = ports_.find(port);
     if (!open || open->lost || !open->serial->isOpen())
         return;
-    if (!deviceWentAway(*open->serial, error))
+    const bool readFailed =
+        error == QSerialPort::ReadError || (error == QSerialPort::ResourceError && !open->writing);
+    if (!readFailed)
+        return; // a full output queue: its pending output is left to the write deadline
+    if (!deviceWentAway(*open->serial, open->devicePath)) {
+        // The device is still there (another program on it took the bytes,
+        // say): the port stays open and the host is told.
+        open->serial->clearError();
+        if (error == QSerialPort::ResourceError)
+            open->readingStopped = true; // Qt stops reading after one
+        reportReadFailedLater(port);
         return;
+    }
     // Qt keeps reporting a vanished device in a tight loop while the port
     // stays open; closing it is the only way to stop that.
     open->lost = true;

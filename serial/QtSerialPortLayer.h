@@ -21,9 +21,13 @@ class QTimer;
 // port opens with every line setting. A real port that refuses one fails.
 //
 // When the device goes away under an open port (adapter unplugged, far end of
-// a pty closed) the port is closed at once and marked lost: reads give no
-// data, writes and settings give SioIoError, until sio_close and a new sio_open.
-// The port-loss listener and the portLost signal are told.
+// a pty closed: the terminal hangs up, or its node goes or names another
+// device) the port is closed at once and marked lost: reads give no data,
+// writes and settings give SioIoError, until sio_close and a new sio_open.
+// The port-loss listener and the portLost signal are told. A read that fails
+// while the device is still there (a second program reading the same device
+// takes the bytes) leaves the port open and reading; the listener's
+// PortReadFailed and the readFailed signal are told.
 //
 // A device is opened by its canonical path (every link resolved), so QSerialPort
 // names its lock file after the device itself: reached through a comN link, a
@@ -51,6 +55,7 @@ public:
     int32_t sio_GetWriteTimeouts(int32_t port, int32_t& timeoutMs) override;
     // From a look at the nodes of ports 1-100 (links followed), not an open.
     uint64_t presentDevicesStamp() override;
+    PortOpenFailure lastOpenFailure() const override;
 
 private:
     struct OpenPort;
@@ -60,6 +65,8 @@ private:
     void onPortError(int32_t port, QSerialPort::SerialPortError error);
     void onWriteDeadline(int32_t port);
     static void release(std::unique_ptr<OpenPort> open);
+    int32_t refuseOpen(PortOpenFailure::Reason reason, int32_t result);
 
     OpenPortTable<OpenPort> ports_;
+    PortOpenFailure lastOpenFailure_;
 };

@@ -1,15 +1,37 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 
-// Told when the device of an open port goes away (an adapter pulled out, the
-// far end of a pseudo-terminal closed).
+// Told what befalls an open port between the layer's calls.
 class PortLossListener {
 public:
+    // The device went away (an adapter pulled out, the far end of a
+    // pseudo-terminal closed).
     virtual void PortLost(int32_t port) = 0;
+    // A read failed while the device is still there (another program on the
+    // same device took the bytes that had arrived, say). The port stays open.
+    virtual void PortReadFailed(int32_t port) { (void)port; }
 
 protected:
     ~PortLossListener() = default;
+};
+
+// Why a port did not open, as far as the layer can tell.
+struct PortOpenFailure {
+    enum class Reason {
+        None,         // it opened
+        NoDevice,     // nothing at the device path, or no device behind it
+        InUse,        // another program has the device
+        NoPermission, // the user may not open the device
+        LineSettings, // it opened but refused a line setting
+        UnsupportedSpeed,
+        Other,
+    };
+    Reason reason = Reason::None;
+    // NoPermission: the group the device node admits, when the user is not in
+    // it (so joining it would help); else empty.
+    QString accessGroup;
 };
 
 // The operations the serial channel needs from a serial-port library. Every
@@ -58,6 +80,9 @@ public:
     // is looked at. A layer that cannot tell gives the same value always.
     virtual uint64_t presentDevicesStamp() { return 0; }
 
+    // Why the latest sio_open that failed did so; Other from a layer that cannot tell.
+    virtual PortOpenFailure lastOpenFailure() const { return {PortOpenFailure::Reason::Other, {}}; }
+
     // One listener at a time; nullptr stops the reports.
     void setPortLossListener(PortLossListener* listener) { lossListener_ = listener; }
     PortLossListener* portLossListener() const { return lossListener_; }
@@ -68,6 +93,10 @@ protected:
     void reportPortLost(int32_t port) {
         if (lossListener_)
             lossListener_->PortLost(port);
+    }
+    void reportPortReadFailed(int32_t port) {
+        if (lossListener_)
+            lossListener_->PortReadFailed(port);
     }
 
 private:

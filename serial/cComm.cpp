@@ -10,7 +10,7 @@
 cComm::cComm(SerialPortLayer& layer, TickSource& ticks, QObject* parent)
     : QObject(parent), Layer_(layer), Ticks_(ticks) {
     Global::InitTables();
-    GapTimeoutMs_ = 100;
+    GapTimeoutMs_ = kReplyGapMs;
     ReadChunk_ = QByteArray(kReadChunkSize, '\0');
     // Only the gathered bytes are ever read, and the first byte with nothing
     // gathered: 20 KB need not be cleared, that byte must.
@@ -31,6 +31,11 @@ cComm::~cComm() {
 void cComm::PortLost(int32_t port) {
     if (Port_.PortOpen && port == Port_.PortNo)
         emit OnPortLost();
+}
+
+void cComm::PortReadFailed(int32_t port) {
+    if (Port_.PortOpen && port == Port_.PortNo)
+        emit OnReadFault();
 }
 
 void cComm::InitObject(QTimer* oFrmTimer) {
@@ -86,20 +91,28 @@ int32_t cComm::OpenComm(int32_t ComPort, int32_t Baudrate, int32_t StopBit, int3
     else if (Parity == 2)
         Port_.ParityCode = 24;
     if (Port_.BaudCode == -1)
-        return BadSpeed;
+        return RefuseOpen({PortOpenFailure::Reason::UnsupportedSpeed, {}}, BadSpeed);
 
     SetTimerEnabled(false);
     if (Layer_.sio_open(Port_.PortNo) != SerialPortLayer::SioOk) {
+        // Asked before the close, which is free to forget it.
+        const PortOpenFailure why = Layer_.lastOpenFailure();
         Layer_.sio_close(Port_.PortNo);
-        return OpenFailed;
+        return RefuseOpen(why, OpenFailed);
     }
     if (!ApplyLineSettings()) {
         Layer_.sio_close(Port_.PortNo);
-        return OpenFailed;
+        return RefuseOpen({PortOpenFailure::Reason::LineSettings, {}}, OpenFailed);
     }
     Port_.PortOpen = true;
+    LastOpenFailure_ = {};
     SetTimerEnabled(true);
     return OpenOk;
+}
+
+int32_t cComm::RefuseOpen(PortOpenFailure failure, int32_t result) {
+    LastOpenFailure_ = std::move(failure);
+    return result;
 }
 
 int32_t cComm::ModeWord() const {

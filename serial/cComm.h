@@ -21,6 +21,8 @@ public:
     static constexpr int kReadChunkSize = 1024;
     static constexpr int kRecvBufSize = 20480;
     static constexpr int kPollIntervalMs = 50;
+    // The quiet gap that ends a reply.
+    static constexpr int kReplyGapMs = 100;
 
     // Result codes of OpenComm.
     enum OpenResult : int32_t { OpenOk = 0, OpenFailed = 1, AlreadyOpen = 2, BadSpeed = 3 };
@@ -56,6 +58,8 @@ public:
     int32_t BitsPerCharacter() const;
     // Bytes the poll had to drop because RecvBuf was full.
     quint64 DroppedBytes() const { return DroppedBytes_; }
+    // Why the latest OpenComm left the port closed (reason None after one that opened it).
+    const PortOpenFailure& LastOpenFailure() const { return LastOpenFailure_; }
 
 signals:
     void OnComm();
@@ -63,9 +67,14 @@ signals:
     // The device of the open port went away. The port stays open here until
     // CloseComm, so the host closes it through its ordinary close path.
     void OnPortLost();
+    // A read of the open port failed while its device is still there; the
+    // port stays open and the poll goes on.
+    void OnReadFault();
 
 private:
     void PortLost(int32_t port) override;
+    void PortReadFailed(int32_t port) override;
+    int32_t RefuseOpen(PortOpenFailure failure, int32_t result);
     // The port record's framing as the port layer's mode word.
     int32_t ModeWord() const;
     bool ApplyLineSettings();
@@ -80,10 +89,11 @@ private:
     QByteArray ReadChunk_;
     uint32_t LastRecvTick_ = 0;
     bool GapIdle_ = true;
-    int32_t GapTimeoutMs_ = 100;
+    int32_t GapTimeoutMs_ = kReplyGapMs;
     QByteArray RecvBuf_;
     int32_t DataLen_ = 0;
     PortRecord Port_;
     QPointer<QTimer> oTimer_;
     quint64 DroppedBytes_ = 0;
+    PortOpenFailure LastOpenFailure_;
 };

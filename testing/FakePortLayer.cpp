@@ -26,10 +26,15 @@ int32_t FakePortLayer::record(const QString& op, int32_t port, QVector<int32_t> 
 
 int32_t FakePortLayer::sio_open(int32_t port) {
     const int32_t result = record(QStringLiteral("sio_open"), port);
-    if (result != SioOk)
+    if (result != SioOk) {
+        lastOpenFailure_ = openFailures.value(port, {PortOpenFailure::Reason::Other, {}});
         return result;
-    if (!openablePorts.contains(port))
+    }
+    if (!openablePorts.contains(port)) {
+        lastOpenFailure_ = openFailures.value(port, {PortOpenFailure::Reason::NoDevice, {}});
         return SioBadPort;
+    }
+    lastOpenFailure_ = {};
     openPorts.insert(port);
     writeTimeout = initialWriteTimeout;
     return SioOk;
@@ -113,6 +118,11 @@ void FakePortLayer::simulatePortLost(int32_t port) {
         return;
     lostPorts.insert(port);
     reportPortLost(port);
+}
+
+void FakePortLayer::simulateReadFailure(int32_t port) {
+    if (openPorts.contains(port) && !lostPorts.contains(port))
+        reportPortReadFailed(port);
 }
 
 uint64_t FakePortLayer::presentDevicesStamp() {

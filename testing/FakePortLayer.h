@@ -40,6 +40,12 @@ public:
     // is not open.
     void simulatePortLost(int32_t port);
     bool isLost(int32_t port) const { return lostPorts.contains(port); }
+    // A read of an open port fails with the device still there: the listener
+    // is told, the port stays as it is. Nothing for a port that is not open.
+    void simulateReadFailure(int32_t port);
+    // Why a port that is not openable does not open (NoDevice unless set here).
+    QHash<int32_t, PortOpenFailure> openFailures;
+    PortOpenFailure lastOpenFailure() const override { return lastOpenFailure_; }
     // The present devices are the openable ports: the stamp changes with that set.
     uint64_t presentDevicesStamp() override;
     int stampReads = 0;
@@ -72,4 +78,5 @@ private:
     QSet<int32_t> lostPorts;
     QList<QByteArray> pendingReads;
     int32_t lastSpeedCode = -1;
+    PortOpenFailure lastOpenFailure_;
 };

@@ -143,12 +143,16 @@ void DeviceRequests::Command11_Click() {
 }
 
 void DeviceRequests::Command10_Click() {
-    // The offset write always goes to station 00, so Slaveaddr is not read.
+    // To the station in Slaveaddr like every other request: on a line of
+    // several modules a write to 00 would change every module's offset.
     if (!HasSelection(c_.CHx))
+        return;
+    const auto addr = StationAddress();
+    if (!addr)
         return;
     const NumberReading<int16_t> offset = OffsetValue(c_.TM_User_revise->text());
     if (Accept(offset))
-        Issue(Requests::writeOffset(c_.CHx->currentIndex(), offset.value));
+        Issue(Requests::writeOffset(*addr, c_.CHx->currentIndex(), offset.value));
 }
 
 void DeviceRequests::Command29_Click() {

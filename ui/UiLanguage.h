@@ -1,13 +1,16 @@
 #pragma once
 
+#include "Translations.h"
+
 #include <QString>
 #include <optional>
 
 // The languages the window speaks. Its texts are written in Chinese, the default; English
-// comes from the translation built into the program.
-enum class UiLanguage { Chinese, English };
+// comes from the translation built into the program, Qt's own texts from Qt's catalogues.
+using UiLanguage = Translations::Language;
 
-// "zh" and "en", as the command line and the settings file spell them.
+// "zh" and "en", as the command line and the settings file spell them (nothing else: a
+// locale name such as "zh_CN" is not a choice the user made here).
 std::optional<UiLanguage> UiLanguageFromCode(const QString& code);
 QString UiLanguageCode(UiLanguage language);
 

@@ -10,7 +10,8 @@ QString UiTranslations::resourcePath(const QString& code) {
     return QStringLiteral(":/i18n/tqm6c250_%1.qm").arg(code);
 }
 
-UiTranslations::UiTranslations(UiLanguage language) : previous_(g_running) {
+UiTranslations::UiTranslations(UiLanguage language) : qt_(language), previous_(g_running) {
+    qt_.install(Translations::qtCatalogueFolder(), &qtProblem_);
     if (language != UiLanguage::Chinese) {
         ownInstalled_ = own_.load(resourcePath(UiLanguageCode(language))) &&
                         QCoreApplication::installTranslator(&own_);
@@ -27,4 +28,8 @@ UiTranslations::~UiTranslations() {
 
 UiLanguage UiTranslations::running() {
     return g_running;
+}
+
+QString Translated(const char* context, const QString& source) {
+    return QCoreApplication::translate(context, source.toUtf8().constData());
 }

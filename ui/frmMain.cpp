@@ -5,6 +5,7 @@
 #include "LanguageMenu.h"
 #include "ListUseWatcher.h"
 #include "MonitorBox.h"
+#include "PortNotices.h"
 #include "Registers.h"
 #include "ReplyTargets.h"
 #include "Requests.h"
@@ -18,6 +19,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QVector>
 #include <algorithm>
@@ -35,7 +37,7 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       Layer_(layer), Ticks_(ticks), Messages_(messages), timerPCComm_(this), Timer1_(this),
-      ReplyTimeout_(this) {
+      ReplyTimeout_(this), LineBusyTimeout_(this) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("TQM6C250 调试软件 ") + QStringLiteral(TQM_MAKER_HOST).toUpper() +
@@ -56,12 +58,17 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
     ReplyTimeout_.setTimerType(Qt::PreciseTimer);
     ReplyTimeout_.setSingleShot(true);
     connect(&ReplyTimeout_, &QTimer::timeout, this, &frmMain::OnReplyTimeout);
+    LineBusyTimeout_.setObjectName(QStringLiteral("LineBusyTimeout"));
+    LineBusyTimeout_.setTimerType(Qt::PreciseTimer);
+    LineBusyTimeout_.setSingleShot(true);
+    connect(&LineBusyTimeout_, &QTimer::timeout, this, &frmMain::OnLineBusy);
 
     connect(c_.cmdOpenPort, &QPushButton::clicked, this, &frmMain::OpenPort);
     connect(c_.cmdClosePort, &QPushButton::clicked, this, &frmMain::ClosePort);
     // A port plugged in after start is listed by the time the list opens.
     connect(new ListUseWatcher(c_.ComboPort), &ListUseWatcher::aboutToBeUsed, this,
             &frmMain::RefreshPortList);
+    connect(c_.ComboPort, &QComboBox::currentIndexChanged, this, &frmMain::OnPortPicked);
     connect(c_.Command23, &QPushButton::clicked, this, &frmMain::ClearMonitor);
     connect(c_.bt, &QComboBox::currentIndexChanged, this, &frmMain::GuardDeviceBaud);
     c_.bt->installEventFilter(this);
@@ -112,6 +119,7 @@ void frmMain::Load() {
     oComm_ = std::make_unique<cComm>(Layer_, Ticks_);
     connect(oComm_.get(), &cComm::OnComm, this, &frmMain::OnComm);
     connect(oComm_.get(), &cComm::OnPortLost, this, &frmMain::OnPortLost);
+    connect(oComm_.get(), &cComm::OnReadFault, this, &frmMain::OnReadFault);
     oComm_->InitObject(&timerPCComm_);
 
     c_.StopBit->setCurrentIndex(0);
@@ -129,12 +137,15 @@ void frmMain::Load() {
         Messages_.showMessage(QStringLiteral("未发现串口!"), MessageBoxService::Icon::Information,
                               QStringLiteral("警告"));
     } else {
+        const QScopedValueRollback filling(FillingPortList_, true);
         FillPortList(ports, count);
         // The stored name follows the port when others come or go before it in the list.
         const int named = c_.ComboPort->findText(stored[0]);
         c_.ComboPort->setCurrentIndex(
             named >= 0 ? named : SettingsStore::positionFromText(stored[1], c_.ComboPort->count()));
     }
+    // The port chosen last time stays wanted while it is away.
+    WantedPort_ = stored[0].isEmpty() ? c_.ComboPort->currentText() : stored[0];
     c_.Combt->setCurrentIndex(SettingsStore::positionFromText(stored[2], c_.Combt->count()));
     c_.txtMonitor->setFocus();
 }
@@ -152,6 +163,7 @@ void frmMain::Unload() {
 #endif
     Timer1_.stop();
     ReplyTimeout_.stop();
+    LineBusyTimeout_.stop();
     if (!oComm_)
         return;
     oComm_->CloseComm();
@@ -176,9 +188,14 @@ void frmMain::OpenPort() {
         return;
     const int32_t port = entry.mid(3).toInt();
     const int32_t baud = c_.Combt->currentText().toInt();
-    // The result is not examined: SetButtonState shows whether the port opened.
     oComm_->OpenComm(port, baud, c_.StopBit->currentIndex(), c_.Parity->currentIndex());
     SetButtonState();
+    WantedPort_ = entry;
+    // A refused open is said once, with the reason the port layer knows.
+    if (!oComm_->PortOpen())
+        AddMonitorLine(OpenFailedNotice(entry, c_.Combt->currentText(), oComm_->LastOpenFailure()));
+    else
+        ReadFaultShown_ = false;
     // Saved whether or not the port opened, so the same choice comes back next time.
     // One rewrite of the file for all three.
     Settings_.writeTexts(
@@ -196,10 +213,24 @@ void frmMain::ClosePort() {
 void frmMain::OnPortLost() {
     const int32_t port = oComm_->Port().PortNo;
     ClosePort();
-    const QString notice = QStringLiteral("串口 COM%1 已断开").arg(port);
+    const QString notice = PortLostNotice(port);
     AddMonitorLine(notice);
     // Last: the box waits for the user, and the window is in its closed state by then.
     Messages_.showMessage(notice, MessageBoxService::Icon::Warning, kApplicationTitle);
+}
+
+void frmMain::OnReadFault() {
+    // A second program reading the same device fails every read it wins: once a request is enough.
+    if (ReadFaultShown_ || !oComm_)
+        return;
+    ReadFaultShown_ = true;
+    AddMonitorLine(ReadFaultNotice(oComm_->Port().PortNo));
+}
+
+void frmMain::OnPortPicked(int index) {
+    // The list's own refills and the load's choice are no pick.
+    if (!FillingPortList_)
+        WantedPort_ = c_.ComboPort->itemText(index);
 }
 
 void frmMain::FillPortList(const QVector<int32_t>& ports, int32_t count) {
@@ -217,11 +248,14 @@ void frmMain::RefreshPortList() {
         return;
     ScannedDevices_ = present;
     const QString selected = c_.ComboPort->currentText();
+    const QScopedValueRollback filling(FillingPortList_, true);
     QVector<int32_t> ports;
     const int32_t count = oComm_->GetComPortList(ports);
     FillPortList(ports, count);
-    const int same = c_.ComboPort->findText(selected);
-    c_.ComboPort->setCurrentIndex(same >= 0 ? same : (count > 0 ? 0 : -1));
+    int shown = c_.ComboPort->findText(WantedPort_);
+    if (shown < 0)
+        shown = c_.ComboPort->findText(selected);
+    c_.ComboPort->setCurrentIndex(shown >= 0 ? shown : (count > 0 ? 0 : -1));
 }
 
 void frmMain::AddMonitorLine(const QString& text) {
@@ -245,8 +279,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmMain::OnComm() {
-    // A reply was gathered: it is processed after Timer1, however late that is.
-    ReplyTimeout_.stop();
+    // A reply was gathered: it is processed after Timer1. The reply time-out
+    // runs on: on a line that never falls quiet for long it ends the request.
     GatheredSinceRequest_ = true;
     // Every end of a burst starts the wait anew, so bursts close together form one reply.
     Timer1_.stop();
@@ -267,6 +301,7 @@ void frmMain::ProcessReply() {
     if (!gathered)
         return;
     const DecodeResult result = decoder_.process(ReplyBytes, LastRequest_);
+    LastDecoded_ = result;
     for (const DecodeAction& action : result.actions)
         ApplyDecodeAction(c_, action);
     if (AllowMonitor) {
@@ -276,19 +311,56 @@ void frmMain::ProcessReply() {
     }
     // A gathering that ended before the last request was written does not
     // answer it: that request still waits for its own reply.
-    if (GatheredSinceRequest_)
+    if (GatheredSinceRequest_) {
         AwaitingReply_ = false;
+        ReplyTimeout_.stop();
+        LineBusyTimeout_.stop();
+    }
     emit ReplyFinished(LastRequest_.replyKind, result.outcome);
 }
 
 void frmMain::OnReplyTimeout() {
-    // Bytes on their way end the wait with their own gathering.
-    if (oComm_ && oComm_->DataLen() > 0)
+    if (!AwaitingReply_)
         return;
+    // Bytes on their way, or gathered and waiting for Timer1: the reply may
+    // still end as usual, within the allowance.
+    if (oComm_ && (oComm_->DataLen() > 0 || Timer1_.isActive())) {
+        LineBusyTimeout_.start(GatheringEndMs());
+        return;
+    }
     AwaitingReply_ = false;
+    LastDecoded_ = DecodeResult{};
+    LastDecoded_.outcome = ReplyOutcome::NoReply;
     if (AllowMonitor)
         AddMonitorLine(QStringLiteral("无应答 (%1 ms)").arg(ReplyTimeout_.interval()));
     emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
+}
+
+void frmMain::OnLineBusy() {
+    if (!AwaitingReply_ || !oComm_)
+        return;
+    Timer1_.stop();
+    AwaitingReply_ = false;
+    // What came is shown as any gathering is (it may have been cut off
+    // anywhere, so it fills nothing), then why the request ended.
+    const int32_t gathered = oComm_->DataLen();
+    ReplyBytes = oComm_->GetData();
+    if (AllowMonitor) {
+        if (gathered > 0)
+            AddMonitorLine(decoder_.process(ReplyBytes, LastRequest_).echo);
+        AddMonitorLine(QStringLiteral("无应答 (%1 ms): 线路持续有数据, 已收 %2 字节")
+                           .arg(ReplyTimeout_.interval())
+                           .arg(gathered));
+    }
+    emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
+}
+
+int32_t frmMain::GatheringEndMs() const {
+    const int32_t baud = Global::CodeToBaud(oComm_->Port().BaudCode);
+    const int32_t longestReplyMs =
+        ReplyTimeoutMs(0, LastRequest_, baud, oComm_->BitsPerCharacter()) - kReplyGraceMs;
+    return std::max(longestReplyMs, 0) + cComm::kReplyGapMs + 2 * cComm::kPollIntervalMs +
+           Timer1_.interval();
 }
 
 int32_t frmMain::ReplyTimeoutFor(const QByteArray& frame, const ReplyExpectation& expects) const {
@@ -316,6 +388,8 @@ void frmMain::SendFrame(const QByteArray& frame, const ReplyExpectation& expects
         LastRequest_ = expects;
         AwaitingReply_ = true;
         GatheredSinceRequest_ = false;
+        ReadFaultShown_ = false;
+        LineBusyTimeout_.stop();
         // A new request restarts the wait; a reply to the old one that still
         // comes is decoded by what the new one expects.
         ReplyTimeout_.start(ReplyTimeoutFor(frame, expects));

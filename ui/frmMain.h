@@ -63,6 +63,9 @@ public:
     // True from the moment a request is written until a gathered reply was
     // processed (whatever came of it) or the reply time-out passed.
     bool AwaitingReply() const { return AwaitingReply_; }
+    // What the decoder made of the last processed reply (its typed
+    // temperatures among it); valid while ReplyFinished is handled.
+    const DecodeResult& LastDecoded() const { return LastDecoded_; }
 
 signals:
     // After each processed gathering (fields set, monitor lines added), and
@@ -81,6 +84,10 @@ private:
     void ClosePort();
     // The device of the open port went away: closed as by "关闭", and said so.
     void OnPortLost();
+    // A read failed with the device still there: said once per request, the port stays open.
+    void OnReadFault();
+    // An entry of the port list was chosen: the port wanted from now on.
+    void OnPortPicked(int index);
     // Scans the ports again, as at load, when the devices present have changed
     // since the last scan; never while a port is open.
     void RefreshPortList();
@@ -91,8 +98,16 @@ private:
     void OnComm();
     void OnReplyTimer();
     void ProcessReply();
-    // The reply time-out passed with nothing gathered.
+    // The reply time-out passed: with nothing gathered the request had no
+    // reply; bytes under way get as long as a reply at its end needs.
     void OnReplyTimeout();
+    // Bytes kept coming past the reply time-out and its allowance, with no gap
+    // to end them: the request ends with what was gathered.
+    void OnLineBusy();
+    // How long a gathering still under way at the reply time-out may take to
+    // be processed: the longest reply's line time, the quiet gap seen by a
+    // poll, and Timer1.
+    int32_t GatheringEndMs() const;
     // Line time of the request and its longest reply at the open port's
     // settings, plus the grace for the module.
     int32_t ReplyTimeoutFor(const QByteArray& frame, const ReplyExpectation& expects) const;
@@ -121,10 +136,13 @@ private:
     QByteArray ReplyBytes;
     QTimer timerPCComm_;
     QTimer Timer1_;
-    // Runs from a written request until its reply is gathered.
+    // Runs from a written request until its reply is processed.
     QTimer ReplyTimeout_;
+    // Runs from the reply time-out while a gathering is under way.
+    QTimer LineBusyTimeout_;
     // What the request written last expects back.
     ReplyExpectation LastRequest_;
+    DecodeResult LastDecoded_;
     // The layer's stamp of the devices present at the last port scan.
     uint64_t ScannedDevices_ = 0;
     bool Loaded_ = false;
@@ -133,4 +151,10 @@ private:
     // Whether a gathering ended (OnComm) since the last request was written.
     bool GatheredSinceRequest_ = false;
     bool ShownPortOpen_ = false;
+    // Whether a read fault was shown since the last request was written.
+    bool ReadFaultShown_ = false;
+    // The port the user chose by name: selected again whenever it is listed.
+    QString WantedPort_;
+    // While the list is filled and its entry chosen by the window itself.
+    bool FillingPortList_ = false;
 };

@@ -75,7 +75,7 @@ has_dep() {
     return 1
 }
 for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins \
-    fonts-arphic-uming; do
+    fonts-arphic-uming qt6-translations-l10n; do
     has_dep "$dep" || fail "Depends lacks '$dep'"
 done
 

@@ -22,4 +22,16 @@ struct NodeIdentity {
 // Empty when nothing is there (or a link points nowhere).
 std::optional<NodeIdentity> identify(const QString& path);
 
+// Whether the path still names the device that the descriptor has open: false
+// once its node is gone or stands for another device.
+bool stillNames(const QString& path, int fd);
+
+// Whether this process may open the node for reading and writing, by its
+// effective ids, groups and capabilities.
+bool mayReadWrite(const QString& path);
+
+// The group of the node when that group may read and write it and this
+// process is not in it; else empty.
+QString groupToJoin(const QString& path);
+
 } // namespace DeviceProbe

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -54,6 +55,9 @@ private slots:
     void buttonPressedDuringTheTrendGetsItsOwnReply();
     void closedPortPausesTheTrend();
     void exportWritesTheRowsThatWereRead();
+    void opensBesideTheMainWindowOnAFullHdScreen();
+    void widthStaysAfterAnExportWithALongPath_data();
+    void widthStaysAfterAnExportWithALongPath();
 
 private:
     // Opens the trend with Ctrl+T at the shortest interval.
@@ -127,6 +131,9 @@ bool TestE2eTrend::waitForSamples(frmTrend* trend, int n) {
 }
 
 void TestE2eTrend::pauseAndSettle(frmTrend* trend) {
+    // Paused between two ticks: no request of the trend's is left out, so
+    // every request it sent has its row.
+    QTRY_VERIFY_WITH_TIMEOUT(!tool_->window->AwaitingReply(), kWaitMs);
     QTest::mouseClick(trend->findChild<QPushButton*>(QStringLiteral("cmdPause")), Qt::LeftButton);
     QCOMPARE(trend->sampler().state(), TrendSampler::State::Paused);
     QTRY_VERIFY_WITH_TIMEOUT(!tool_->window->AwaitingReply(), kWaitMs);
@@ -178,14 +185,20 @@ void TestE2eTrend::readsAtItsIntervalWhatTheFieldsShow() {
         QVERIFY(!s.isValue(3) && s.isBroken(3));
         ++checked;
     }
-    QCOMPARE(checked, history.size());
+    // Every tick has its row, and the pause one more.
+    QCOMPARE(checked, history.tickCount());
+    QCOMPARE(history.latest().interruption, TrendBreak::Paused);
     // The ticks lie on the 0.5 s grid; a tick that found the reply still out
     // was skipped, so a step is one or two intervals.
-    for (int i = 1; i < history.size(); ++i) {
+    for (int i = 1; i < history.tickCount(); ++i) {
         const qint64 step = history.at(i).msecsSinceEpoch - history.at(i - 1).msecsSinceEpoch;
         const qint64 intervals = (step + 250) / 500;
         QVERIFY2(intervals >= 1 && std::abs(step - intervals * 500) <= 200,
                  qPrintable(QStringLiteral("step %1 ms").arg(step)));
+        // Joined by a line only when no tick was skipped in between (the
+        // first tick was read at 1 s, before the interval was set).
+        if (i >= 2)
+            QCOMPARE(history.at(i).followsPrevious, intervals == 1);
     }
     // Every request was echoed in the monitor, as the button's are.
     const QList<MonitorFrame> frames = tool_->monitorFrames();
@@ -207,7 +220,7 @@ void TestE2eTrend::droppedReplyIsAGapAndTheNextTickGoesOn() {
     const TrendHistory& history = trend->history();
     int gaps = 0;
     bool decodedAfterGap = false;
-    for (int i = 0; i < history.size(); ++i) {
+    for (int i = 0; i < history.tickCount(); ++i) {
         const TrendSample& s = history.at(i);
         if (s.outcome == ReplyOutcome::NoReply) {
             ++gaps;
@@ -222,7 +235,7 @@ void TestE2eTrend::droppedReplyIsAGapAndTheNextTickGoesOn() {
     // One gap per reply the module dropped, and reading went on after it.
     QCOMPARE(gaps, dropped_);
     QVERIFY(decodedAfterGap);
-    QCOMPARE(history.size(), received_.size());
+    QCOMPARE(history.tickCount(), received_.size());
     const QString monitor = tool_->control<QPlainTextEdit>("txtMonitor")->toPlainText();
     QCOMPARE(int(monitor.count(QStringLiteral("无应答"))), dropped_);
     QVERIFY(trend->findChild<QLabel*>(QStringLiteral("lblStatus"))
@@ -308,6 +321,8 @@ void TestE2eTrend::exportWritesTheRowsThatWereRead() {
     QStringList lines = QString::fromUtf8(content.mid(3)).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.takeLast(), QString()); // the last row ends its line
     QCOMPARE(lines.takeFirst(), QStringLiteral("时间,CH1,CH2,CH3,CH4,CH5,CH6,应答"));
+    // The pause is the last row, with its reason.
+    QVERIFY2(lines.takeLast().endsWith(QStringLiteral(",,,,,,,已暂停")), qPrintable(content));
 
     // One row per reply the trend asked for, in order: what the fields showed
     // after a decoded one, empty cells and "无应答" after a dropped one.
@@ -316,7 +331,7 @@ void TestE2eTrend::exportWritesTheRowsThatWereRead() {
         if (f.kind == rkAllChannels)
             ours.append(f);
     QCOMPARE(lines.size(), ours.size());
-    QCOMPARE(lines.size(), trend->history().size());
+    QCOMPARE(lines.size(), trend->history().tickCount());
     QDateTime previous;
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList cells = lines[i].split(QLatin1Char(','));
@@ -337,5 +352,90 @@ void TestE2eTrend::exportWritesTheRowsThatWereRead() {
     }
 }
 
-QTEST_MAIN(TestE2eTrend)
+void TestE2eTrend::opensBesideTheMainWindowOnAFullHdScreen() {
+    QCOMPARE(tool_->window->screen()->availableGeometry().size(), QSize(1920, 1080));
+    frmTrend* trend = openTrend();
+    QVERIFY(trend);
+    QVERIFY(QTest::qWaitForWindowExposed(trend));
+    const QRect main = tool_->window->frameGeometry();
+    const QRect placed = trend->frameGeometry();
+    QVERIFY2(!placed.intersects(main),
+             qPrintable(QStringLiteral("main %1,%2 %3x%4, trend %5,%6 %7x%8")
+                            .arg(main.x())
+                            .arg(main.y())
+                            .arg(main.width())
+                            .arg(main.height())
+                            .arg(placed.x())
+                            .arg(placed.y())
+                            .arg(placed.width())
+                            .arg(placed.height())));
+    QVERIFY(tool_->window->screen()->availableGeometry().contains(placed));
+    // Closed and opened again: the same place, still clear of the main window.
+    trend->close();
+    tool_->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tool_->window));
+    QTest::keyClick(tool_->window, Qt::Key_T, Qt::ControlModifier);
+    QTRY_VERIFY(trend->isVisible());
+    QVERIFY(!trend->frameGeometry().intersects(main));
+}
+
+void TestE2eTrend::widthStaysAfterAnExportWithALongPath_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("CSV") << "cmdExportCsv";
+    QTest::newRow("PNG") << "cmdExportPng";
+    QTest::newRow("record") << "cmdRecord";
+}
+
+void TestE2eTrend::widthStaysAfterAnExportWithALongPath() {
+    QFETCH(QString, button);
+    frmTrend* trend = openTrend();
+    QVERIFY(trend);
+    QVERIFY(QTest::qWaitForWindowExposed(trend));
+    QVERIFY(waitForSamples(trend, 2));
+    QApplication::processEvents();
+    const int width = trend->frameGeometry().width();
+    auto* exportButton = trend->findChild<QPushButton*>(button);
+    QVERIFY(exportButton);
+    const QPoint buttonAt = exportButton->mapTo(trend, QPoint(0, 0));
+
+    QTemporaryDir dir;
+    QString path = dir.path() + QLatin1Char('/');
+    path += QString(200 - path.size() - 4, QLatin1Char('t')) + QStringLiteral(".csv");
+    QCOMPARE(path.size(), 200);
+    trend->setSaveFileChooser(
+        [&](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    QVERIFY(QFile::exists(path));
+    QVERIFY(tool_->messages.messages.isEmpty());
+    auto* status = trend->findChild<QLabel*>(QStringLiteral("lblStatus"));
+    // The whole text is in the tool tip; the window kept its size and the
+    // button its place.
+    QTRY_VERIFY(status->toolTip().contains(path));
+    QVERIFY(waitForSamples(trend, trend->history().size() + 1));
+    QApplication::processEvents();
+    QCOMPARE(trend->frameGeometry().width(), width);
+    QCOMPARE(exportButton->mapTo(trend, QPoint(0, 0)), buttonAt);
+    QVERIFY(trend->rect().contains(exportButton->geometry()));
+    if (trend->isRecording())
+        trend->toggleRecording();
+}
+
+// A 1920 x 1080 screen for the window's placement (the offscreen platform
+// reads its screens from a file).
+int main(int argc, char** argv) {
+    QTemporaryDir config;
+    const QString screens = config.filePath(QStringLiteral("screens.json"));
+    QFile file(screens);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(R"({"screens": [{"name": "hd", "x": 0, "y": 0, "width": 1920, )"
+                   R"("height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
+        return 1;
+    file.close();
+    if (qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen")))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens));
+    QApplication app(argc, argv);
+    TestE2eTrend test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_e2etrend.moc"

@@ -7,12 +7,23 @@
 // works at once.
 
 #include "InProcessModule.h"
+#include "PtyPair.h"
 #include "WindowRig.h"
 #include "cComm.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#if TQM_HAVE_TREND
+#include "TrendSampler.h"
+#include "frmTrend.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#endif
 
 namespace {
 
@@ -32,6 +43,7 @@ private slots:
     void faultyReply_data();
     void faultyReply();
     void floodOfNoise();
+    void lineThatNeverFallsQuiet();
 
 private:
     // Reads the ID over a clean line; it shows, with its pair in the monitor.
@@ -235,6 +247,129 @@ void TestLineFaults::floodOfNoise() {
     for (const MonitorFrame& frame : tool_->monitorFrames())
         QVERIFY(frame.sent);
 
+    cleanReadWorks();
+}
+
+// Bytes from the far end of a pty on a fixed grid, written by a thread of its
+// own so that a busy event loop here cannot open gaps in them. A burst that
+// comes well after its slot is counted: it leaves a gap the channel may see.
+class SteadyTraffic {
+public:
+    SteadyTraffic(PtyPair& farEnd, std::chrono::milliseconds every, int bytes)
+        : thread_([this, &farEnd, every, bytes] {
+              const QByteArray burst(bytes, '\x5A');
+              auto slot = std::chrono::steady_clock::now();
+              while (!stop_) {
+                  slot += every;
+                  std::this_thread::sleep_until(slot);
+                  if (std::chrono::steady_clock::now() - slot > kLate)
+                      ++late_;
+                  farEnd.write(burst);
+              }
+          }) {}
+    ~SteadyTraffic() {
+        stop_ = true;
+        thread_.join();
+    }
+    int lateBursts() const { return late_; }
+
+private:
+    // Half the gap that ends a reply, less a margin.
+    static constexpr std::chrono::milliseconds kLate{40};
+    std::atomic<bool> stop_{false};
+    std::atomic<int> late_{0};
+    std::thread thread_;
+};
+
+// A second master polls the line: 16 bytes every 100 ms, never a gap long
+// enough to end a gathering. Each request still ends within its time-out and
+// the allowance of a reply under way, with "无应答" and the gathered bytes
+// shown, and the next one (the trend's too) goes.
+void TestLineFaults::lineThatNeverFallsQuiet() {
+    // The port on a bare pty whose far end this test writes.
+    tool_->click("cmdClosePort");
+    PtyPair farEnd;
+    QVERIFY(farEnd.isOpen());
+    QVERIFY(tool_->ports().createLink(kSimPort, farEnd.slavePath()));
+    QVERIFY(tool_->openPort());
+    // 300 8N1, the first start's speed: the ID read's time-out is (8 + 7) x 10
+    // bits / 300 = 500 ms plus 500; a reply under way then gets 7 x 10 / 300
+    // = 234 ms of line time, the 100 ms gap, two 50 ms polls and the 300 ms
+    // reply timer.
+    constexpr int kTimeoutMs = 1000;
+    constexpr int kAllowanceMs = 234 + 100 + 100 + 300;
+    // Slack for a loaded machine.
+    constexpr int kEndedWithinMs = kTimeoutMs + kAllowanceMs + 2000;
+    const QString busy = QStringLiteral("无应答 (%1 ms): 线路持续有数据, 已收 ").arg(kTimeoutMs);
+    QSignalSpy finished(tool_->window.data(), &frmMain::ReplyFinished);
+
+    {
+        SteadyTraffic traffic(farEnd, std::chrono::milliseconds(100), 16);
+        int busyEnds = 0;
+        for (int request = 1; request <= 3; ++request) {
+            const int lateBefore = traffic.lateBursts();
+            QElapsedTimer clock;
+            tool_->click("Command29");
+            clock.start();
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), request, kEndedWithinMs);
+            qInfo("request %d ended after %lld ms", request,
+                  static_cast<long long>(clock.elapsed()));
+            QVERIFY(!tool_->window->AwaitingReply());
+            QCOMPARE(tool_->shown("random_ID"), QStringLiteral(" "));
+            const ReplyOutcome outcome = finished.last()[1].value<ReplyOutcome>();
+            if (outcome == ReplyOutcome::NoReply) {
+                ++busyEnds;
+                QCOMPARE(linesStartingWith(*tool_, busy), busyEnds);
+            } else {
+                // Only a burst that came late leaves a gap that ends a gathering as usual.
+                QVERIFY2(traffic.lateBursts() > lateBefore, "a gathering ended on a steady line");
+                qInfo("request %d: a late burst left a gap; its gathering ended as usual", request);
+                QVERIFY(outcome != ReplyOutcome::Decoded);
+            }
+        }
+        // What each gathered is shown when it ends: a line of at most what the
+        // line brought in that time, not one that grows until the port closes.
+        constexpr int kMostBytesShown = 16 * (kEndedWithinMs / 100 + 2);
+        static const QRegularExpression hexLine(QStringLiteral("^[0-9A-F]{2}( [0-9A-F]{2})*$"));
+        int hexLines = 0;
+        for (const QString& line :
+             tool_->control<QPlainTextEdit>("txtMonitor")->toPlainText().split(QLatin1Char('\n'))) {
+            if (!hexLine.match(line).hasMatch())
+                continue;
+            ++hexLines;
+            QVERIFY2((line.size() + 1) / 3 <= kMostBytesShown, qPrintable(line.left(100)));
+        }
+        QVERIFY(hexLines >= 3 + 3); // each request and what came for it
+
+#if TQM_HAVE_TREND
+        frmMain* window = tool_->window;
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_T, Qt::ControlModifier);
+        frmTrend* trend = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<frmTrend*>(w); t && t->isVisible())
+                trend = t;
+        QVERIFY(trend);
+        trend->findChild<QDoubleSpinBox*>(QStringLiteral("spinInterval"))->setValue(0.5);
+        // Every tick's request ends, so the trend samples on (gaps, no readings).
+        QTRY_VERIFY_WITH_TIMEOUT(trend->history().size() >= 4, 6 * kEndedWithinMs);
+        for (int i = 0; i < trend->history().size(); ++i)
+            QVERIFY(!trend->history().at(i).isValue(0));
+        qInfo("trend: %d samples, %d ticks skipped while a request was out",
+              static_cast<int>(trend->history().size()), trend->sampler().ticksSkipped());
+        trend->close();
+#endif
+    }
+
+    // Back on the module's line, which is quiet, once the last bursts are
+    // taken (gathered bytes would stand in front of the next reply): a read
+    // works at once.
+    QVERIFY(waitForQuietLine(10000));
+    QVERIFY(!tool_->window->AwaitingReply());
+    tool_->click("cmdClosePort");
+    QVERIFY(tool_->ports().createLink(kSimPort, sim_->devicePath()));
+    QVERIFY(tool_->openPort());
     cleanReadWorks();
 }
 

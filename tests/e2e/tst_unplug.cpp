@@ -12,10 +12,14 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QtTest>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +44,43 @@ QStringList Entries(const QComboBox* list) {
     return entries;
 }
 
+// A second program reading the same pty (the command line as root, which the
+// lock does not stop). Opened before the window's port, its reads run first
+// in each turn of the event loop, so it takes every byte that arrives.
+class SecondReader {
+public:
+    explicit SecondReader(const QString& device)
+        : fd_(::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+        if (fd_ < 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            char bytes[256];
+            const ssize_t n = ::read(fd_, bytes, sizeof bytes);
+            if (n > 0)
+                taken_ += static_cast<int>(n);
+        });
+    }
+    ~SecondReader() { stop(); }
+    bool isOpen() const { return fd_ >= 0; }
+    int taken() const { return taken_; }
+    void stop() {
+        notifier_.reset();
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    int taken_ = 0;
+};
+
+int MonitorCount(RealPortWindow& tool, const QString& text) {
+    return static_cast<int>(tool.control<QPlainTextEdit>("txtMonitor")->toPlainText().count(text));
+}
+
 } // namespace
 
 class TestUnplug : public QObject {
@@ -49,6 +90,7 @@ private slots:
     void ptyMasterClosed();
     void simulatorProgramEnded();
     void simulatorStartedAfterTheWindowIsListedWhenTheListOpens();
+    void secondReaderOnThePtyIsNoUnplug();
 
 private:
     void readIdShows(RealPortWindow& tool);
@@ -181,6 +223,41 @@ void TestUnplug::simulatorStartedAfterTheWindowIsListedWhenTheListOpens() {
     QVERIFY(tool.messages.messages.isEmpty());
     QVERIFY(late.stop());
     deviceGoneIsShownAndToolIdles(tool, kLateEntry);
+}
+
+void TestUnplug::secondReaderOnThePtyIsNoUnplug() {
+    RealPortWindow tool;
+    InProcessModule sim;
+    QString error;
+    QVERIFY2(sim.plug(tool.ports(), kSimPort, &error), qPrintable(error));
+    tool.show();
+    SecondReader other(sim.devicePath());
+    QVERIFY(other.isOpen());
+    QVERIFY(tool.openPort());
+    tool.set("Slaveaddr", QStringLiteral("1"));
+    const QString readFault =
+        QStringLiteral("串口 COM91 读取出错 (设备仍在, 可能另有程序在读此串口), 串口保持打开");
+
+    // The other program takes each reply; the window's reads find nothing.
+    for (int request = 1; request <= 3; ++request) {
+        const int takenBefore = other.taken();
+        tool.click("Command29");
+        QTRY_VERIFY_WITH_TIMEOUT(other.taken() > takenBefore, kReplyWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!tool.window->AwaitingReply(), kReplyWaitMs);
+        QCOMPARE(MonitorCount(tool, readFault), request); // once a request
+        QCOMPARE(tool.shown("random_ID"), QStringLiteral(" "));
+    }
+    QTest::qWait(500);
+    QVERIFY(tool.portOpen());
+    QVERIFY(tool.control<QPushButton>("cmdClosePort")->isEnabled());
+    QCOMPARE(MonitorCount(tool, QStringLiteral("已断开")), 0);
+    QVERIFY(tool.messages.messages.isEmpty());
+
+    // The other program is gone: the port that stayed open reads as before.
+    other.stop();
+    readIdShows(tool);
+    QCOMPARE(MonitorCount(tool, QStringLiteral("已断开")), 0);
+    QVERIFY(tool.messages.messages.isEmpty());
 }
 
 QTEST_MAIN(TestUnplug)

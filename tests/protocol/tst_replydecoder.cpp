@@ -49,6 +49,8 @@ class TestReplyDecoder : public QObject {
 private slots:
     void decode_data();
     void decode();
+    void temperaturesAreTyped_data();
+    void temperaturesAreTyped();
     void exceptionReply_data();
     void exceptionReply();
     void replyThatDoesNotFit_data();
@@ -168,6 +170,42 @@ void TestReplyDecoder::decode() {
     QVERIFY(result.notice.isEmpty());
 }
 
+// The register values behind the shown texts, "raw/decimals" or "!" for the
+// error value, read off the same worked-example replies by hand.
+void TestReplyDecoder::temperaturesAreTyped_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<ReplyExpectation>("request");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("all 0.1") << "01 03 0C 00 FA 00 FB FF FB F8 00 00 00 01 2C D6 A1"
+                             << readAll(false)
+                             << QStringList{"PT_T1 250/1", "PT_T2 251/1", "PT_T3 -5/1",
+                                            "PT_T4 !",     "PT_T5 0/1",   "PT_T6 300/1"};
+    QTest::newRow("all 0.01") << "01 03 18 00 00 09 C4 00 00 09 C5 FF FF FF FB FF FF B0 00 "
+                                 "00 00 00 00 00 00 75 30 6F 01"
+                              << readAll(true)
+                              << QStringList{"PT_T1 2500/2", "PT_T2 2501/2", "PT_T3 -5/2",
+                                             "PT_T4 !",      "PT_T5 0/2",    "PT_T6 30000/2"};
+    QTest::newRow("device temperature")
+        << "01 03 02 00 FA 38 07" << readTemp() << QStringList{"device_Temp 250/1"};
+    QTest::newRow("offset is no temperature")
+        << "01 03 02 FF F6 79 F2" << Requests::readOffset(1, 0).expects << QStringList{};
+    QTest::newRow("exception carries none") << "01 83 02 C0 F1" << readAll(false) << QStringList{};
+}
+
+void TestReplyDecoder::temperaturesAreTyped() {
+    QFETCH(QString, reply);
+    QFETCH(ReplyExpectation, request);
+    QFETCH(QStringList, expected);
+    ReplyDecoder decoder;
+    const DecodeResult result = decoder.process(hex(reply), request);
+    QStringList got;
+    for (const TemperatureReading& t : result.temperatures)
+        got << TargetObjectName(t.target) + QLatin1Char(' ') +
+                   (t.broken ? QStringLiteral("!")
+                             : QStringLiteral("%1/%2").arg(t.raw).arg(int(t.decimals)));
+    QCOMPARE(got, expected);
+}
+
 void TestReplyDecoder::exceptionReply_data() {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<ReplyExpectation>("request");
@@ -191,7 +229,7 @@ void TestReplyDecoder::exceptionReply_data() {
     QTest::newRow("write refused, illegal address")
         << "01 86 02 C3 A1" << aWrite() << "异常应答: 功能码 06, 异常码 02 (非法数据地址)";
     QTest::newRow("write refused, illegal value")
-        << "01 86 03 02 61" << Requests::writeOffset(0, 200).expects
+        << "01 86 03 02 61" << Requests::writeOffset(0, 0, 200).expects
         << "异常应答: 功能码 06, 异常码 03 (非法数据值)";
     QTest::newRow("device busy") << "01 83 06 C1 32" << readAll(true)
                                  << "异常应答: 功能码 03, 异常码 06 (从站设备忙)";

@@ -107,19 +107,19 @@ void TestRequests::catalogue_data() {
     QTest::newRow("read offset, no channel")
         << readOffset(1, -1) << hex("010302F700013440") << int(rkOffset);
     QTest::newRow("write offset 1")
-        << writeOffset(0, offsetFrom("1")) << hex("000602F8000A8855") << int(rkNone);
+        << writeOffset(0, 0, offsetFrom("1")) << hex("000602F8000A8855") << int(rkNone);
     QTest::newRow("write offset -1")
-        << writeOffset(0, offsetFrom("-1")) << hex("000602F8FFF6C9E4") << int(rkNone);
+        << writeOffset(0, 0, offsetFrom("-1")) << hex("000602F8FFF6C9E4") << int(rkNone);
     QTest::newRow("write offset -12.8")
-        << writeOffset(0, offsetFrom("-12.8")) << hex("000602F8FF804802") << int(rkNone);
+        << writeOffset(0, 0, offsetFrom("-12.8")) << hex("000602F8FF804802") << int(rkNone);
     QTest::newRow("write offset 12.7")
-        << writeOffset(0, offsetFrom("12.7")) << hex("000602F8007F49B2") << int(rkNone);
+        << writeOffset(0, 0, offsetFrom("12.7")) << hex("000602F8007F49B2") << int(rkNone);
     QTest::newRow("write offset 0.25")
-        << writeOffset(0, offsetFrom("0.25")) << hex("000602F800028993") << int(rkNone);
+        << writeOffset(0, 0, offsetFrom("0.25")) << hex("000602F800028993") << int(rkNone);
     QTest::newRow("write offset 0.75")
-        << writeOffset(0, offsetFrom("0.75")) << hex("000602F800080994") << int(rkNone);
+        << writeOffset(0, 0, offsetFrom("0.75")) << hex("000602F800080994") << int(rkNone);
     QTest::newRow("write offset CH6")
-        << writeOffset(5, offsetFrom("1")) << hex("000602FD000A9854") << int(rkNone);
+        << writeOffset(0, 5, offsetFrom("1")) << hex("000602FD000A9854") << int(rkNone);
     // identity and module temperature
     QTest::newRow("read ID") << readDeviceId(1) << hex("010300210001D400") << int(rkDeviceId);
     QTest::newRow("read device temp")
@@ -178,7 +178,7 @@ void TestRequests::expectations_data() {
     QTest::newRow("all 0.01") << readAllChannels(1, true)
                               << ReplyExpectation{rkAllChannels, 0x03, 12, true};
     QTest::newRow("write baud") << writeBaud(1, 5) << ReplyExpectation{rkNone, 0x06, 0, false};
-    QTest::newRow("write offset") << writeOffset(0, -10)
+    QTest::newRow("write offset") << writeOffset(0, 0, -10)
                                   << ReplyExpectation{rkNone, 0x06, 0, false};
     QTest::newRow("restart") << restart(1) << ReplyExpectation{rkNone, 0x06, 0, false};
 }

@@ -84,6 +84,8 @@ private slots:
     void portThatWillNotOpen();
     void configurationStep_data();
     void configurationStep();
+    void whyAnOpenFailed_data();
+    void whyAnOpenFailed();
     void chunksLessThanTheGapApartMakeOneReply();
     void replyEndsOnlyAfterMoreThanTheGap_data();
     void replyEndsOnlyAfterMoreThanTheGap();
@@ -348,6 +350,48 @@ void TestChannel::configurationStep() {
         QCOMPARE(rig.channel->OpenComm(1, 9600, 0, 0), 0);
         QVERIFY(rig.channel->PortOpen());
     }
+}
+
+void TestChannel::whyAnOpenFailed_data() {
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QString>("failingOp");
+    QTest::addColumn<int>("layerSays"); // the layer's reason for port 5; -1: none set
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("group");
+    using R = PortOpenFailure::Reason;
+    QTest::newRow("opened") << 1 << 9600 << "" << -1 << int(R::None) << "";
+    QTest::newRow("speed not in the table")
+        << 1 << 43000 << "" << -1 << int(R::UnsupportedSpeed) << "";
+    QTest::newRow("no device, as the layer says")
+        << 5 << 9600 << "" << -1 << int(R::NoDevice) << "";
+    QTest::newRow("in use, as the layer says")
+        << 5 << 9600 << "" << int(R::InUse) << int(R::InUse) << "";
+    QTest::newRow("no permission, with the group")
+        << 5 << 9600 << "" << int(R::NoPermission) << int(R::NoPermission) << "dialout";
+    QTest::newRow("a line setting refused")
+        << 1 << 9600 << "sio_DTR" << -1 << int(R::LineSettings) << "";
+}
+
+// A refused open carries the layer's reason; the channel's own refusals (a
+// speed, a line setting) have their own; an open that works clears it.
+void TestChannel::whyAnOpenFailed() {
+    QFETCH(int, port);
+    QFETCH(int, baud);
+    QFETCH(QString, failingOp);
+    QFETCH(int, layerSays);
+    QFETCH(int, reason);
+    QFETCH(QString, group);
+    Rig rig;
+    // A failure before, so that an open that works is seen to clear it.
+    QCOMPARE(rig.channel->OpenComm(7, 9600, 0, 0), 1);
+    if (layerSays >= 0)
+        rig.port.openFailures.insert(5, {PortOpenFailure::Reason(layerSays), group});
+    if (!failingOp.isEmpty())
+        rig.port.failingOps.insert(failingOp, SerialPortLayer::SioIoError);
+    rig.channel->OpenComm(port, baud, 0, 0);
+    QCOMPARE(int(rig.channel->LastOpenFailure().reason), reason);
+    QCOMPARE(rig.channel->LastOpenFailure().accessGroup, group);
 }
 
 void TestChannel::chunksLessThanTheGapApartMakeOneReply() {

@@ -131,16 +131,20 @@ void TestQtSerialPortLayer::portThatDoesNotOpen_data() {
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("linkTarget"); // "" for no link; "@" is replaced by a temp folder
     QTest::addColumn<QList<int>>("acceptedResults");
+    QTest::addColumn<int>("reason"); // what lastOpenFailure says
 
     const QList<int> badPort{SerialPortLayer::SioBadPort};
     const QList<int> doesNotOpen{SerialPortLayer::SioBadPort, SerialPortLayer::SioOpenFail};
-    QTest::newRow("beyond the default map, no link") << 81 << QString() << badPort;
-    QTest::newRow("port 0") << 0 << QString() << badPort;
-    QTest::newRow("negative port") << -3 << QString() << badPort;
+    const int noDevice = int(PortOpenFailure::Reason::NoDevice);
+    QTest::newRow("beyond the default map, no link") << 81 << QString() << badPort << noDevice;
+    QTest::newRow("port 0") << 0 << QString() << badPort << noDevice;
+    QTest::newRow("negative port") << -3 << QString() << badPort << noDevice;
     // Port 1 would be /dev/ttyS0 without the link, which may well exist.
-    QTest::newRow("dangling link on port 1") << 1 << "@/unplugged" << doesNotOpen;
-    QTest::newRow("dangling link beyond the map") << 90 << "@/unplugged" << doesNotOpen;
-    QTest::newRow("link to a plain file") << 91 << "@/plain-file" << doesNotOpen;
+    QTest::newRow("dangling link on port 1") << 1 << "@/unplugged" << doesNotOpen << noDevice;
+    QTest::newRow("dangling link beyond the map") << 90 << "@/unplugged" << doesNotOpen << noDevice;
+    // There, but no terminal: no reason of the kinds a user can act on.
+    QTest::newRow("link to a plain file")
+        << 91 << "@/plain-file" << doesNotOpen << int(PortOpenFailure::Reason::Other);
 }
 
 void TestQtSerialPortLayer::portThatDoesNotOpen() {
@@ -159,9 +163,11 @@ void TestQtSerialPortLayer::portThatDoesNotOpen() {
         QVERIFY(map.createLink(port, linkTarget));
     }
 
+    QFETCH(int, reason);
     QtSerialPortLayer layer(map);
     const int32_t result = layer.sio_open(port);
     QVERIFY2(acceptedResults.contains(result), qPrintable(QString::number(result)));
+    QCOMPARE(int(layer.lastOpenFailure().reason), reason);
     // Nothing stays open behind a failed open.
     QCOMPARE(layer.sio_ioctl(port, 12, SerialPortLayer::kData8), SerialPortLayer::SioBadPort);
 
@@ -268,11 +274,17 @@ void TestQtSerialPortLayer::portOpensOnlyOnce() {
     QtSerialPortLayer layer(map);
     QCOMPARE(layer.sio_open(kPtyPort), 0);
     QCOMPARE(layer.sio_open(kPtyPort), int32_t(SerialPortLayer::SioOpenFail));
+    QCOMPARE(layer.lastOpenFailure().reason, PortOpenFailure::Reason::InUse);
+    // Another instance of the tool is refused by the lock, for the same reason.
+    QtSerialPortLayer other(map);
+    QCOMPARE(other.sio_open(kPtyPort), int32_t(SerialPortLayer::SioOpenFail));
+    QCOMPARE(other.lastOpenFailure().reason, PortOpenFailure::Reason::InUse);
     // The first open is untouched by the refused second one.
     QCOMPARE(layer.sio_write(kPtyPort, "ok", 2), 2);
     QCOMPARE(pty.readExactly(2), QByteArray("ok"));
     QCOMPARE(layer.sio_close(kPtyPort), 0);
     QCOMPARE(layer.sio_open(kPtyPort), 0);
+    QCOMPARE(layer.lastOpenFailure().reason, PortOpenFailure::Reason::None);
 }
 
 void TestQtSerialPortLayer::writeNeverBlocksAndDropsOutputPastTimeout() {

@@ -6,12 +6,16 @@
 #include "cComm.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +38,8 @@ class TestSerialUnplug : public QObject {
 private slots:
     void vanishedDeviceIsClosedAndPortReopensLater_data();
     void vanishedDeviceIsClosedAndPortReopensLater();
+    void readFailureWithTheDeviceThereKeepsThePort_data();
+    void readFailureWithTheDeviceThereKeepsThePort();
 };
 
 void TestSerialUnplug::vanishedDeviceIsClosedAndPortReopensLater_data() {
@@ -105,6 +111,67 @@ void TestSerialUnplug::vanishedDeviceIsClosedAndPortReopensLater() {
     QCOMPARE(comm.GetData(), kReply);
     QCOMPARE(lost.count(), 1);
     QCOMPARE(toldHost.count(), 1);
+}
+
+void TestSerialUnplug::readFailureWithTheDeviceThereKeepsThePort_data() {
+    // As above, errno left behind picks what Qt makes of a read that finds
+    // nothing: a read error, or a resource error after which it stops reading.
+    QTest::addColumn<int>("leftoverErrno");
+    QTest::newRow("read error") << 0;
+    QTest::newRow("resource error") << int(EAGAIN);
+}
+
+// A second reader on the same pty, whose reads run first in each turn of the
+// event loop, takes the bytes: the layer's reads fail, the device is there.
+void TestSerialUnplug::readFailureWithTheDeviceThereKeepsThePort() {
+    QFETCH(int, leftoverErrno);
+    TempConfigHome config;
+    const PortNameMap map(QStringLiteral("tqm6c250"));
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    QVERIFY(map.createLink(kPort, pty.slavePath()));
+    const int other =
+        ::open(QFile::encodeName(pty.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(other >= 0);
+    int taken = 0;
+    auto otherReads = std::make_unique<QSocketNotifier>(other, QSocketNotifier::Read);
+    connect(otherReads.get(), &QSocketNotifier::activated, [&] {
+        char bytes[64];
+        const ssize_t n = ::read(other, bytes, sizeof bytes);
+        taken += n > 0 ? static_cast<int>(n) : 0;
+        errno = leftoverErrno;
+    });
+
+    QtSerialPortLayer layer(map);
+    QSignalSpy lost(&layer, &QtSerialPortLayer::portLost);
+    QSignalSpy failed(&layer, &QtSerialPortLayer::readFailed);
+    SystemTickSource ticks;
+    QTimer poll;
+    cComm comm(layer, ticks);
+    comm.InitObject(&poll);
+    QCOMPARE(comm.OpenComm(kPort, 9600, 0, 0), 0);
+    QSignalSpy toldHost(&comm, &cComm::OnReadFault);
+
+    QVERIFY(pty.write(kReply));
+    QTRY_COMPARE(taken, int(kReply.size()));
+    QTRY_VERIFY(failed.count() >= 1);
+    QCOMPARE(failed.first().first().value<int32_t>(), kPort);
+    QTRY_VERIFY(toldHost.count() >= 1);
+    QTest::qWait(300);
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(!layer.isPortLost(kPort));
+    QVERIFY(comm.PortOpen());
+
+    // The other reader stops: the port reads again, after either error.
+    otherReads.reset();
+    ::close(other);
+    QSignalSpy replies(&comm, &cComm::OnComm);
+    comm.SendData(kRequest);
+    QCOMPARE(pty.readExactly(8), kRequest);
+    QVERIFY(pty.write(kReply));
+    QVERIFY(replies.wait(3000));
+    QCOMPARE(comm.GetData(), kReply);
+    QCOMPARE(lost.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSerialUnplug)

@@ -37,6 +37,9 @@ private slots:
     void noReplyLine();
     void newRequestRestartsTheWaitAndALateReplyStillDecodes();
     void nothingGatheredGivesNoLine();
+    void lineThatNeverFallsQuietEndsTheRequest_data();
+    void lineThatNeverFallsQuietEndsTheRequest();
+    void replyStillUnderWayAtTheTimeOutIsDecoded();
     void earlierGatheringDoesNotEndTheNewWait();
     void replyFinishedComesAfterFieldsAndLines();
     void inputTypeCodes_data();
@@ -46,6 +49,22 @@ private slots:
 private:
     TempConfigHome settings_;
 };
+
+// CRC-16/MODBUS the long way, a bit at a time (polynomial 0xA001 reflected,
+// start 0xFFFF), low byte first as it goes on the line.
+static QByteArray BitwiseModbusCrc(const QByteArray& bytes) {
+    quint16 crc = 0xFFFF;
+    for (const char byte : bytes) {
+        crc ^= static_cast<quint8>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0xA001)
+                            : static_cast<quint16>(crc >> 1);
+    }
+    QByteArray onTheLine;
+    onTheLine.append(static_cast<char>(crc & 0xFF));
+    onTheLine.append(static_cast<char>(crc >> 8));
+    return onTheLine;
+}
 
 static QByteArray bytes(const char* hex) {
     return QByteArray::fromHex(QByteArray(hex));
@@ -116,12 +135,23 @@ void TestDeviceRequests::catalogue_data() {
         << "01 03 02 F8 00 01 04 43" << 9 << QStringList{"TM_User_revise"} << "";
     QTest::newRow("Command11 no channel") << "Command11" << "1" << -1 << "" << 0 << false << "" << ""
         << "01 03 02 F7 00 01 34 40" << 9 << none << "";
-    QTest::newRow("Command10 offset 1") << "Command10" << "5" << 0 << "" << 0 << false << "TM_User_revise" << "1"
+    // The offset write goes to the station in Slaveaddr; at the initial 0 its
+    // frame is the one of station 00. The frames to stations other than 0 are
+    // what mbpoll writes for the same register and value.
+    QTest::newRow("Command10 station 0 offset 1") << "Command10" << "0" << 0 << "" << 0 << false << "TM_User_revise" << "1"
         << "00 06 02 F8 00 0A 88 55" << 0 << none << "";
-    QTest::newRow("Command10 offset -1") << "Command10" << "1" << 0 << "" << 0 << false << "TM_User_revise" << "-1"
+    QTest::newRow("Command10 station 0 offset -1") << "Command10" << "0" << 0 << "" << 0 << false << "TM_User_revise" << "-1"
         << "00 06 02 F8 FF F6 C9 E4" << 0 << none << "";
-    QTest::newRow("Command10 CH3 0.75") << "Command10" << "1" << 2 << "" << 0 << false << "TM_User_revise" << "0.75"
+    QTest::newRow("Command10 station 0 CH3 0.75") << "Command10" << "0" << 2 << "" << 0 << false << "TM_User_revise" << "0.75"
         << "00 06 02 FA 00 08 A8 54" << 0 << none << "";
+    QTest::newRow("Command10 station 7 offset 1") << "Command10" << "7" << 0 << "" << 0 << false << "TM_User_revise" << "1"
+        << "07 06 02 F8 00 0A 89 E2" << 0 << none << "";
+    QTest::newRow("Command10 station 7 CH6 -12.8") << "Command10" << "7" << 5 << "" << 0 << false << "TM_User_revise" << "-12.8"
+        << "07 06 02 FD FF 80 59 B4" << 0 << none << "";
+    QTest::newRow("Command10 station 1 offset -1") << "Command10" << "1" << 0 << "" << 0 << false << "TM_User_revise" << "-1"
+        << "01 06 02 F8 FF F6 C8 35" << 0 << none << "";
+    QTest::newRow("Command10 station 247 CH3 0.75") << "Command10" << "247" << 2 << "" << 0 << false << "TM_User_revise" << "0.75"
+        << "F7 06 02 FA 00 08 BD 13" << 0 << none << "";
     QTest::newRow("Command29 read ID") << "Command29" << "1" << -1 << "" << 0 << false << "" << ""
         << "01 03 00 21 00 01 D4 00" << 8 << QStringList{"random_ID"} << " ";
     QTest::newRow("Command37 read module temperature") << "Command37" << "1" << -1 << "" << 0 << false << "" << ""
@@ -196,7 +226,10 @@ void TestDeviceRequests::catalogue() {
 
     QTest::mouseClick(h.window->findChild<QPushButton*>(button), Qt::LeftButton);
 
-    QCOMPARE(h.layer.written, QByteArray::fromHex(frame.toLatin1()));
+    const QByteArray expected = QByteArray::fromHex(frame.toLatin1());
+    // The table's own CRCs, checked bit by bit, so a typo in it cannot pass for a frame.
+    QCOMPARE(HexText(expected.right(2)), HexText(BitwiseModbusCrc(expected.chopped(2))));
+    QCOMPARE(h.layer.written, expected);
     QCOMPARE(h.layer.count(QStringLiteral("sio_write")), 1);
     QCOMPARE(h.window->ReplyKind, kind);
     for (const QString& name : blanked)
@@ -238,6 +271,8 @@ void TestDeviceRequests::refusedInputs_data() {
         << "站地址不是有效的数字，允许范围: -2147483648~2147483647" << warning << "";
     QTest::newRow("fhGPRSaddr huge") << "Command21" << "fhGPRSaddr" << "99999999999"
         << "站地址超出范围，允许范围: -2147483648~2147483647" << warning << "";
+    QTest::newRow("Command10 Slaveaddr letters") << "Command10" << "Slaveaddr" << "abc"
+        << "地址不是有效的数字，允许范围: -2147483648~2147483647" << warning << "";
     QTest::newRow("offset comma") << "Command10" << "TM_User_revise" << "1,5"
         << "偏移值不是有效的数字，允许范围: -3276.8~3276.7" << warning << "";
     QTest::newRow("offset beyond 16 bits") << "Command10" << "TM_User_revise" << "3276.8"
@@ -573,6 +608,98 @@ void TestDeviceRequests::nothingGatheredGivesNoLine() {
 
 // A reply gathered before the second request went out, but taken after it, is
 // decoded (as before); the second request still waits and is told unanswered.
+void TestDeviceRequests::lineThatNeverFallsQuietEndsTheRequest_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("pcBaud");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("timeoutMs");
+    // After the time-out a gathering under way may still end as a reply: the
+    // longest reply's line time (rounded up), the 100 ms quiet gap, two polls
+    // of 50 ms and the 300 ms reply timer.
+    QTest::addColumn<int>("allowanceMs");
+
+    // 7 x 10 bits at 9600 = 7.3 ms
+    QTest::newRow("temperature, 9600 8N1") << "Command37"
+                                           << "9600" << 0 << 516 << 508;
+    // a write's echo: 8 x 11 bits at 300 = 293.3 ms
+    QTest::newRow("restart, 300 8O1") << "Command38"
+                                      << "300" << 1 << 1087 << 794;
+}
+
+static QStringList monitorLines(const FakePortWindow& h) {
+    return h.control<QPlainTextEdit>("txtMonitor")->toPlainText().split(QLatin1Char('\n'));
+}
+
+// Another master on the line: bytes every 100 ms and the quiet gap never
+// passes (the channel's clock stands still). Each request still ends, with
+// what was gathered shown and why, and the next one can go.
+void TestDeviceRequests::lineThatNeverFallsQuietEndsTheRequest() {
+    QFETCH(QString, button);
+    QFETCH(QString, pcBaud);
+    QFETCH(int, parity);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, allowanceMs);
+    FakePortWindow h;
+    openPortAt(h, pcBaud, 0, parity);
+    h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
+    QTimer traffic;
+    traffic.setInterval(100);
+    connect(&traffic, &QTimer::timeout, [&h] { h.layer.queueRead(QByteArray(16, '\x55')); });
+    const QString notice = QStringLiteral("无应答 (%1 ms): 线路持续有数据, 已收 ").arg(timeoutMs);
+
+    for (int request = 1; request <= 2; ++request) {
+        QTest::mouseClick(h.window->findChild<QPushButton*>(button), Qt::LeftButton);
+        QElapsedTimer clock;
+        clock.start();
+        traffic.start();
+        QVERIFY(h.window->AwaitingReply());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), request, timeoutMs + allowanceMs + 5000);
+        QVERIFY2(clock.elapsed() >= timeoutMs + allowanceMs - 1,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(finished.last()[1].value<ReplyOutcome>(), ReplyOutcome::NoReply);
+        QVERIFY(!h.window->AwaitingReply());
+
+        // The gathering's bytes as hex under its heading, then the notice with their count.
+        const QStringList lines = monitorLines(h);
+        QCOMPARE(lines.last(), QString());
+        const QString& last = lines[lines.size() - 2];
+        QVERIFY2(last.startsWith(notice) && last.endsWith(QStringLiteral(" 字节")),
+                 qPrintable(last));
+        const int count = last.mid(notice.size()).chopped(3).toInt();
+        QVERIFY2(count >= 16, qPrintable(last));
+        QCOMPARE(lines[lines.size() - 3], QStringList(count, QStringLiteral("55")).join(' '));
+        QVERIFY(lines[lines.size() - 4].startsWith(QStringLiteral("接收")));
+        QCOMPARE(linesContaining(h, notice), request);
+    }
+    QVERIFY(h.messages.messages.isEmpty());
+}
+
+// A reply whose quiet gap is still to come when the time-out passes ends as
+// any reply does.
+void TestDeviceRequests::replyStillUnderWayAtTheTimeOutIsDecoded() {
+    FakePortWindow h;
+    openPort(h);
+    h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
+    QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
+    h.layer.queueRead(bytes("010302 00FA 3807"));
+    QTRY_VERIFY(h.window->oComm()->DataLen() > 0);
+    // The 516 ms pass with the reply gathered and its gap not over.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        h.window->findChild<QTimer*>(QStringLiteral("LineBusyTimeout"))->isActive(), 5000);
+    QVERIFY(h.window->AwaitingReply());
+    h.ticks.advance(101);
+
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+    QCOMPARE(finished[0][1].value<ReplyOutcome>(), ReplyOutcome::Decoded);
+    QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral("25.0"));
+    QVERIFY(!h.window->AwaitingReply());
+    QTest::qWait(700); // past the allowance: nothing more is said
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(linesContaining(h, QStringLiteral("无应答")), 0);
+}
+
 void TestDeviceRequests::earlierGatheringDoesNotEndTheNewWait() {
     FakePortWindow h;
     openPort(h);

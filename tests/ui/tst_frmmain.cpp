@@ -53,6 +53,11 @@ private slots:
     void storedPortName_data();
     void storedPortName();
     void portOpenChangedFollowsTheShownState();
+    void refusedOpenIsOneMonitorLine_data();
+    void refusedOpenIsOneMonitorLine();
+    void readFaultKeepsThePortOpenAndIsSaidOncePerRequest();
+    void wantedPortComesBack_data();
+    void wantedPortComesBack();
 
     // Monitor and device baud guard.
     void clearLeavesOneBlankThatTheNextLineFollows();
@@ -844,6 +849,168 @@ void TestFrmMain::storedPortName() {
     FakePortWindow next({1, 2, 7});
     next.show();
     QCOMPARE(next.control<QComboBox>("ComboPort")->currentText(), QStringLiteral("COM7"));
+}
+
+void TestFrmMain::refusedOpenIsOneMonitorLine_data() {
+    QTest::addColumn<QString>("baud");
+    QTest::addColumn<int>("reason"); // what the port layer says; -1: the port opens
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("failingOp");
+    QTest::addColumn<QString>("line");
+
+    using Reason = PortOpenFailure::Reason;
+    QTest::newRow("no device") << "9600" << int(Reason::NoDevice) << ""
+                               << ""
+                               << "打开 COM12 失败: 设备不存在";
+    QTest::newRow("in use") << "9600" << int(Reason::InUse) << ""
+                            << ""
+                            << "打开 COM12 失败: 被其他程序占用";
+    QTest::newRow("no permission, a group to join")
+        << "9600" << int(Reason::NoPermission) << "dialout"
+        << ""
+        << "打开 COM12 失败: 无权限 (需加入 dialout 组)";
+    QTest::newRow("no permission") << "9600" << int(Reason::NoPermission) << ""
+                                   << ""
+                                   << "打开 COM12 失败: 无权限";
+    QTest::newRow("a line setting refused") << "9600" << -1 << ""
+                                            << "sio_ioctl"
+                                            << "打开 COM12 失败: 设备不接受所选的线路设置";
+    QTest::newRow("43000") << "43000" << -1 << ""
+                           << ""
+                           << "打开失败: PC端不支持43000波特率";
+    QTest::newRow("56000") << "56000" << -1 << ""
+                           << ""
+                           << "打开失败: PC端不支持56000波特率";
+}
+
+// "打开" that fails says so once per press, in the monitor only; the port
+// controls stay as they are for a closed port.
+void TestFrmMain::refusedOpenIsOneMonitorLine() {
+    QFETCH(QString, baud);
+    QFETCH(int, reason);
+    QFETCH(QString, group);
+    QFETCH(QString, failingOp);
+    QFETCH(QString, line);
+    FakePortWindow h({3, 12});
+    h.show();
+    h.control<QComboBox>("ComboPort")->setCurrentIndex(1);
+    if (reason >= 0) {
+        h.layer.openablePorts.remove(12);
+        h.layer.openFailures.insert(12, {PortOpenFailure::Reason(reason), group});
+    }
+    if (!failingOp.isEmpty())
+        h.layer.failingOps.insert(failingOp, SerialPortLayer::SioIoError);
+    h.control<QComboBox>("Combt")->setCurrentText(baud);
+    auto* monitor = h.control<QPlainTextEdit>("txtMonitor");
+    const QString before = monitor->toPlainText();
+
+    for (int press = 1; press <= 2; ++press) {
+        QTest::mouseClick(h.control<QPushButton>("cmdOpenPort"), Qt::LeftButton);
+        QVERIFY(!h.window->oComm()->PortOpen());
+        QCOMPARE(monitor->toPlainText(),
+                 before + QString(line + QLatin1Char('\n')).repeated(press));
+        QVERIFY(h.control<QPushButton>("cmdOpenPort")->isEnabled());
+        QVERIFY(h.control<QComboBox>("ComboPort")->isEnabled());
+        QVERIFY(!h.control<QPushButton>("cmdClosePort")->isEnabled());
+        QVERIFY(h.messages.messages.isEmpty());
+    }
+
+    // An open that works says nothing.
+    h.layer.openablePorts.insert(12);
+    h.layer.failingOps.clear();
+    const QString refused = monitor->toPlainText();
+    clickOpen(h);
+    QVERIFY(h.window->oComm()->PortOpen());
+    QCOMPARE(monitor->toPlainText(), refused);
+}
+
+// Another program reading the same device takes the bytes of every read it
+// wins: the port stays open, and the monitor says so once per request.
+void TestFrmMain::readFaultKeepsThePortOpenAndIsSaidOncePerRequest() {
+    FakePortWindow h({12});
+    h.show();
+    clickOpen(h);
+    QVERIFY(h.layer.isOpen(12));
+    QSignalSpy changed(h.window.data(), &frmMain::PortOpenChanged);
+    auto* monitor = h.control<QPlainTextEdit>("txtMonitor");
+    const QString notice =
+        QStringLiteral("串口 COM12 读取出错 (设备仍在, 可能另有程序在读此串口), 串口保持打开");
+
+    h.layer.simulateReadFailure(12);
+    h.layer.simulateReadFailure(12);
+    QCOMPARE(monitor->toPlainText().count(notice), 1);
+    QVERIFY(monitor->toPlainText().endsWith(notice + QLatin1Char('\n')));
+    QVERIFY(h.window->oComm()->PortOpen());
+    QVERIFY(h.layer.isOpen(12));
+    QVERIFY(h.control<QPushButton>("cmdClosePort")->isEnabled());
+    QVERIFY(h.messages.messages.isEmpty());
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(!monitor->toPlainText().contains(QStringLiteral("已断开")));
+
+    // A new request may be hit again, and is told again.
+    h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    QTest::mouseClick(h.control<QPushButton>("Command29"), Qt::LeftButton);
+    h.layer.simulateReadFailure(12);
+    h.layer.simulateReadFailure(12);
+    QCOMPARE(monitor->toPlainText().count(notice), 2);
+    QVERIFY(h.window->oComm()->PortOpen());
+    QVERIFY(h.messages.messages.isEmpty());
+}
+
+void TestFrmMain::wantedPortComesBack_data() {
+    QTest::addColumn<QList<int>>("atLoad");
+    QTest::addColumn<QString>("storedName"); // ComPortName from the last run
+    // Before each later use of the list: the user's pick ("" for none), then
+    // the ports present; what the list shows after that use.
+    QTest::addColumn<QStringList>("picks");
+    QTest::addColumn<QList<QList<int>>>("later");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("picked, gone, back")
+        << QList<int>{3, 9} << "" << QStringList{"COM9", ""} << QList<QList<int>>{{3}, {3, 9}}
+        << QStringList{"COM3", "COM9"};
+    QTest::newRow("back behind a newcomer")
+        << QList<int>{3, 9} << "" << QStringList{"COM9", "", ""}
+        << QList<QList<int>>{{3}, {3, 5}, {3, 5, 9}} << QStringList{"COM3", "COM3", "COM9"};
+    QTest::newRow("another pick in between")
+        << QList<int>{3, 9} << "" << QStringList{"COM9", "COM4"}
+        << QList<QList<int>>{{3, 4}, {3, 4, 9}} << QStringList{"COM3", "COM4"};
+    QTest::newRow("all gone, then back")
+        << QList<int>{3, 9} << "" << QStringList{"COM9", "", ""}
+        << QList<QList<int>>{{}, {9}, {3, 9}} << QStringList{"", "COM9", "COM9"};
+    QTest::newRow("the last run's port comes later")
+        << QList<int>{3} << "COM7" << QStringList{""} << QList<QList<int>>{{3, 7}}
+        << QStringList{"COM7"};
+    QTest::newRow("nothing picked: the entry shown stays")
+        << QList<int>{3, 9} << "" << QStringList{""} << QList<QList<int>>{{2, 3, 9}}
+        << QStringList{"COM3"};
+}
+
+void TestFrmMain::wantedPortComesBack() {
+    QFETCH(QList<int>, atLoad);
+    QFETCH(QString, storedName);
+    QFETCH(QStringList, picks);
+    QFETCH(QList<QList<int>>, later);
+    QFETCH(QStringList, shown);
+    if (!storedName.isEmpty())
+        settings_.writeIni("[Config]\nComPortName=" + storedName.toLatin1() + "\n");
+    FakePortWindow h(QSet<int32_t>(atLoad.begin(), atLoad.end()));
+    h.show();
+    auto* ports = h.control<QComboBox>("ComboPort");
+
+    for (int i = 0; i < later.size(); ++i) {
+        if (!picks[i].isEmpty()) {
+            // As the user picks: the list opened with the mouse, an entry chosen.
+            QTest::mouseClick(ports, Qt::LeftButton);
+            ports->view()->setCurrentIndex(ports->model()->index(ports->findText(picks[i]), 0));
+            QTest::keyClick(ports->view(), Qt::Key_Return);
+            QCOMPARE(ports->currentText(), picks[i]);
+        }
+        h.layer.openablePorts = QSet<int32_t>(later[i].begin(), later[i].end());
+        QTest::mouseClick(ports, Qt::LeftButton);
+        ports->hidePopup();
+        QCOMPARE(ports->currentText(), shown[i]);
+    }
 }
 
 QTEST_MAIN(TestFrmMain)

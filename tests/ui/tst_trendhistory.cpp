@@ -1,28 +1,43 @@
 // The trend's data: the bounded ring of samples, its ranges and statistics,
-// the decimation to pixel columns, the samples made from the fields' texts,
-// and the CSV export.
+// the points handed to the chart (runs, lone readings, decimation to pixel
+// columns), the samples made from the decoder's readings, and the CSV export.
 
 #include "TrendCsv.h"
 #include "TrendDecimation.h"
 #include "TrendHistory.h"
 #include "TrendSampler.h"
 
-#include <QBuffer>
 #include <QtTest>
 #include <cmath>
 #include <limits>
+
+Q_DECLARE_METATYPE(TemperatureReading)
 
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// A decoded sample at t ms whose six channels all read v (NaN: no value).
+// A decoded sample at t ms whose six channels all read v (NaN: no value),
+// the tick after the one before it.
 TrendSample Sample(qint64 t, double v, uint8_t decimals = 1) {
     TrendSample s;
     s.msecsSinceEpoch = t;
     s.values.fill(v);
     s.decimals = decimals;
+    s.followsPrevious = true;
     return s;
+}
+
+TemperatureReading Reading(int ch, int32_t raw, uint8_t decimals, bool broken = false) {
+    return {static_cast<Target>(static_cast<int>(Target::PT_T1) + ch), raw, decimals, broken};
+}
+
+// The points as text: a line's values with "|" where it breaks.
+QString LineText(const QList<QPointF>& points) {
+    QStringList out;
+    for (const QPointF& p : points)
+        out << (std::isnan(p.y()) ? QStringLiteral("|") : QString::number(p.y()));
+    return out.join(QLatin1Char(' '));
 }
 
 // One channel's series of values at 1 s steps from t = 0.
@@ -52,12 +67,19 @@ private slots:
     void failedCountFollowsTheRingAndClear();
 
     void fullResolutionKeepsEverySampleAndMarksGaps();
+    void runsBreakAtEveryInterruption_data();
+    void runsBreakAtEveryInterruption();
+    void nextTickIsWithinOneAndAHalfIntervals_data();
+    void nextTickIsWithinOneAndAHalfIntervals();
+    void breakAndFirstSampleFollowNothing();
     void decimationKeepsEachColumnsMinAndMax();
     void decimatedColumnWithoutValueIsAGap();
+    void decimatedLoneReadingsStayVisible();
+    void loneNeighboursBeyondADecimatedRange();
     void decimationOfADayStaysNearThePixelWidth();
 
-    void sampleFromTexts_data();
-    void sampleFromTexts();
+    void sampleFromReadings_data();
+    void sampleFromReadings();
     void csvRows();
 };
 
@@ -224,24 +246,130 @@ void TestTrendHistory::fullResolutionKeepsEverySampleAndMarksGaps() {
         v[i] = i;
     v[5] = v[13] = v[14] = NaN;
     const TrendHistory h = HistoryOf(v);
-    const QList<QPointF> points = DecimateForColumns(h, 0, h.all(), 0, 19000, 100);
-    // 17 values and two gaps (the two missing in a row make one).
-    QCOMPARE(points.size(), 19);
-    int gaps = 0;
-    for (int i = 0; i < points.size(); ++i) {
-        if (std::isnan(points[i].y())) {
-            ++gaps;
-            QVERIFY2(i > 0 && !std::isnan(points[i - 1].y()), "a gap follows a value");
-            continue;
+    const TrendSeriesPoints points = PointsForColumns(h, 0, h.all(), 0, 19000, 100);
+    QCOMPARE(LineText(points.line),
+             QStringLiteral("0 1 2 3 4 | 6 7 8 9 10 11 12 | 15 16 17 18 19"));
+    QVERIFY(points.lone.isEmpty());
+    // Each value where it was read.
+    for (const QPointF& p : points.line)
+        if (!std::isnan(p.y()))
+            QCOMPARE(p.x(), p.y() * 1000);
+}
+
+void TestTrendHistory::runsBreakAtEveryInterruption_data() {
+    // One token a tick, 1 s apart: a number is a reading that follows the tick
+    // before, "~n" one after a missed tick, "x" a tick without a reply, "b" a
+    // broken sensor, "P", "C", "W" a pause, a closed port, a closed window.
+    QTest::addColumn<QString>("ticks");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("lone");
+    QTest::newRow("one run") << "1 2 3 4"
+                             << "1 2 3 4"
+                             << "";
+    QTest::newRow("pause") << "1 2 P 3 4"
+                           << "1 2 | 3 4"
+                           << "";
+    QTest::newRow("closed port") << "1 2 C 3 4"
+                                 << "1 2 | 3 4"
+                                 << "";
+    QTest::newRow("reopened window") << "1 2 W 3 4"
+                                     << "1 2 | 3 4"
+                                     << "";
+    QTest::newRow("missed tick") << "1 2 ~3 4"
+                                 << "1 2 | 3 4"
+                                 << "";
+    QTest::newRow("failed reply") << "1 2 x 3 4"
+                                  << "1 2 | 3 4"
+                                  << "";
+    QTest::newRow("broken sensor") << "1 2 b 3 4"
+                                   << "1 2 | 3 4"
+                                   << "";
+    QTest::newRow("lone between failures") << "x 1 x 2 x"
+                                           << ""
+                                           << "1 2";
+    QTest::newRow("lone after a pause") << "1 2 P 3 x 4 5"
+                                        << "1 2 | 4 5"
+                                        << "3";
+    QTest::newRow("lone at either end") << "1 x 2 3 x 4"
+                                        << "2 3"
+                                        << "1 4";
+    QTest::newRow("run of a lone after a missed tick") << "1 2 ~3 P 4"
+                                                       << "1 2"
+                                                       << "3 4";
+}
+
+void TestTrendHistory::runsBreakAtEveryInterruption() {
+    QFETCH(QString, ticks);
+    QFETCH(QString, line);
+    QFETCH(QString, lone);
+    TrendHistory h;
+    qint64 t = 0;
+    for (const QString& token : ticks.split(QLatin1Char(' '))) {
+        t += 1000;
+        const QMap<QString, TrendBreak> breaks = {{"P", TrendBreak::Paused},
+                                                  {"C", TrendBreak::PortClosed},
+                                                  {"W", TrendBreak::WindowClosed}};
+        if (breaks.contains(token)) {
+            h.append(BreakSample(t, breaks[token]));
+        } else if (token == QLatin1String("x")) {
+            TrendSample s = FailedSample(t, ReplyOutcome::NoReply);
+            s.followsPrevious = true;
+            h.append(s);
+        } else if (token == QLatin1String("b")) {
+            TrendSample s = SampleFromReadings(t, {Reading(0, 0, 1, true)});
+            s.followsPrevious = true;
+            h.append(s);
+        } else {
+            TrendSample s = Sample(t, QString(token).remove(QLatin1Char('~')).toDouble());
+            s.followsPrevious = !token.startsWith(QLatin1Char('~'));
+            h.append(s);
         }
-        // Each value where and what it was read.
-        QCOMPARE(points[i].y(), points[i].x() / 1000);
     }
-    QCOMPARE(gaps, 2);
-    // The break lies between the values around it.
-    QCOMPARE(points[5].x(), 5000.0);
-    QCOMPARE(points[4].y(), 4.0);
-    QCOMPARE(points[6].y(), 6.0);
+    const TrendSeriesPoints points = PointsForColumns(h, 0, h.all(), 0, t, 1000);
+    QCOMPARE(LineText(points.line), line);
+    QCOMPARE(LineText(points.lone), lone);
+}
+
+void TestTrendHistory::nextTickIsWithinOneAndAHalfIntervals_data() {
+    QTest::addColumn<qint64>("step");
+    QTest::addColumn<int>("previousInterval");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<bool>("next");
+    QTest::newRow("on time") << qint64(1000) << 1000 << 1000 << true;
+    QTest::newRow("late by half") << qint64(1500) << 1000 << 1000 << true;
+    QTest::newRow("a tick skipped") << qint64(2000) << 1000 << 1000 << false;
+    QTest::newRow("a 30 s pause at 1 s") << qint64(30000) << 1000 << 1000 << false;
+    QTest::newRow("0.5 s, one skipped") << qint64(1000) << 500 << 500 << false;
+    QTest::newRow("interval raised to 60 s") << qint64(60000) << 1000 << 60000 << true;
+    QTest::newRow("interval cut from 60 s") << qint64(30500) << 60000 << 500 << true;
+}
+
+void TestTrendHistory::nextTickIsWithinOneAndAHalfIntervals() {
+    QFETCH(qint64, step);
+    QFETCH(int, previousInterval);
+    QFETCH(int, interval);
+    QFETCH(bool, next);
+    QCOMPARE(IsNextTick(5000, 5000 + step, previousInterval, interval), next);
+}
+
+void TestTrendHistory::breakAndFirstSampleFollowNothing() {
+    TrendHistory h(3);
+    h.append(Sample(1000, 1));
+    QVERIFY(!h.at(0).followsPrevious);
+    h.append(Sample(2000, 2));
+    QVERIFY(h.at(1).followsPrevious);
+    h.append(BreakSample(2500, TrendBreak::Paused));
+    h.append(Sample(3000, 3));
+    QVERIFY(!h.latest().followsPrevious);
+    QCOMPARE(h.breakCount(), 1);
+    QCOMPARE(h.tickCount(), 2); // the ring of 3 dropped the first
+    // The oldest kept follows nothing once the one before it is dropped.
+    QVERIFY(!h.at(0).followsPrevious);
+    h.append(Sample(4000, 4));
+    QCOMPARE(h.breakCount(), 1);
+    h.append(Sample(5000, 5));
+    QCOMPARE(h.breakCount(), 0);
+    QCOMPARE(h.failedCount(), 0);
 }
 
 void TestTrendHistory::decimationKeepsEachColumnsMinAndMax() {
@@ -253,8 +381,10 @@ void TestTrendHistory::decimationKeepsEachColumnsMinAndMax() {
     v[731] = -99;
     const TrendHistory h = HistoryOf(v);
     const qint64 to = 999'999; // columns of exactly 100 s
-    const QList<QPointF> points = DecimateForColumns(h, 0, h.all(), 0, to, 10);
-    QVERIFY(points.size() <= 20);
+    const QList<QPointF> points = PointsForColumns(h, 0, h.all(), 0, to, 10).line;
+    QVERIFY(points.size() <= 22); // and the run's first and last reading
+    QCOMPARE(points.first(), QPointF(0, v[0]));
+    QCOMPARE(points.last(), QPointF(999'000, v[999]));
     for (int c = 0; c < 10; ++c) {
         // The column's extremes, found here by brute force.
         const auto begin = v.begin() + c * 100;
@@ -264,7 +394,7 @@ void TestTrendHistory::decimationKeepsEachColumnsMinAndMax() {
         for (const QPointF& p : points)
             if (p.x() >= c * 100'000.0 && p.x() < (c + 1) * 100'000.0)
                 inColumn.append(p.y());
-        QCOMPARE(inColumn.size(), 2);
+        QVERIFY(inColumn.size() == 2 || ((c == 0 || c == 9) && inColumn.size() == 3));
         QCOMPARE(*std::min_element(inColumn.begin(), inColumn.end()), lo);
         QCOMPARE(*std::max_element(inColumn.begin(), inColumn.end()), hi);
     }
@@ -279,64 +409,115 @@ void TestTrendHistory::decimationKeepsEachColumnsMinAndMax() {
 
 void TestTrendHistory::decimatedColumnWithoutValueIsAGap() {
     // 400 samples on 4 columns; column 2 (samples 200..299) holds no value,
-    // column 1 one missing sample among its values.
+    // column 1 one missing sample among its values, which breaks the run there.
     QVector<double> v(400, 25.0);
     for (int i = 200; i < 300; ++i)
         v[i] = NaN;
     v[150] = NaN;
     const TrendHistory h = HistoryOf(v);
-    const QList<QPointF> points = DecimateForColumns(h, 0, h.all(), 0, 399'999, 4);
-    int gaps = 0;
-    for (const QPointF& p : points) {
-        if (std::isnan(p.y())) {
-            ++gaps;
-            QVERIFY(p.x() >= 200'000 && p.x() < 300'000);
-        } else {
+    const TrendSeriesPoints points = PointsForColumns(h, 0, h.all(), 0, 399'999, 4);
+    QList<qint64> gaps;
+    for (const QPointF& p : points.line) {
+        if (std::isnan(p.y()))
+            gaps.append(qint64(p.x()));
+        else
             QCOMPARE(p.y(), 25.0);
-            QVERIFY(p.x() < 200'000 || p.x() >= 300'000);
-        }
     }
-    QCOMPARE(gaps, 1);
-    QVERIFY(!std::isnan(points.first().y()));
+    // Breaks at 151 s (after the missing sample) and at 300 s; nothing drawn inside.
+    QCOMPARE(gaps, (QList<qint64>{151'000, 300'000}));
+    for (const QPointF& p : points.line)
+        QVERIFY(std::isnan(p.y()) || p.x() < 200'000 || p.x() >= 300'000);
+    QVERIFY(points.lone.isEmpty());
+}
+
+void TestTrendHistory::decimatedLoneReadingsStayVisible() {
+    // A day at 1 s with every other reply failing: each reading stands alone.
+    TrendHistory h(86'400);
+    for (int i = 0; i < 86'400; ++i) {
+        TrendSample s = i % 2 ? FailedSample(i * 1000LL, ReplyOutcome::NoReply)
+                              : Sample(i * 1000LL, 20 + (i % 1000) * 0.001);
+        s.followsPrevious = true;
+        h.append(s);
+    }
+    const TrendSeriesPoints points = PointsForColumns(h, 0, h.all(), 0, 86'399'000, 1000);
+    QVERIFY(points.line.isEmpty());
+    // At most two a column, and every column has its lowest and highest.
+    QVERIFY2(points.lone.size() <= 2000 && points.lone.size() >= 1000,
+             qPrintable(QString::number(points.lone.size())));
+    double lowest = 99;
+    double highest = 0;
+    for (const QPointF& p : points.lone) {
+        lowest = std::min(lowest, p.y());
+        highest = std::max(highest, p.y());
+    }
+    QCOMPARE(lowest, 20.0);
+    QCOMPARE(highest, 20.998);
+}
+
+void TestTrendHistory::loneNeighboursBeyondADecimatedRange() {
+    // Readings of 5 at 1 s and of 7 at 999 s, alone (a missed tick on either
+    // side); 20 from 2 to 998 s. Shown: 2..998 s, decimated to 10 columns.
+    TrendHistory h;
+    for (int i = 0; i <= 1000; ++i) {
+        TrendSample s = Sample(i * 1000LL, i == 1 ? 5 : i == 999 ? 7 : 20);
+        s.followsPrevious = i != 2 && i != 999 && i != 1000;
+        if (i == 0 || i == 1000)
+            s = FailedSample(i * 1000LL, ReplyOutcome::NoReply);
+        h.append(s);
+    }
+    const TrendSeriesPoints points =
+        PointsForColumns(h, 0, h.rangeBetween(2000, 998'000), 2000, 998'000, 10);
+    // The neighbours beyond either edge are points of their own.
+    QCOMPARE(LineText(points.lone), QStringLiteral("5 7"));
+    QCOMPARE(points.line.first(), QPointF(2000, 20));
+    QCOMPARE(points.line.last(), QPointF(998'000, 20));
 }
 
 void TestTrendHistory::decimationOfADayStaysNearThePixelWidth() {
     TrendHistory h(86'400);
     for (int i = 0; i < 86'400; ++i)
         h.append(Sample(i * 1000LL, (i % 600 == 0) ? NaN : 20 + (i % 97) * 0.01));
-    const QList<QPointF> points = DecimateForColumns(h, 2, h.all(), 0, 86'399'000, 1000);
-    // Two points a column at most, and a gap point only for a column without a value.
-    QVERIFY2(points.size() <= 2000, qPrintable(QString::number(points.size())));
+    const QList<QPointF> points = PointsForColumns(h, 2, h.all(), 0, 86'399'000, 1000).line;
+    // Two points a column, and a break for each missing sample.
+    // A break inside a column splits it: the two parts give their extremes
+    // each, and each run its first and last reading.
+    QVERIFY2(points.size() <= 2000 + 5 * 144, qPrintable(QString::number(points.size())));
     QVERIFY(points.size() >= 1000);
-    QVERIFY(std::none_of(points.begin(), points.end(),
-                         [](const QPointF& p) { return std::isnan(p.y()); }));
+    const auto gaps = std::count_if(points.begin(), points.end(),
+                                    [](const QPointF& p) { return std::isnan(p.y()); });
+    QCOMPARE(int(gaps), 143); // samples 600, 1200, ...; the one at 0 starts nothing
 }
 
-void TestTrendHistory::sampleFromTexts_data() {
-    QTest::addColumn<QStringList>("texts");
+void TestTrendHistory::sampleFromReadings_data() {
+    QTest::addColumn<QVector<TemperatureReading>>("readings");
     QTest::addColumn<QVector<double>>("values"); // NaN: no value
     QTest::addColumn<int>("brokenMask");
     QTest::addColumn<int>("decimals");
 
-    QTest::newRow("0.01 degree") << QStringList{"25.34", "-5.70", "300.00",
-                                                "错误",  "-1.50", "1234.50"}
-                                 << QVector<double>{25.34, -5.7, 300, NaN, -1.5, 1234.5} << 0b001000
-                                 << 2;
-    QTest::newRow("0.1 degree") << QStringList{"25.3", "-5.7", "300.0", "0.0", "-0.5", "25.0"}
-                                << QVector<double>{25.3, -5.7, 300, 0, -0.5, 25} << 0 << 1;
-    QTest::newRow("two broken, one blank, one garbled")
-        << QStringList{"错误", "", "21.5", "错误", "abc", " 22.5 "}
+    QTest::newRow("0.01 degree")
+        << QVector<TemperatureReading>{Reading(0, 2534, 2),  Reading(1, -570, 2),
+                                       Reading(2, 30000, 2), Reading(3, -20480, 2, true),
+                                       Reading(4, -150, 2),  Reading(5, 123450, 2)}
+        << QVector<double>{25.34, -5.7, 300, NaN, -1.5, 1234.5} << 0b001000 << 2;
+    QTest::newRow("0.1 degree")
+        << QVector<TemperatureReading>{Reading(0, 253, 1), Reading(1, -57, 1), Reading(2, 3000, 1),
+                                       Reading(3, 0, 1),   Reading(4, -5, 1),  Reading(5, 250, 1)}
+        << QVector<double>{25.3, -5.7, 300, 0, -0.5, 25} << 0 << 1;
+    QTest::newRow("two broken, two not carried")
+        << QVector<TemperatureReading>{Reading(0, -2048, 1, true), Reading(2, 215, 1),
+                                       Reading(3, -2048, 1, true), Reading(5, 225, 1)}
         << QVector<double>{NaN, NaN, 21.5, NaN, NaN, 22.5} << 0b001001 << 1;
+    QTest::newRow("the module's own temperature is no channel")
+        << QVector<TemperatureReading>{{Target::DeviceTemp, 250, 1, false}, Reading(1, 251, 1)}
+        << QVector<double>{NaN, 25.1, NaN, NaN, NaN, NaN} << 0 << 1;
 }
 
-void TestTrendHistory::sampleFromTexts() {
-    QFETCH(QStringList, texts);
+void TestTrendHistory::sampleFromReadings() {
+    QFETCH(QVector<TemperatureReading>, readings);
     QFETCH(QVector<double>, values);
     QFETCH(int, brokenMask);
     QFETCH(int, decimals);
-    std::array<QString, kTrendChannels> fields;
-    std::copy(texts.begin(), texts.end(), fields.begin());
-    const TrendSample s = SampleFromTexts(1234, fields);
+    const TrendSample s = SampleFromReadings(1234, readings);
     QCOMPARE(s.msecsSinceEpoch, qint64(1234));
     QCOMPARE(s.outcome, ReplyOutcome::Decoded);
     QCOMPARE(int(s.brokenMask), brokenMask);
@@ -355,22 +536,38 @@ void TestTrendHistory::csvRows() {
     TrendHistory h;
     // 2026-12-31 10:00:00.250 UTC is 18:00:00.250 in Shanghai (UTC+8).
     const qint64 t0 = 1798711200250LL;
-    h.append(SampleFromTexts(t0, {"25.34", "-5.70", "300.00", "错误", "-1.50", "1234.50"}));
+    h.append(SampleFromReadings(t0, {Reading(0, 2534, 2), Reading(1, -570, 2), Reading(2, 30000, 2),
+                                     Reading(3, -20480, 2, true), Reading(4, -150, 2),
+                                     Reading(5, 123450, 2)}));
     h.append(FailedSample(t0 + 500, ReplyOutcome::NoReply));
-    h.append(SampleFromTexts(t0 + 1000, {"25.3", "-5.7", "300.0", "错误", "0.0", "-0.5"}));
+    h.append(SampleFromReadings(t0 + 1000,
+                                {Reading(0, 253, 1), Reading(1, -57, 1), Reading(2, 3000, 1),
+                                 Reading(3, -2048, 1, true), Reading(4, 0, 1), Reading(5, -5, 1)}));
     h.append(FailedSample(t0 + 1500, ReplyOutcome::Exception));
+    h.append(BreakSample(t0 + 1700, TrendBreak::Paused));
+    h.append(BreakSample(t0 + 1800, TrendBreak::PortClosed));
+    h.append(BreakSample(t0 + 1900, TrendBreak::WindowClosed));
 
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QCOMPARE(WriteTrendCsv(h, buffer), 4);
+    QByteArray written;
+    QCOMPARE(WriteTrendCsv(h,
+                           [&](const QByteArray& chunk) {
+                               written += chunk;
+                               return true;
+                           }),
+             7);
     const QByteArray expected = "\xEF\xBB\xBF"
                                 "时间,CH1,CH2,CH3,CH4,CH5,CH6,应答\r\n"
                                 "2026-12-31T18:00:00.250+08:00,25.34,-5.70,300.00,错误,-1.50,"
                                 "1234.50,\r\n"
                                 "2026-12-31T18:00:00.750+08:00,,,,,,,无应答\r\n"
                                 "2026-12-31T18:00:01.250+08:00,25.3,-5.7,300.0,错误,0.0,-0.5,\r\n"
-                                "2026-12-31T18:00:01.750+08:00,,,,,,,异常应答\r\n";
-    QCOMPARE(QString::fromUtf8(buffer.data()), QString::fromUtf8(expected));
+                                "2026-12-31T18:00:01.750+08:00,,,,,,,异常应答\r\n"
+                                "2026-12-31T18:00:01.950+08:00,,,,,,,已暂停\r\n"
+                                "2026-12-31T18:00:02.050+08:00,,,,,,,串口已关闭\r\n"
+                                "2026-12-31T18:00:02.150+08:00,,,,,,,趋势窗口已关闭\r\n";
+    QCOMPARE(QString::fromUtf8(written), QString::fromUtf8(expected));
+    // A refused write ends it.
+    QCOMPARE(WriteTrendCsv(h, [](const QByteArray&) { return false; }), -1);
 }
 
 QTEST_GUILESS_MAIN(TestTrendHistory)

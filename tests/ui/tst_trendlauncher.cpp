@@ -2,6 +2,7 @@
 // menus of the 实时温度 frame and the six temperature fields; one trend window
 // per main window, closed with it.
 
+#include "TrendPlacement.h"
 #include "WindowRig.h"
 #include "frmTrend.h"
 
@@ -35,6 +36,8 @@ private slots:
     void contextMenuEntry_data();
     void contextMenuEntry();
     void closingTheMainWindowClosesTheTrend();
+    void placement_data();
+    void placement();
 
 private:
     void pressCtrlT(frmMain* window);
@@ -126,6 +129,40 @@ void TestTrendLauncher::closingTheMainWindowClosesTheTrend() {
     h.closeWindow();
     QVERIFY(!trend);
     QVERIFY(TrendWindows().isEmpty());
+}
+
+// The main window's frame is 561 x 646 plus a title bar, its temperature
+// fields a frame inside it; the trend wants 640 x 620 and can shrink to 580 x 320.
+void TestTrendLauncher::placement_data() {
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QRect>("expected");
+    const QRect hd(0, 0, 1920, 1040); // 1920 x 1080 less a 40-pixel panel
+    // Centred on it, as the main window opens: 671 px free either side.
+    QTest::newRow("1920x1080, main centred: to its right")
+        << hd << QRect(679, 183, 561, 674) << QRect(1248, 183, 640, 620);
+    QTest::newRow("main at the right edge: to its left")
+        << hd << QRect(1359, 100, 561, 674) << QRect(711, 100, 640, 620);
+    QTest::newRow("main low on the screen: kept on the screen")
+        << hd << QRect(100, 800, 561, 674) << QRect(669, 420, 640, 620);
+    // 1366 x 768: 797 px beside the main window at the left edge.
+    QTest::newRow("1366x768, main at the left")
+        << QRect(0, 0, 1366, 728) << QRect(0, 27, 561, 674) << QRect(569, 27, 640, 620);
+    // 1024 x 768, main centred: 223 px either side, 20 below. The trend goes
+    // right of the temperature fields (which end at x = 460), shrunk.
+    QTest::newRow("1024x768: beside the fields, never over them")
+        << QRect(0, 0, 1024, 728) << QRect(231, 27, 561, 674) << QRect(469, 27, 555, 620);
+}
+
+void TestTrendLauncher::placement() {
+    QFETCH(QRect, screen);
+    QFETCH(QRect, main);
+    QFETCH(QRect, expected);
+    const QRect fields(main.left() + 10, main.top() + 300, 220, 200);
+    const QRect placed = TrendPlacement(screen, main, fields, QSize(640, 620), QSize(580, 320));
+    QCOMPARE(placed, expected);
+    QVERIFY(screen.contains(placed));
+    QVERIFY(!placed.intersects(fields));
 }
 
 QTEST_MAIN(TestTrendLauncher)

@@ -30,7 +30,9 @@ private slots:
     void failedReplyIsAGapOnAllSixChannels();
     void repliesToOtherRequestsAreNoSamples();
     void closedPortPausesAndOpeningResumes();
+    void closingThePortLeavesABreak();
     void pauseAndResume();
+    void pausedWhileAReplyIsOutKeepsNoReadingOfIt();
     void stopEndsTheTicks();
     void intervalIsClamped_data();
     void intervalIsClamped();
@@ -97,6 +99,8 @@ void TestTrendSampler::readsAtItsInterval() {
         QVERIFY2(intervals >= 1 && std::abs(step - intervals * 500) <= 200,
                  qPrintable(QString::number(step)));
         single += intervals == 1 ? 1 : 0;
+        // A line joins only the tick right after the one before.
+        QCOMPARE(history_->at(i).followsPrevious, intervals == 1);
     }
     QVERIFY(2 * single >= history_->size() - 1);
 }
@@ -130,7 +134,7 @@ void TestTrendSampler::failedReplyIsAGapOnAllSixChannels_data() {
 
 void TestTrendSampler::failedReplyIsAGapOnAllSixChannels() {
     QFETCH(ReplyOutcome, outcome);
-    feed_->texts = kShown; // what the fields still show from before
+    feed_->setReadings(kShown); // what the last decoded reply held
     sampler_->start();
     feed_->finish(outcome);
     QCOMPARE(history_->size(), 1);
@@ -150,7 +154,7 @@ void TestTrendSampler::repliesToOtherRequestsAreNoSamples() {
     QVERIFY(history_->isEmpty());
     QVERIFY(!sampler_->requestPending());
     // Later replies, to requests the user sent, neither.
-    feed_->texts = kShown;
+    feed_->setReadings(kShown);
     feed_->finish(ReplyOutcome::Decoded, rkAllChannels);
     feed_->finish(ReplyOutcome::Decoded, rkDeviceTemp);
     feed_->finish(ReplyOutcome::NoReply, rkAllChannels);
@@ -180,17 +184,48 @@ void TestTrendSampler::closedPortPausesAndOpeningResumes() {
     QVERIFY(history_->isEmpty());
 }
 
+void TestTrendSampler::closingThePortLeavesABreak() {
+    sampler_->setIntervalMs(500);
+    sampler_->start();
+    feed_->answer(kShown);
+    QTRY_COMPARE_WITH_TIMEOUT(feed_->requests, 2, 3000);
+    feed_->setOpen(false);
+    QCOMPARE(history_->size(), 2);
+    QCOMPARE(history_->latest().interruption, TrendBreak::PortClosed);
+    feed_->setOpen(true);
+    feed_->answer(kShown);
+    QCOMPARE(history_->tickCount(), 2);
+    QVERIFY(!history_->latest().followsPrevious);
+}
+
 void TestTrendSampler::pauseAndResume() {
     sampler_->setIntervalMs(500);
     sampler_->start();
     feed_->answer(kShown);
     sampler_->setPaused(true);
     QCOMPARE(sampler_->state(), TrendSampler::State::Paused);
+    // The pause is a row of its own.
+    QCOMPARE(history_->size(), 2);
+    QCOMPARE(history_->latest().interruption, TrendBreak::Paused);
     QTest::qWait(1200);
     QCOMPARE(feed_->requests, 1);
     sampler_->setPaused(false);
     QCOMPARE(feed_->requests, 2);
     QCOMPARE(sampler_->state(), TrendSampler::State::Reading);
+    feed_->answer(kShown);
+    QCOMPARE(history_->tickCount(), 2);
+    QVERIFY(!history_->latest().followsPrevious);
+}
+
+void TestTrendSampler::pausedWhileAReplyIsOutKeepsNoReadingOfIt() {
+    sampler_->setIntervalMs(500);
+    sampler_->start();
+    feed_->answer(kShown);
+    QTRY_COMPARE_WITH_TIMEOUT(feed_->requests, 2, 3000);
+    sampler_->setPaused(true);
+    feed_->answer(kShown); // asked before the pause, answered after it
+    QCOMPARE(history_->size(), 2);
+    QVERIFY(history_->latest().isBreak());
 }
 
 void TestTrendSampler::stopEndsTheTicks() {
@@ -203,7 +238,9 @@ void TestTrendSampler::stopEndsTheTicks() {
     QCOMPARE(feed_->requests, 1);
     sampler_->start();
     QCOMPARE(feed_->requests, 2);
-    QCOMPARE(history_->size(), 1); // kept across the stop
+    // Kept across the stop, which is a row of its own.
+    QCOMPARE(history_->tickCount(), 1);
+    QCOMPARE(history_->latest().interruption, TrendBreak::WindowClosed);
 }
 
 void TestTrendSampler::intervalIsClamped_data() {

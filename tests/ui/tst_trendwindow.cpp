@@ -3,11 +3,14 @@
 
 #include "FakeTrendFeed.h"
 #include "RecordingMessageBoxService.h"
+#include "SmallFileSystem.h"
 #include "TrendChart.h"
 #include "frmTrend.h"
 
 #include <QChart>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeAxis>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
@@ -18,6 +21,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QValueAxis>
+#include <QWheelEvent>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -57,6 +62,15 @@ private slots:
     void exportCsvToAFileThatCannotBeWrittenIsShown();
     void exportCancelledWritesNothing();
     void exportPngWritesThePicture();
+    void noLineAcrossAnInterruption_data();
+    void noLineAcrossAnInterruption();
+    void loneReadingIsVisible();
+    void zoomKeepsTheReadings();
+    void wheelAndDragZoomAndDoubleClickShowsAll();
+    void splitViewHasAChartPerShownChannel();
+    void exportOnAFullDiskKeepsTheOldFile_data();
+    void exportOnAFullDiskKeepsTheOldFile();
+    void recordingAppendsEachRowAsItIsRead();
 
 private:
     frmTrend* trend() const { return window_.get(); }
@@ -127,7 +141,10 @@ void TestTrendWindow::legendMarkerHidesAndShowsItsSeries() {
     QCOMPARE(ch3->name(), QStringLiteral("CH3"));
     const QList<QLegendMarker*> markers = chart.chart()->legend()->markers(ch3);
     QCOMPARE(markers.size(), 1);
-    QCOMPARE(chart.chart()->legend()->markers().size(), 6);
+    const QList<QLegendMarker*> all = chart.chart()->legend()->markers();
+    QCOMPARE(int(std::count_if(all.begin(), all.end(),
+                               [](const QLegendMarker* m) { return m->isVisible(); })),
+             6);
 
     emit markers[0]->clicked();
     QVERIFY(!ch3->isVisible());
@@ -144,7 +161,10 @@ void TestTrendWindow::windowReadsWhileOpenAndKeepsWhatItRead() {
     QCOMPARE(feed_->requests, 1); // at once
     feed_->answer(kShown);
     QCOMPARE(trend()->history().size(), 1);
-    QCOMPARE(trend()->chart().series(0)->count(), 1);
+    // One reading, joined to nothing: a point, not an empty line.
+    QCOMPARE(trend()->chart().points(0).line.size(), 0);
+    QCOMPARE(trend()->chart().points(0).lone.size(), 1);
+    QCOMPARE(trend()->chart().points(0).lone.at(0).y(), 25.34);
 
     trend()->close();
     QCOMPARE(trend()->sampler().state(), TrendSampler::State::Stopped);
@@ -153,7 +173,8 @@ void TestTrendWindow::windowReadsWhileOpenAndKeepsWhatItRead() {
 
     trend()->show();
     QCOMPARE(feed_->requests, 2);
-    QCOMPARE(trend()->history().size(), 1);
+    QCOMPARE(trend()->history().tickCount(), 1);
+    QCOMPARE(trend()->history().latest().interruption, TrendBreak::WindowClosed);
 }
 
 void TestTrendWindow::statsTableShowsLatestMinMaxMean() {
@@ -213,11 +234,12 @@ void TestTrendWindow::intervalPauseAndClear() {
     emit feed_->portOpenChanged(false);
     QVERIFY(status->text().startsWith(QStringLiteral("串口未打开")));
 
+    // The pause (a row of the history) is no reading: the latest is the one before.
     QCOMPARE(cell(0, 0), QStringLiteral("25.34"));
     QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("cmdClear")), Qt::LeftButton);
     QVERIFY(trend()->history().isEmpty());
     QCOMPARE(cell(0, 0), QString());
-    QCOMPARE(trend()->chart().series(0)->count(), 0);
+    QCOMPARE(trend()->chart().points(0).line.size(), 0);
 }
 
 void TestTrendWindow::exportCsvToAFileThatCannotBeWrittenIsShown() {
@@ -268,8 +290,342 @@ void TestTrendWindow::exportPngWritesThePicture() {
     QVERIFY(trend()->exportPng());
     QImage picture;
     QVERIFY(picture.load(path, "PNG"));
-    QCOMPARE(picture.size(), trend()->chart().size() * trend()->chart().devicePixelRatioF());
+    // The header, the chart and the table under it.
+    const qreal ratio = trend()->chart().devicePixelRatioF();
+    QCOMPARE(picture.width(), int(trend()->chart().width() * ratio));
+    QVERIFY(picture.height() >
+            (trend()->chart().height() +
+             window_->findChild<QTableWidget*>(QStringLiteral("tableStats"))->height()) *
+                ratio);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"trend.png"});
+    // The reading is in the picture, under the header: CH1's dot where the chart has it.
+    TrendChart& chart = trend()->chart();
+    const int header = int(picture.height() / ratio) - chart.height() -
+                       window_->findChild<QTableWidget*>(QStringLiteral("tableStats"))->height();
+    const QPointF dot = chart.mapFromScene(chart.chart()->mapToScene(chart.chart()->mapToPosition(
+        QPointF(double(trend()->history().at(0).msecsSinceEpoch), 25.34), chart.series(0))));
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QVERIFY(ColourNear(rgb, int(std::lround(dot.x() * ratio)),
+                       int(std::lround((dot.y() + header) * ratio)), TrendChart::channelColor(0)));
+}
+
+namespace {
+
+// CH1 at 20 for 20 s, then `gap` (how the reading stopped), then CH1 at 30
+// for 20 s from 40 s on; the other channels have no value.
+TrendHistory TwoRuns(const QString& gap, qint64 t0) {
+    TrendHistory h;
+    auto reading = [&](int second, double v, bool follows) {
+        TrendSample s;
+        s.msecsSinceEpoch = t0 + second * 1000LL;
+        s.values.fill(NaN);
+        s.values[0] = v;
+        s.followsPrevious = follows;
+        h.append(s);
+    };
+    for (int i = 0; i < 20; ++i)
+        reading(i, 20.0, true);
+    const qint64 stop = t0 + 19'500;
+    if (gap == QLatin1String("pause"))
+        h.append(BreakSample(stop, TrendBreak::Paused));
+    else if (gap == QLatin1String("closed port"))
+        h.append(BreakSample(stop, TrendBreak::PortClosed));
+    else if (gap == QLatin1String("closed window"))
+        h.append(BreakSample(stop, TrendBreak::WindowClosed));
+    // After a missed tick the next reading does not follow (the sampler's rule).
+    const bool follows = gap == QLatin1String("none (the probe sees a ramp)") ||
+                         IsNextTick(t0 + 19'000, t0 + 40'000, 1000, 1000);
+    reading(40, 30.0, follows);
+    for (int i = 41; i < 60; ++i)
+        reading(i, 30.0, true);
+    return h;
+}
+
+} // namespace
+
+void TestTrendWindow::noLineAcrossAnInterruption_data() {
+    QTest::addColumn<QString>("gap");
+    QTest::addColumn<bool>("ramp");
+    QTest::newRow("pause") << "pause" << false;
+    QTest::newRow("closed port") << "closed port" << false;
+    QTest::newRow("closed window") << "closed window" << false;
+    QTest::newRow("missed ticks") << "missed ticks" << false;
+    QTest::newRow("none (the probe sees a ramp)") << "none (the probe sees a ramp)" << true;
+}
+
+void TestTrendWindow::noLineAcrossAnInterruption() {
+    QFETCH(QString, gap);
+    QFETCH(bool, ramp);
+    const qint64 t0 = 1'800'000'000'000LL;
+    const TrendHistory history = TwoRuns(gap, t0);
+    TrendChart chart;
+    chart.resize(700, 400);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.draw(history, history.all(), t0, t0 + 59'000);
+    // Handed to the chart: two runs and a break between them, or one line.
+    const QList<QPointF> points = chart.points(0).line;
+    QCOMPARE(int(std::count_if(points.begin(), points.end(),
+                               [](const QPointF& p) { return std::isnan(p.y()); })),
+             ramp ? 0 : 1);
+    QApplication::processEvents();
+    const QImage image = chart.grab().toImage();
+    const QColor colour = TrendChart::channelColor(0);
+    auto probe = [&](int second, double value) {
+        const QPointF p =
+            chart.chart()->mapToPosition(QPointF(t0 + second * 1000.0, value), chart.series(0));
+        return ColourNear(image, int(std::lround(p.x())), int(std::lround(p.y())), colour);
+    };
+    QVERIFY(probe(10, 20.0));
+    QVERIFY(probe(50, 30.0));
+    // Halfway, where a ramp from 20 to 30 would pass.
+    QCOMPARE(probe(25, 20.0 + 10.0 * 6 / 21), ramp);
+    QCOMPARE(probe(30, 25.0), ramp);
+    QCOMPARE(probe(35, 20.0 + 10.0 * 16 / 21), ramp);
+}
+
+void TestTrendWindow::loneReadingIsVisible() {
+    // Every other reply failed: each reading stands alone, and each is drawn.
+    const qint64 t0 = 1'800'000'000'000LL;
+    TrendHistory history;
+    for (int i = 0; i < 20; ++i) {
+        TrendSample s = i % 2 ? FailedSample(t0 + i * 1000LL, ReplyOutcome::NoReply)
+                              : SampleFromReadings(t0 + i * 1000LL, {{Target::PT_T1, 250 + i, 1}});
+        s.followsPrevious = true;
+        history.append(s);
+    }
+    TrendChart chart;
+    chart.resize(700, 400);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.draw(history, history.all(), t0, t0 + 19'000);
+    QCOMPARE(chart.points(0).line.size(), 0);
+    QCOMPARE(chart.points(0).lone.size(), 10);
+    QApplication::processEvents();
+    const QImage image = chart.grab().toImage();
+    for (int i = 0; i < 20; i += 2) {
+        const QPointF p = chart.chart()->mapToPosition(QPointF(t0 + i * 1000.0, (250 + i) / 10.0),
+                                                       chart.series(0));
+        QVERIFY2(ColourNear(image, int(std::lround(p.x())), int(std::lround(p.y())),
+                            TrendChart::channelColor(0)),
+                 qPrintable(QString::number(i)));
+    }
+}
+
+void TestTrendWindow::zoomKeepsTheReadings() {
+    // A day at 1 s; zoomed to ten minutes every reading there is a point as read.
+    TrendHistory day(86'400);
+    const qint64 t0 = 1'800'000'000'000LL;
+    for (int i = 0; i < 86'400; ++i) {
+        TrendSample s =
+            SampleFromReadings(t0 + i * 1000LL, {{Target::PT_T1, 2500 + (i * 7919) % 97, 2}});
+        s.followsPrevious = true;
+        day.append(s);
+    }
+    trend()->resize(640, 620);
+    trend()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(trend()));
+    feed_->setOpen(false);
+    trend()->loadHistory(day);
+    const QList<QPointF> wholeDay = trend()->chart().points(0).line;
+    QVERIFY(wholeDay.size() < 2 * trend()->chart().plotColumns() + 4);
+
+    const qint64 from = t0 + 40'000'000;
+    trend()->setTimeView(from, from + 600'000);
+    QVERIFY(trend()->isZoomed());
+    const QList<QPointF> points = trend()->chart().points(0).line;
+    QCOMPARE(points.size(), 601 + 2); // and the neighbour on either side
+    for (const QPointF& p : points) {
+        const int i = int((qint64(p.x()) - t0) / 1000);
+        QCOMPARE(p.y(), (2500 + (i * 7919) % 97) / 100.0);
+    }
+    const auto* axis = trend()->chart().timeAxis();
+    QCOMPARE(axis->min().toMSecsSinceEpoch(), from);
+    QCOMPARE(axis->max().toMSecsSinceEpoch(), from + 600'000);
+    // The temperature axis fits what is shown: 25.00 to 25.96.
+    QVERIFY(trend()->chart().valueAxis()->min() <= 25.0);
+    QVERIFY(trend()->chart().valueAxis()->max() >= 25.96);
+    QVERIFY(trend()->chart().valueAxis()->max() - trend()->chart().valueAxis()->min() <= 2.0);
+    // The readout names the tick under the cursor and its value.
+    QCOMPARE(trend()->chart().readoutAt(from + 300'400),
+             QDateTime::fromMSecsSinceEpoch(from + 300'000)
+                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                 QStringLiteral("\nCH1  %1").arg((2500 + (40'300 * 7919) % 97) / 100.0, 0, 'f', 2) +
+                 QStringLiteral("\nCH2  --\nCH3  --\nCH4  --\nCH5  --\nCH6  --"));
+    trend()->showFullView();
+    QVERIFY(!trend()->isZoomed());
+    QCOMPARE(trend()->chart().points(0).line, wholeDay);
+}
+
+void TestTrendWindow::wheelAndDragZoomAndDoubleClickShowsAll() {
+    const qint64 t0 = 1'800'000'000'000LL;
+    TrendHistory hour;
+    for (int i = 0; i < 3600; ++i) {
+        TrendSample s = SampleFromReadings(t0 + i * 1000LL, {{Target::PT_T1, 250, 1}});
+        s.followsPrevious = true;
+        hour.append(s);
+    }
+    trend()->resize(640, 620);
+    trend()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(trend()));
+    feed_->setOpen(false);
+    trend()->loadHistory(hour);
+    TrendChart& chart = trend()->chart();
+    QApplication::processEvents();
+    const QRectF plot = chart.chart()->plotArea();
+    const QPoint middle = chart.mapFromScene(chart.chart()->mapToScene(plot.center()));
+
+    // A notch of the wheel in: 0.8 of the span, about the cursor.
+    QWheelEvent wheel(middle, chart.mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart.viewport(), &wheel);
+    QVERIFY(trend()->isZoomed());
+    auto [from, to] = trend()->shownSpan();
+    QVERIFY(std::abs(double(to - from) - 0.8 * 3'599'000) < 2000);
+
+    // A drag over a quarter of the plot picks that range.
+    const QPoint a = chart.mapFromScene(
+        chart.chart()->mapToScene(QPointF(plot.left() + plot.width() / 4, plot.center().y())));
+    const QPoint b = chart.mapFromScene(
+        chart.chart()->mapToScene(QPointF(plot.left() + plot.width() / 2, plot.center().y())));
+    const qint64 spanBefore = to - from;
+    QTest::mousePress(chart.viewport(), Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(chart.viewport(), b);
+    QTest::mouseRelease(chart.viewport(), Qt::LeftButton, Qt::NoModifier, b);
+    std::tie(from, to) = trend()->shownSpan();
+    QVERIFY2(std::abs(double(to - from) - spanBefore / 4.0) < spanBefore / 50.0,
+             qPrintable(QString::number(to - from)));
+
+    // A right drag by a fifth of the plot pans by a fifth of the view.
+    const qint64 fromBeforePan = from;
+    const qint64 spanBeforePan = to - from;
+    const QPoint c = chart.mapFromScene(
+        chart.chart()->mapToScene(QPointF(plot.left() + plot.width() * 0.6, plot.center().y())));
+    const QPoint d = chart.mapFromScene(
+        chart.chart()->mapToScene(QPointF(plot.left() + plot.width() * 0.8, plot.center().y())));
+    QTest::mousePress(chart.viewport(), Qt::RightButton, Qt::NoModifier, c);
+    QTest::mouseMove(chart.viewport(), d);
+    QTest::mouseRelease(chart.viewport(), Qt::RightButton, Qt::NoModifier, d);
+    std::tie(from, to) = trend()->shownSpan();
+    QCOMPARE(to - from, spanBeforePan);
+    QVERIFY2(std::abs(double(fromBeforePan - from) - spanBeforePan / 5.0) < spanBeforePan / 50.0,
+             qPrintable(QString::number(fromBeforePan - from)));
+
+    // Shift and the wheel: the temperature axis, about the cursor.
+    const double lowBefore = chart.valueAxis()->min();
+    const double highBefore = chart.valueAxis()->max();
+    QWheelEvent valueWheel(middle, chart.mapToGlobal(middle), QPoint(), QPoint(0, 120),
+                           Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart.viewport(), &valueWheel);
+    QVERIFY(chart.isValueZoomed());
+    QVERIFY(std::abs((chart.valueAxis()->max() - chart.valueAxis()->min()) -
+                     0.8 * (highBefore - lowBefore)) < 1e-6);
+    QCOMPARE(trend()->shownSpan().first, from); // the time axis stays
+
+    // A double click: everything again, the temperature axis fitted.
+    QTest::mouseDClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+    QVERIFY(!trend()->isZoomed());
+    QVERIFY(!chart.isValueZoomed());
+}
+
+void TestTrendWindow::splitViewHasAChartPerShownChannel() {
+    trend()->resize(640, 620);
+    trend()->show();
+    feed_->answer(kShown);
+    emit trend()->chart().chart()->legend()->markers(trend()->chart().series(4)).first()->clicked();
+    auto* split = window_->findChild<QCheckBox*>(QStringLiteral("checkSplit"));
+    QCOMPARE(split->text(), QStringLiteral("分开显示"));
+    split->setChecked(true);
+    QVERIFY(!trend()->chart().isVisible());
+    for (int ch = 0; ch < kTrendChannels; ++ch) {
+        QCOMPARE(trend()->channelChart(ch).isVisible(), ch != 4);
+        QVERIFY(trend()->channelChart(ch).holdsChannel(ch));
+        QVERIFY(!trend()->channelChart(ch).holdsChannel((ch + 1) % kTrendChannels));
+    }
+    QCOMPARE(trend()->channelChart(0).points(0).lone.at(0).y(), 25.34);
+    // One time axis for all.
+    trend()->setTimeView(trend()->history().at(0).msecsSinceEpoch - 5000,
+                         trend()->history().at(0).msecsSinceEpoch + 5000);
+    QCOMPARE(trend()->channelChart(0).timeAxis()->min(),
+             trend()->channelChart(5).timeAxis()->min());
+    split->setChecked(false);
+    QVERIFY(trend()->chart().isVisible());
+}
+
+void TestTrendWindow::exportOnAFullDiskKeepsTheOldFile_data() {
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("导出CSV...") << false;
+    QTest::newRow("导出图片...") << true;
+}
+
+void TestTrendWindow::exportOnAFullDiskKeepsTheOldFile() {
+    QFETCH(bool, picture);
+    SmallFileSystem fs(64);
+    if (!fs.mounted())
+        QSKIP(qPrintable(fs.skipReason()));
+    const QString path =
+        fs.path(picture ? QStringLiteral("trend.png") : QStringLiteral("trend.csv"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.write("the old export\n") > 0);
+    }
+    QVERIFY(fs.fill());
+    trend()->resize(640, 620);
+    trend()->show();
+    feed_->answer(kShown);
+    trend()->setSaveFileChooser(
+        [&](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    QVERIFY(!(picture ? trend()->exportPng() : trend()->exportCsv()));
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("the old export\n"));
+    QCOMPARE(messages_.messages.size(), 1);
+    QVERIFY(messages_.messages[0].text.contains(path));
+    QCOMPARE(messages_.messages[0].icon, MessageBoxService::Icon::Warning);
+    const QString status = window_->findChild<QLabel*>(QStringLiteral("lblStatus"))->toolTip();
+    QVERIFY2(!status.contains(QStringLiteral("已导出")), qPrintable(status));
+}
+
+void TestTrendWindow::recordingAppendsEachRowAsItIsRead() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.csv"));
+    trend()->setSaveFileChooser(
+        [&](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    trend()->show();
+    feed_->answer(kShown);
+    QVERIFY(trend()->toggleRecording());
+    auto* record = window_->findChild<QPushButton*>(QStringLiteral("cmdRecord"));
+    QCOMPARE(record->text(), QStringLiteral("停止记录"));
+    QTRY_COMPARE_WITH_TIMEOUT(feed_->requests, 2, 3000);
+    feed_->finish(ReplyOutcome::BadCrc);
+    auto rows = [&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList();
+        const QByteArray bytes = file.readAll();
+        if (!bytes.startsWith("\xEF\xBB\xBF"))
+            return QStringList{QStringLiteral("no byte-order mark")};
+        return QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    };
+    // On disk at once, the header first: what was read before is in the export.
+    QStringList lines = rows();
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("时间,CH1,CH2,CH3,CH4,CH5,CH6,应答"));
+    QVERIFY(lines[1].endsWith(QStringLiteral(",,,,,,,校验错误")));
+    QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("cmdPause")), Qt::LeftButton);
+    lines = rows();
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[2].endsWith(QStringLiteral(",,,,,,,已暂停")));
+    QVERIFY(!trend()->toggleRecording());
+    QCOMPARE(record->text(), QStringLiteral("记录到文件..."));
+    // Started again on the same file: the rows go on after those there.
+    QVERIFY(trend()->toggleRecording());
+    QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("cmdPause")), Qt::LeftButton);
+    feed_->answer(kShown);
+    lines = rows();
+    QCOMPARE(lines.size(), 5);
+    QVERIFY(lines[3].contains(QStringLiteral(",25.34,-5.70,错误,0.00,1.25,99.99,")));
 }
 
 QTEST_MAIN(TestTrendWindow)

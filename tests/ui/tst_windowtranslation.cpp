@@ -6,14 +6,17 @@
 
 #include "ModbusException.h"
 #include "NumberReading.h"
+#include "PortNotices.h"
 #include "ReplyDecoder.h"
 #include "Requests.h"
 #include "UiLanguage.h"
 #include "UiTranslations.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -95,6 +98,9 @@ private slots:
     void exceptionNamesAreTheStandardOnes_data();
     void exceptionNamesAreTheStandardOnes();
     void withoutTranslationTheChineseStays();
+    void windowNoticesInEnglish();
+    void qtTextsFollowTheLanguage_data();
+    void qtTextsFollowTheLanguage();
     void chosenLanguage_data();
     void chosenLanguage();
     void runningLanguageFollowsTheTranslations();
@@ -246,6 +252,38 @@ void TestWindowTranslation::withoutTranslationTheChineseStays() {
              QStringLiteral("偏移值超出范围，允许范围: -3276.8~3276.7"));
 }
 
+// The main window's own notices, which the window composes from these texts.
+void TestWindowTranslation::windowNoticesInEnglish() {
+    const UiTranslations english(UiLanguage::English);
+    QCOMPARE(QCoreApplication::translate("frmMain", "无应答 (%1 ms)").arg(516),
+             QStringLiteral("No reply (516 ms)"));
+    PortOpenFailure missing;
+    missing.reason = PortOpenFailure::Reason::NoDevice;
+    QCOMPARE(OpenFailedNotice(QStringLiteral("COM60"), QStringLiteral("9600"), missing),
+             QStringLiteral("Cannot open COM60: device does not exist"));
+    QCOMPARE(PortLostNotice(12), QStringLiteral("Serial port COM12 disconnected"));
+}
+
+void TestWindowTranslation::qtTextsFollowTheLanguage_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("buttons");
+    // The Chinese texts are those of Qt's own catalogue qtbase_zh_CN (qt6-translations-l10n).
+    QTest::newRow("zh") << "zh" << QStringList{QStringLiteral("确定"), QStringLiteral("取消")};
+    QTest::newRow("en") << "en" << QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")};
+}
+
+void TestWindowTranslation::qtTextsFollowTheLanguage() {
+    QFETCH(QString, language);
+    QFETCH(QStringList, buttons);
+    const UiTranslations translations(*UiLanguageFromCode(language));
+    if (!translations.qtProblem().isEmpty())
+        QSKIP(qPrintable(translations.qtProblem()));
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE((QStringList{box.button(QDialogButtonBox::Ok)->text(),
+                          box.button(QDialogButtonBox::Cancel)->text()}),
+             buttons);
+}
+
 void TestWindowTranslation::chosenLanguage_data() {
     QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QString>("stored");
@@ -294,5 +332,5 @@ void TestWindowTranslation::runningLanguageFollowsTheTranslations() {
     QCOMPARE(QCoreApplication::translate("frmMainControls", "读取"), QStringLiteral("读取"));
 }
 
-QTEST_GUILESS_MAIN(TestWindowTranslation)
+QTEST_MAIN(TestWindowTranslation)
 #include "tst_windowtranslation.moc"

@@ -7,7 +7,8 @@ class frmMain;
 
 // The trend's feed from the main window: the request is a click on
 // "读取全部" (Command45), so it goes the window's own way — the frame, its echo
-// in the monitor, the fields, the resolution temp_High shows.
+// in the monitor, the fields, the resolution temp_High shows. The readings are
+// the decoder's values of that reply, not the fields' texts read back.
 class MainWindowFeed : public TrendFeed {
     Q_OBJECT
 public:
@@ -16,9 +17,13 @@ public:
     bool portOpen() const override;
     bool awaitingReply() const override;
     void requestAllChannels() override;
-    std::array<QString, kTrendChannels> channelTexts() const override;
+    QVector<TemperatureReading> temperatures() const override;
+    TrendSource source() const override;
 
 private:
+    void onReplyFinished(int32_t replyKind, ReplyOutcome outcome);
+
     frmMain& window_;
     const frmMainControls controls_;
+    QString moduleId_; // from the last decoded ID reply
 };

@@ -1,18 +1,30 @@
 #include "TrendChart.h"
 
 #include "SongFont.h"
-#include "TrendDecimation.h"
+#include "TrendCsv.h"
 
+#include <QBrush>
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsItem>
+#include <QGraphicsLayout>
+#include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
 #include <QResizeEvent>
 #include <QValueAxis>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -22,8 +34,14 @@ const std::array<QColor, kTrendChannels> kChannelColors = {
     QColor(0xff, 0x7f, 0x0e), QColor(0x94, 0x67, 0xbd), QColor(0x17, 0xbe, 0xcf),
 };
 
-// The temperature axis never spans less, so a steady reading is not all noise.
-constexpr double kMinValueSpan = 1.0;
+// The fitted temperature axis never spans less: a steady reading at 0.01
+// degree steps is not all noise, yet a settling of a few tenths fills the plot.
+constexpr double kMinValueSpan = 0.2;
+// Zoomed in no further than this on the time axis.
+constexpr qint64 kMinTimeSpanMsecs = 2000;
+constexpr double kWheelZoomStep = 0.8; // per notch, towards the cursor
+constexpr int kDragThresholdPx = 4;
+constexpr qreal kLoneMarkerSize = 5.0;
 
 // Ends on whole steps of 1, 2 or 5 times a power of ten, about five of them.
 struct NiceScale {
@@ -52,15 +70,107 @@ NiceScale NiceScaleFor(double low, double high) {
     return {niceLow, niceHigh, ticks};
 }
 
+QString ChannelName(int ch) {
+    return QStringLiteral("CH%1").arg(ch + 1);
+}
+
+// A channel's value at a tick as the readout gives it.
+QString ReadingText(const TrendSample& s, int ch) {
+    if (s.isValue(ch))
+        return QString::number(s.values[static_cast<size_t>(ch)], 'f', s.decimals);
+    if (s.isBroken(ch))
+        return BrokenSensorText();
+    const QString why = NoValueText(s);
+    return why.isEmpty() ? QStringLiteral("--") : why;
+}
+
 } // namespace
+
+// Paints the channels' points into the plot area, on the axes' ranges: each
+// run a polyline, broken at every NaN, each lone reading a round dot.
+class TrendChart::PlotItem : public QGraphicsItem {
+public:
+    explicit PlotItem(TrendChart& chart) : chart_(chart) { setZValue(10); }
+
+    void relayout() {
+        prepareGeometryChange();
+        area_ = chart_.chart()->plotArea();
+        update();
+    }
+
+    QRectF boundingRect() const override { return area_; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        if (area_.isEmpty())
+            return;
+        const double span = double(chart_.toMsecs_ - chart_.fromMsecs_);
+        const double low = chart_.valueAxis_->min();
+        const double high = chart_.valueAxis_->max();
+        if (span <= 0 || high <= low)
+            return;
+        const double xScale = area_.width() / span;
+        const double yScale = area_.height() / (high - low);
+        const double x0 = area_.left() - double(chart_.fromMsecs_) * xScale;
+        const double y0 = area_.bottom() + low * yScale;
+        auto map = [&](const QPointF& p) {
+            return QPointF(x0 + p.x() * xScale, y0 - p.y() * yScale);
+        };
+
+        painter->save();
+        painter->setClipRect(area_);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        for (int ch = 0; ch < kTrendChannels; ++ch) {
+            if (!chart_.isChannelShown(ch))
+                continue;
+            const TrendSeriesPoints& points = chart_.points_[size_t(ch)];
+            QPen line(channelColor(ch));
+            line.setWidthF(1.0); // a wider line costs three times the paint
+            painter->setPen(line);
+            run_.clear();
+            for (const QPointF& p : points.line) {
+                if (std::isnan(p.y())) {
+                    if (run_.size() > 1)
+                        painter->drawPolyline(run_);
+                    run_.clear();
+                    continue;
+                }
+                run_.append(map(p));
+            }
+            if (run_.size() > 1)
+                painter->drawPolyline(run_);
+            if (points.lone.isEmpty())
+                continue;
+            // A round cap on a zero-length line is a dot.
+            QPen dot(channelColor(ch));
+            dot.setWidthF(kLoneMarkerSize);
+            dot.setCapStyle(Qt::RoundCap);
+            painter->setPen(dot);
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            run_.clear();
+            for (const QPointF& p : points.lone)
+                run_.append(map(p));
+            painter->drawPoints(run_);
+            painter->setRenderHint(QPainter::Antialiasing, false);
+        }
+        painter->restore();
+    }
+
+private:
+    TrendChart& chart_;
+    QRectF area_;
+    QPolygonF run_; // reused: a redraw allocates nothing per run
+};
 
 QColor TrendChart::channelColor(int channel) {
     return kChannelColors[static_cast<size_t>(channel)];
 }
 
-TrendChart::TrendChart(QWidget* parent) : QChartView(parent) {
+TrendChart::TrendChart(QWidget* parent, unsigned channels)
+    : QChartView(parent), channels_(channels & 0x3Fu) {
     setObjectName(QStringLiteral("chartTrend"));
     setRenderHint(QPainter::Antialiasing, false);
+    setMouseTracking(true);
+    setRubberBand(QChartView::NoRubberBand);
     auto* chart = new QChart;
     chart->setFont(SongFont(9));
     chart->legend()->setFont(SongFont(9));
@@ -68,6 +178,14 @@ TrendChart::TrendChart(QWidget* parent) : QChartView(parent) {
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setAnimationOptions(QChart::NoAnimation);
 
+    int held = 0;
+    int only = 0;
+    for (int ch = 0; ch < kTrendChannels; ++ch) {
+        if (holdsChannel(ch)) {
+            ++held;
+            only = ch;
+        }
+    }
     timeAxis_ = new QDateTimeAxis;
     timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
     timeAxis_->setTitleText(QStringLiteral("时间"));
@@ -75,25 +193,29 @@ TrendChart::TrendChart(QWidget* parent) : QChartView(parent) {
     timeAxis_->setLabelsFont(SongFont(8));
     timeAxis_->setTickCount(6);
     valueAxis_ = new QValueAxis;
-    valueAxis_->setTitleText(QStringLiteral("温度 (℃)"));
+    valueAxis_->setTitleText(held == 1 ? ChannelName(only) + QStringLiteral(" (℃)")
+                                       : QStringLiteral("温度 (℃)"));
     valueAxis_->setTitleFont(SongFont(9));
     valueAxis_->setLabelsFont(SongFont(8));
     chart->addAxis(timeAxis_, Qt::AlignBottom);
     chart->addAxis(valueAxis_, Qt::AlignLeft);
 
     for (int ch = 0; ch < kTrendChannels; ++ch) {
+        if (!holdsChannel(ch))
+            continue;
         auto* line = new QLineSeries;
-        line->setName(QStringLiteral("CH%1").arg(ch + 1));
+        line->setName(ChannelName(ch));
         line->setObjectName(line->name());
         line->setUseOpenGL(false);
         QPen pen(channelColor(ch));
-        pen.setWidthF(1.5);
+        pen.setWidthF(1.0);
         line->setPen(pen);
         chart->addSeries(line);
         line->attachAxis(timeAxis_);
         line->attachAxis(valueAxis_);
         series_[static_cast<size_t>(ch)] = line;
     }
+    chart->legend()->setVisible(held > 1);
     for (QLegendMarker* marker : chart->legend()->markers()) {
         connect(marker, &QLegendMarker::clicked, this, [this, marker] {
             const auto it = std::find(series_.begin(), series_.end(), marker->series());
@@ -104,19 +226,59 @@ TrendChart::TrendChart(QWidget* parent) : QChartView(parent) {
         });
     }
     setChart(chart);
+    plot_ = new PlotItem(*this);
+    plot_->setParentItem(chart);
+    connect(chart, &QChart::plotAreaChanged, this, [this] { plot_->relayout(); });
+
+    band_ = new QGraphicsRectItem;
+    band_->setBrush(QColor(0x33, 0x66, 0xcc, 0x30));
+    band_->setPen(QPen(QColor(0x33, 0x66, 0xcc, 0x90)));
+    band_->setZValue(20);
+    band_->hide();
+    scene()->addItem(band_);
+    cursorLine_ = new QGraphicsLineItem;
+    cursorLine_->setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DashLine));
+    cursorLine_->setZValue(20);
+    cursorLine_->hide();
+    scene()->addItem(cursorLine_);
+    readoutBox_ = new QGraphicsRectItem;
+    readoutBox_->setBrush(QColor(0xff, 0xff, 0xf0, 0xe8));
+    readoutBox_->setPen(QPen(QColor(0xa0, 0xa0, 0xa0)));
+    readoutBox_->setZValue(21);
+    readoutBox_->hide();
+    scene()->addItem(readoutBox_);
+    readout_ = new QGraphicsSimpleTextItem(readoutBox_);
+    readout_->setFont(SongFont(9));
+
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(now - 60000),
-                        QDateTime::fromMSecsSinceEpoch(now));
+    fromMsecs_ = now - 60000;
+    toMsecs_ = now;
+    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(fromMsecs_),
+                        QDateTime::fromMSecsSinceEpoch(toMsecs_));
     valueAxis_->setRange(0, 100);
 }
 
+void TrendChart::setCompact(bool timeLabels) {
+    chart()->setMargins(QMargins(2, 0, 6, 0));
+    chart()->layout()->setContentsMargins(0, 0, 0, 0);
+    chart()->setBackgroundRoundness(0);
+    valueAxis_->setTitleFont(SongFont(8));
+    valueAxis_->setLabelsFont(SongFont(7));
+    timeAxis_->setTitleVisible(false);
+    timeAxis_->setLabelsVisible(timeLabels);
+    timeAxis_->setLabelsFont(SongFont(7));
+    valueAxis_->setTickCount(3);
+    compact_ = true;
+}
+
 bool TrendChart::isChannelShown(int channel) const {
-    return series(channel)->isVisible();
+    const QLineSeries* line = series(channel);
+    return line && line->isVisible();
 }
 
 void TrendChart::setChannelShown(int channel, bool shown) {
     QLineSeries* line = series(channel);
-    if (line->isVisible() == shown)
+    if (!line || line->isVisible() == shown)
         return;
     line->setVisible(shown);
     // A hidden series keeps its marker, drawn faint, so it can be clicked back.
@@ -133,6 +295,7 @@ void TrendChart::setChannelShown(int channel, bool shown) {
         marker->setPen(QPen(colour));
     }
     fitValueAxis();
+    plot_->update();
     emit channelShownChanged(channel, shown);
 }
 
@@ -145,49 +308,63 @@ void TrendChart::draw(const TrendHistory& history, TrendRange range, qint64 from
                       qint64 toMsecs) {
     if (toMsecs <= fromMsecs)
         toMsecs = fromMsecs + 1000;
-    const int columns = plotColumns();
-    std::array<QList<QPointF>, kTrendChannels> points;
-    for (int ch = 0; ch < kTrendChannels; ++ch)
-        points[size_t(ch)] = DecimateForColumns(history, ch, range, fromMsecs, toMsecs, columns);
-    // Each change of an axis lays out every series' points anew: emptied
-    // first, the series cost nothing then, and each new set is laid out once.
-    for (QLineSeries* line : series_)
-        line->clear();
+    history_ = &history;
+    range_ = range;
+    fromMsecs_ = fromMsecs;
+    toMsecs_ = toMsecs;
+    points_ = PointsForChannels(history, channels_, range, fromMsecs, toMsecs, plotColumns());
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(fromMsecs),
                         QDateTime::fromMSecsSinceEpoch(toMsecs));
-    timeAxis_->setFormat(toMsecs - fromMsecs > 24LL * 3600 * 1000 ? QStringLiteral("MM-dd HH:mm")
-                                                                  : QStringLiteral("HH:mm:ss"));
-    fitValueAxis(points);
-    for (int ch = 0; ch < kTrendChannels; ++ch)
-        series(ch)->replace(points[size_t(ch)]);
+    const qint64 span = toMsecs - fromMsecs;
+    timeAxis_->setFormat(span > 24LL * 3600 * 1000 ? QStringLiteral("MM-dd HH:mm")
+                         : span < 60LL * 1000      ? QStringLiteral("HH:mm:ss.z")
+                                                   : QStringLiteral("HH:mm:ss"));
+    fitValueAxis();
+    plot_->relayout();
+    hideReadout();
+}
+
+void TrendChart::setValueRange(double low, double high) {
+    if (!(high > low))
+        return;
+    valueZoomed_ = true;
+    valueAxis_->setTickCount(5);
+    valueAxis_->setRange(low, high);
+    plot_->update();
+}
+
+void TrendChart::fitValues() {
+    valueZoomed_ = false;
+    fitValueAxis();
 }
 
 void TrendChart::fitValueAxis() {
-    std::array<QList<QPointF>, kTrendChannels> points;
-    for (int ch = 0; ch < kTrendChannels; ++ch)
-        points[size_t(ch)] = series(ch)->points();
-    fitValueAxis(points);
-}
-
-void TrendChart::fitValueAxis(const std::array<QList<QPointF>, kTrendChannels>& points) {
+    if (valueZoomed_)
+        return;
     double low = 0;
     double high = 0;
     bool any = false;
-    for (int ch = 0; ch < kTrendChannels; ++ch) {
-        if (!isChannelShown(ch))
-            continue;
-        for (const QPointF& p : points[size_t(ch)]) {
-            if (std::isnan(p.y()))
+    auto take = [&](const QList<QPointF>& points) {
+        for (const QPointF& p : points) {
+            // The neighbours beyond the edges lead the line out; they are not shown.
+            if (std::isnan(p.y()) || p.x() < fromMsecs_ || p.x() > toMsecs_)
                 continue;
             low = any ? std::min(low, p.y()) : p.y();
             high = any ? std::max(high, p.y()) : p.y();
             any = true;
         }
+    };
+    for (int ch = 0; ch < kTrendChannels; ++ch) {
+        if (!isChannelShown(ch))
+            continue;
+        take(points_[size_t(ch)].line);
+        take(points_[size_t(ch)].lone);
     }
     if (!any)
         return; // nothing to fit: the axis stays where it was
     const NiceScale scale = NiceScaleFor(low, high);
-    valueAxis_->setTickCount(scale.ticks);
+    // A small chart has room for its ends and the middle.
+    valueAxis_->setTickCount(compact_ ? 3 : scale.ticks);
     valueAxis_->setRange(scale.low, scale.high);
 }
 
@@ -196,4 +373,211 @@ void TrendChart::resizeEvent(QResizeEvent* event) {
     QChartView::resizeEvent(event);
     if (plotColumns() != before)
         emit plotResized();
+}
+
+QPointF TrendChart::valueAt(const QPointF& viewPos) const {
+    const QPointF inChart = chart()->mapFromScene(mapToScene(viewPos.toPoint()));
+    const QRectF plot = chart()->plotArea();
+    const double x = fromMsecs_ + (inChart.x() - plot.left()) / std::max(plot.width(), 1.0) *
+                                      double(toMsecs_ - fromMsecs_);
+    const double low = valueAxis_->min();
+    const double high = valueAxis_->max();
+    const double y =
+        high - (inChart.y() - plot.top()) / std::max(plot.height(), 1.0) * (high - low);
+    return {x, y};
+}
+
+bool TrendChart::overPlot(const QPointF& viewPos) const {
+    return chart()->plotArea().contains(chart()->mapFromScene(mapToScene(viewPos.toPoint())));
+}
+
+void TrendChart::zoomTime(double factor, qint64 aboutMsecs) {
+    const double span = std::max(double(toMsecs_ - fromMsecs_) * factor, double(kMinTimeSpanMsecs));
+    const double share =
+        double(aboutMsecs - fromMsecs_) / std::max(double(toMsecs_ - fromMsecs_), 1.0);
+    const auto from = static_cast<qint64>(std::llround(aboutMsecs - share * span));
+    emit timeViewRequested(from, from + static_cast<qint64>(std::llround(span)));
+}
+
+void TrendChart::zoomValues(double factor, double about) {
+    const double low = valueAxis_->min();
+    const double high = valueAxis_->max();
+    setValueRange(about - (about - low) * factor, about + (high - about) * factor);
+}
+
+void TrendChart::wheelEvent(QWheelEvent* event) {
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0) {
+        event->ignore();
+        return;
+    }
+    const QPointF pos = event->position();
+    const QPointF value = valueAt(pos);
+    const double factor = std::pow(kWheelZoomStep, notches);
+    const QPointF inChart = chart()->mapFromScene(mapToScene(pos.toPoint()));
+    const bool overValueAxis = inChart.x() < chart()->plotArea().left();
+    if ((event->modifiers() & Qt::ShiftModifier) || overValueAxis)
+        zoomValues(factor, value.y());
+    else
+        zoomTime(factor, static_cast<qint64>(value.x()));
+    event->accept();
+}
+
+void TrendChart::mousePressEvent(QMouseEvent* event) {
+    QChartView::mousePressEvent(event); // the legend's markers
+    const QPointF pos = event->position();
+    if (!overPlot(pos))
+        return;
+    dragStart_ = pos;
+    dragFromMsecs_ = fromMsecs_;
+    dragToMsecs_ = toMsecs_;
+    dragLow_ = valueAxis_->min();
+    dragHigh_ = valueAxis_->max();
+    if (event->button() == Qt::LeftButton)
+        drag_ = (event->modifiers() & Qt::ShiftModifier) ? Drag::ValueRange : Drag::TimeRange;
+    else if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton)
+        drag_ = Drag::Pan;
+    hideReadout();
+}
+
+void TrendChart::updateBand(const QPointF& viewPos) {
+    const QRectF plot = chart()->plotArea();
+    const QPointF a = chart()->mapFromScene(mapToScene(dragStart_.toPoint()));
+    const QPointF b = chart()->mapFromScene(mapToScene(viewPos.toPoint()));
+    QRectF rect;
+    if (drag_ == Drag::TimeRange) {
+        rect = QRectF(
+            QPointF(std::clamp(std::min(a.x(), b.x()), plot.left(), plot.right()), plot.top()),
+            QPointF(std::clamp(std::max(a.x(), b.x()), plot.left(), plot.right()), plot.bottom()));
+    } else {
+        rect = QRectF(
+            QPointF(plot.left(), std::clamp(std::min(a.y(), b.y()), plot.top(), plot.bottom())),
+            QPointF(plot.right(), std::clamp(std::max(a.y(), b.y()), plot.top(), plot.bottom())));
+    }
+    band_->setRect(chart()->mapRectToScene(rect));
+    band_->show();
+}
+
+void TrendChart::mouseMoveEvent(QMouseEvent* event) {
+    QChartView::mouseMoveEvent(event);
+    const QPointF pos = event->position();
+    switch (drag_) {
+    case Drag::None:
+        if (overPlot(pos))
+            showReadout(pos);
+        else
+            hideReadout();
+        return;
+    case Drag::TimeRange:
+    case Drag::ValueRange:
+        updateBand(pos);
+        return;
+    case Drag::Pan: {
+        const QRectF plot = chart()->plotArea();
+        const QPointF moved = pos - dragStart_;
+        const double span = double(dragToMsecs_ - dragFromMsecs_);
+        const auto shift =
+            static_cast<qint64>(std::llround(-moved.x() / std::max(plot.width(), 1.0) * span));
+        if (std::abs(moved.y()) > kDragThresholdPx) {
+            const double shiftValue =
+                moved.y() / std::max(plot.height(), 1.0) * (dragHigh_ - dragLow_);
+            setValueRange(dragLow_ + shiftValue, dragHigh_ + shiftValue);
+        }
+        if (std::abs(moved.x()) > 0)
+            emit timeViewRequested(dragFromMsecs_ + shift, dragToMsecs_ + shift);
+        return;
+    }
+    }
+}
+
+void TrendChart::mouseReleaseEvent(QMouseEvent* event) {
+    QChartView::mouseReleaseEvent(event);
+    const Drag drag = drag_;
+    drag_ = Drag::None;
+    band_->hide();
+    const QPointF pos = event->position();
+    const QPointF moved = pos - dragStart_;
+    if (drag == Drag::TimeRange && std::abs(moved.x()) > kDragThresholdPx) {
+        const double a = valueAt(dragStart_).x();
+        const double b = valueAt(pos).x();
+        const auto from = static_cast<qint64>(std::max(std::min(a, b), double(fromMsecs_)));
+        const auto to = static_cast<qint64>(std::min(std::max(a, b), double(toMsecs_)));
+        if (to - from >= kMinTimeSpanMsecs)
+            emit timeViewRequested(from, to);
+        else
+            zoomTime(double(kMinTimeSpanMsecs) / double(toMsecs_ - fromMsecs_), (from + to) / 2);
+    } else if (drag == Drag::ValueRange && std::abs(moved.y()) > kDragThresholdPx) {
+        const double a = valueAt(dragStart_).y();
+        const double b = valueAt(pos).y();
+        setValueRange(std::min(a, b), std::max(a, b));
+    }
+}
+
+void TrendChart::mouseDoubleClickEvent(QMouseEvent* event) {
+    QChartView::mouseDoubleClickEvent(event);
+    drag_ = Drag::None;
+    band_->hide();
+    fitValues();
+    emit fullViewRequested();
+}
+
+void TrendChart::leaveEvent(QEvent* event) {
+    QChartView::leaveEvent(event);
+    hideReadout();
+}
+
+QString TrendChart::readoutAt(qint64 msecs) const {
+    if (!history_ || range_.isEmpty())
+        return {};
+    // The tick nearest the time, within what is shown.
+    const TrendRange after = history_->rangeBetween(msecs, std::numeric_limits<qint64>::max());
+    int index = std::clamp(after.first, range_.first, range_.last - 1);
+    if (index > range_.first &&
+        (index >= range_.last || history_->at(index).msecsSinceEpoch - msecs >
+                                     msecs - history_->at(index - 1).msecsSinceEpoch))
+        --index;
+    const TrendSample& s = history_->at(index);
+    QString text = QDateTime::fromMSecsSinceEpoch(s.msecsSinceEpoch)
+                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    for (int ch = 0; ch < kTrendChannels; ++ch) {
+        if (isChannelShown(ch))
+            text += QStringLiteral("\n%1  %2").arg(ChannelName(ch), ReadingText(s, ch));
+    }
+    return text;
+}
+
+QString TrendChart::readoutText() const {
+    return readoutBox_->isVisible() ? readout_->text() : QString();
+}
+
+void TrendChart::showReadout(const QPointF& viewPos) {
+    const auto msecs = static_cast<qint64>(valueAt(viewPos).x());
+    const QString text = readoutAt(msecs);
+    if (text.isEmpty()) {
+        hideReadout();
+        return;
+    }
+    readout_->setText(text);
+    readout_->setPos(4, 2);
+    const QRectF plot = chart()->mapRectToScene(chart()->plotArea());
+    const QSizeF size = readout_->boundingRect().size() + QSizeF(8, 4);
+    const QPointF at = mapToScene(viewPos.toPoint());
+    // Beside the cursor, inside the plot.
+    qreal x = at.x() + 14;
+    if (x + size.width() > plot.right())
+        x = at.x() - 14 - size.width();
+    const qreal y =
+        std::clamp(at.y() + 14, plot.top(), std::max(plot.top(), plot.bottom() - size.height()));
+    readoutBox_->setRect(0, 0, size.width(), size.height());
+    readoutBox_->setPos(std::max(x, plot.left()), y);
+    readoutBox_->show();
+    cursorLine_->setLine(at.x(), plot.top(), at.x(), plot.bottom());
+    cursorLine_->show();
+}
+
+void TrendChart::hideReadout() {
+    if (readoutBox_)
+        readoutBox_->hide();
+    if (cursorLine_)
+        cursorLine_->hide();
 }

@@ -1,52 +1,130 @@
 #pragma once
 
+#include "TrendDecimation.h"
 #include "TrendHistory.h"
 
 #include <QChartView>
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <QVector>
 #include <array>
 
 class QDateTimeAxis;
+class QGraphicsLineItem;
+class QGraphicsRectItem;
+class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QValueAxis;
 
-// The chart of the six channels: one line series per channel, CH1..CH6, each
-// in its colour, a legend whose markers hide and show their series, a time
-// axis and a temperature axis. A gap is a NaN point, where the line breaks.
-// Points are decimated to the plot's pixel width before they reach a series,
-// so a redraw costs the same for a minute as for a day.
+// A chart of some of the six channels (all six, or one in the split view): per
+// channel its runs of joined readings as lines and the readings joined to
+// nothing as dots, in the channel's colour; a time axis and a temperature axis
+// fitted to the shown channels. Points are decimated to the plot's pixel width
+// first, so a redraw costs the same for a minute as for a day. The chart's own
+// line series carry the legend and the axes' mapping; the points are painted
+// by one item of the plot (Qt Charts lays out every series' points anew with
+// a stroked outline on each change, some 2 ms per thousand points).
+//
+// The mouse: the wheel zooms the time axis about the cursor (with Shift, or
+// over the temperature axis, the temperature axis); a drag with the left
+// button picks a time range (with Shift a temperature range); a drag with the
+// right or middle button pans; a double click shows everything again. The time
+// axis is the window's to set (timeViewRequested), the temperature axis the
+// chart's own. Under the cursor a readout gives the nearest tick's time and
+// the values of the shown channels.
 class TrendChart : public QChartView {
     Q_OBJECT
 public:
-    explicit TrendChart(QWidget* parent = nullptr);
+    // channels: which of CH1..CH6 this chart holds (bit ch); a chart of more
+    // than one has a legend whose markers hide and show their channel.
+    explicit TrendChart(QWidget* parent = nullptr, unsigned channels = 0x3F);
 
     static QColor channelColor(int channel);
 
     // Draws range (of history) on a time axis from fromMsecs to toMsecs.
     void draw(const TrendHistory& history, TrendRange range, qint64 fromMsecs, qint64 toMsecs);
 
+    bool holdsChannel(int channel) const { return (channels_ >> channel) & 1u; }
+    // The legend's series of a channel; null for a channel this chart does not hold.
     QLineSeries* series(int channel) const { return series_[static_cast<size_t>(channel)]; }
+    // The points drawn for a channel: its lines and its lone readings.
+    const TrendSeriesPoints& points(int channel) const {
+        return points_[static_cast<size_t>(channel)];
+    }
     bool isChannelShown(int channel) const;
     void setChannelShown(int channel, bool shown);
     // Pixel columns the points are decimated to.
     int plotColumns() const;
 
+    QDateTimeAxis* timeAxis() const { return timeAxis_; }
+    QValueAxis* valueAxis() const { return valueAxis_; }
+    // The temperature range set by zoom or pan; off: fitted to what is shown.
+    bool isValueZoomed() const { return valueZoomed_; }
+    void setValueRange(double low, double high);
+    void fitValues();
+
+    // Small, as in the split view: no margins, no axis titles, the time
+    // axis' labels only where asked (the lowest chart).
+    void setCompact(bool timeLabels);
+
+    // The readout's text for the tick nearest to a time ("" without one).
+    QString readoutAt(qint64 msecs) const;
+    QString readoutText() const;
+
 signals:
     void channelShownChanged(int channel, bool shown);
     // The plot's width changed: points decimated for the old one are off.
     void plotResized();
+    // The user zoomed or panned the time axis to [from, to].
+    void timeViewRequested(qint64 fromMsecs, qint64 toMsecs);
+    // A double click: everything again.
+    void fullViewRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
-    // Fits the temperature axis to the shown channels' points.
-    void fitValueAxis();
-    void fitValueAxis(const std::array<QList<QPointF>, kTrendChannels>& points);
+    enum class Drag { None, TimeRange, ValueRange, Pan };
 
+    // Fits the temperature axis to the shown channels' points in the shown time.
+    void fitValueAxis();
+    QPointF valueAt(const QPointF& viewPos) const;
+    bool overPlot(const QPointF& viewPos) const;
+    void zoomTime(double factor, qint64 aboutMsecs);
+    void zoomValues(double factor, double about);
+    void showReadout(const QPointF& viewPos);
+    void hideReadout();
+    void updateBand(const QPointF& viewPos);
+
+    unsigned channels_;
     std::array<QLineSeries*, kTrendChannels> series_{};
+    class PlotItem;
+    PlotItem* plot_ = nullptr;
+    std::array<TrendSeriesPoints, kTrendChannels> points_{};
     QDateTimeAxis* timeAxis_ = nullptr;
     QValueAxis* valueAxis_ = nullptr;
+    qint64 fromMsecs_ = 0;
+    qint64 toMsecs_ = 0;
+    const TrendHistory* history_ = nullptr;
+    TrendRange range_;
+    bool valueZoomed_ = false;
+    bool compact_ = false;
+
+    Drag drag_ = Drag::None;
+    QPointF dragStart_;
+    qint64 dragFromMsecs_ = 0;
+    qint64 dragToMsecs_ = 0;
+    double dragLow_ = 0;
+    double dragHigh_ = 0;
+    QGraphicsRectItem* band_ = nullptr;
+    QGraphicsLineItem* cursorLine_ = nullptr;
+    QGraphicsRectItem* readoutBox_ = nullptr;
+    QGraphicsSimpleTextItem* readout_ = nullptr;
 };

@@ -3,7 +3,6 @@
 #include "ReplyDecoder.h"
 
 #include <QDateTime>
-#include <QIODevice>
 
 QString OutcomeText(ReplyOutcome outcome) {
     switch (outcome) {
@@ -24,6 +23,24 @@ QString OutcomeText(ReplyOutcome outcome) {
     return QStringLiteral("应答与请求不符");
 }
 
+QString BreakText(TrendBreak reason) {
+    switch (reason) {
+    case TrendBreak::None:
+        break;
+    case TrendBreak::Paused:
+        return QStringLiteral("已暂停");
+    case TrendBreak::PortClosed:
+        return QStringLiteral("串口已关闭");
+    case TrendBreak::WindowClosed:
+        return QStringLiteral("趋势窗口已关闭");
+    }
+    return {};
+}
+
+QString NoValueText(const TrendSample& sample) {
+    return sample.isBreak() ? BreakText(sample.interruption) : OutcomeText(sample.outcome);
+}
+
 namespace {
 
 QString IsoLocalTime(qint64 msecsSinceEpoch) {
@@ -31,7 +48,9 @@ QString IsoLocalTime(qint64 msecsSinceEpoch) {
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
-QByteArray Row(const TrendSample& s) {
+} // namespace
+
+QByteArray TrendCsvRow(const TrendSample& s) {
     QString row = IsoLocalTime(s.msecsSinceEpoch);
     for (int ch = 0; ch < kTrendChannels; ++ch) {
         row += QLatin1Char(',');
@@ -40,26 +59,30 @@ QByteArray Row(const TrendSample& s) {
         else if (s.isBroken(ch))
             row += BrokenSensorText();
     }
-    row += QLatin1Char(',') + OutcomeText(s.outcome) + QLatin1String("\r\n");
+    row += QLatin1Char(',') + NoValueText(s) + QLatin1String("\r\n");
     return row.toUtf8();
 }
 
-} // namespace
+QByteArray TrendCsvHeader() {
+    QByteArray header("\xEF\xBB\xBF");
+    header += QStringLiteral("时间,CH1,CH2,CH3,CH4,CH5,CH6,应答\r\n").toUtf8();
+    return header;
+}
 
-int WriteTrendCsv(const TrendHistory& history, QIODevice& device) {
-    QByteArray chunk("\xEF\xBB\xBF");
-    chunk += QStringLiteral("时间,CH1,CH2,CH3,CH4,CH5,CH6,应答\r\n").toUtf8();
+int WriteTrendCsv(const TrendHistory& history,
+                  const std::function<bool(const QByteArray&)>& write) {
+    QByteArray chunk = TrendCsvHeader();
     // Written in pieces: a day of samples is some ten megabytes of text.
     constexpr int kChunkBytes = 1 << 16;
     for (int i = 0; i < history.size(); ++i) {
-        chunk += Row(history.at(i));
+        chunk += TrendCsvRow(history.at(i));
         if (chunk.size() >= kChunkBytes) {
-            if (device.write(chunk) != chunk.size())
+            if (!write(chunk))
                 return -1;
             chunk.clear();
         }
     }
-    if (!chunk.isEmpty() && device.write(chunk) != chunk.size())
+    if (!chunk.isEmpty() && !write(chunk))
         return -1;
     return history.size();
 }

@@ -4,15 +4,35 @@
 
 #include <QList>
 #include <QPointF>
+#include <array>
 
-// The points of one channel to hand to a line series that is `columns` pixels
-// wide and shows the time span [fromMsecs, toMsecs] (x in ms since the epoch).
+// The points of one channel for the chart (x in ms since the epoch).
+struct TrendSeriesPoints {
+    // Runs of readings joined by lines: a run is consecutive ticks of one run
+    // of reading that each hold a value. A NaN point separates two runs; the
+    // line breaks there.
+    QList<QPointF> line;
+    // Readings that are joined to neither neighbour, drawn as points.
+    QList<QPointF> lone;
+};
+
+// The points of one channel for a plot `columns` pixels wide that shows the
+// time span [fromMsecs, toMsecs]. The sample just before and just after the
+// range take part, so a line runs on to the plot's edges.
 //
-// While the range holds no more than two samples per column, every sample is
-// a point. Beyond that each pixel column gives the smallest and the largest
-// value it holds, in the order they were read, so a spike survives any zoom.
-// A NaN point stands for a gap: the series breaks there. A sample without a
-// value gives one at full resolution; decimated, a column whose samples hold
-// no value does (a gap narrower than a column cannot be drawn at that zoom).
-QList<QPointF> DecimateForColumns(const TrendHistory& history, int channel, TrendRange range,
-                                  qint64 fromMsecs, qint64 toMsecs, int columns);
+// Two readings are joined only when the later one follows the earlier
+// (TrendSample::followsPrevious) and both hold a value; a tick without one,
+// a break or a missed tick ends a run. While the range holds no more than
+// two samples per column, every reading is a point. Beyond that each run
+// gives per pixel column its smallest and largest reading, in the order read,
+// so a spike survives any zoom, and begins and ends at its first and last
+// reading; lone readings keep per column their smallest and largest.
+TrendSeriesPoints PointsForColumns(const TrendHistory& history, int channel, TrendRange range,
+                                   qint64 fromMsecs, qint64 toMsecs, int columns);
+
+// The same for the channels in `channels` (bit ch) at once, in one walk over
+// the samples.
+std::array<TrendSeriesPoints, kTrendChannels> PointsForChannels(const TrendHistory& history,
+                                                                unsigned channels, TrendRange range,
+                                                                qint64 fromMsecs, qint64 toMsecs,
+                                                                int columns);

@@ -5,11 +5,19 @@
 
 #include <QObject>
 #include <QString>
-#include <array>
+#include <QVector>
 #include <cstdint>
 
+// Where the readings come from, for the header of an exported picture.
+struct TrendSource {
+    QString port;     // "COM90", empty while none is open
+    QString station;  // the station address asked, "7"
+    QString moduleId; // the module's ID as last read, empty until read
+};
+
 // What the trend needs of the main window: the port's state, whether a reply
-// is still awaited, the "读取全部" request, and the six temperature fields.
+// is still awaited, the "读取全部" request, and the temperatures its reply
+// carried as the decoder gave them.
 class TrendFeed : public QObject {
     Q_OBJECT
 public:
@@ -19,8 +27,10 @@ public:
     virtual bool awaitingReply() const = 0;
     // Asks for all six temperatures the way the user would.
     virtual void requestAllChannels() = 0;
-    // The fields' texts, CH1 first.
-    virtual std::array<QString, kTrendChannels> channelTexts() const = 0;
+    // The temperatures of the reply just finished, typed (valid while
+    // replyFinished is handled).
+    virtual QVector<TemperatureReading> temperatures() const = 0;
+    virtual TrendSource source() const { return {}; }
 
 signals:
     // After each processed reply (fields already set) and on a reply time-out.

@@ -1,6 +1,7 @@
 #include "TrendLauncher.h"
 
 #include "MainWindowFeed.h"
+#include "TrendPlacement.h"
 #include "frmMain.h"
 #include "frmTrend.h"
 
@@ -78,17 +79,20 @@ void TrendLauncher::showFieldMenu(QWidget* field, const QPoint& pos) {
 
 void TrendLauncher::placeBesideMainWindow() {
     const QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
-    const QRect main = window_.frameGeometry();
-    QRect area(QPoint(main.right() + 8, main.top()), trend_->frameGeometry().size());
-    if (screen) {
-        const QRect available = screen->availableGeometry();
-        // To the right when it fits, else to the left, else over the main window's edge.
-        if (area.right() > available.right())
-            area.moveRight(main.left() - 8);
-        if (area.left() < available.left())
-            area.moveLeft(std::max(available.left(), available.right() - area.width()));
-        area.moveTop(std::clamp(area.top(), available.top(),
-                                std::max(available.top(), available.bottom() - area.height())));
-    }
-    trend_->move(area.topLeft());
+    if (!screen)
+        return;
+    // Before its first showing the trend has no frame yet: the main window's
+    // frame stands in for it.
+    const QRect mainFrame = window_.frameGeometry();
+    const QMargins frame(window_.geometry().left() - mainFrame.left(),
+                         window_.geometry().top() - mainFrame.top(),
+                         mainFrame.right() - window_.geometry().right(),
+                         mainFrame.bottom() - window_.geometry().bottom());
+    const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QRect fields(controls_.Frame20->mapToGlobal(QPoint(0, 0)), controls_.Frame20->size());
+    const QRect placed =
+        TrendPlacement(screen->availableGeometry(), mainFrame, fields.marginsAdded(frame),
+                       trend_->size() + extra, trend_->minimumSizeHint() + extra);
+    trend_->resize(placed.size() - extra);
+    trend_->move(placed.topLeft());
 }

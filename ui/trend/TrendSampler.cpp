@@ -14,27 +14,23 @@ constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
-TrendSample SampleFromTexts(qint64 msecsSinceEpoch,
-                            const std::array<QString, kTrendChannels>& texts) {
+TrendSample SampleFromReadings(qint64 msecsSinceEpoch,
+                               const QVector<TemperatureReading>& readings) {
     TrendSample sample;
     sample.msecsSinceEpoch = msecsSinceEpoch;
     sample.outcome = ReplyOutcome::Decoded;
+    sample.values.fill(kNoValue);
     int decimals = 0;
-    for (size_t ch = 0; ch < texts.size(); ++ch) {
-        const QString text = texts[ch].trimmed();
-        sample.values[ch] = kNoValue;
-        if (text == BrokenSensorText()) {
+    for (const TemperatureReading& reading : readings) {
+        const int ch = static_cast<int>(reading.target) - static_cast<int>(Target::PT_T1);
+        if (ch < 0 || ch >= kTrendChannels)
+            continue; // not a channel (the module's own temperature)
+        if (reading.broken) {
             sample.brokenMask |= static_cast<uint8_t>(1u << ch);
             continue;
         }
-        bool ok = false;
-        const double value = text.toDouble(&ok); // always '.', whatever the locale
-        if (!ok || text.isEmpty())
-            continue;
-        sample.values[ch] = value;
-        const int point = text.indexOf(QLatin1Char('.'));
-        if (point >= 0)
-            decimals = std::max(decimals, static_cast<int>(text.size()) - point - 1);
+        sample.values[static_cast<size_t>(ch)] = reading.degrees();
+        decimals = std::max(decimals, static_cast<int>(reading.decimals));
     }
     sample.decimals = static_cast<uint8_t>(decimals);
     return sample;
@@ -46,6 +42,17 @@ TrendSample FailedSample(qint64 msecsSinceEpoch, ReplyOutcome outcome) {
     sample.outcome = outcome;
     sample.values.fill(kNoValue);
     return sample;
+}
+
+TrendSample BreakSample(qint64 msecsSinceEpoch, TrendBreak reason) {
+    TrendSample sample = FailedSample(msecsSinceEpoch, ReplyOutcome::Decoded);
+    sample.interruption = reason;
+    return sample;
+}
+
+bool IsNextTick(qint64 previousMsecs, qint64 msecs, int previousIntervalMs, int intervalMs) {
+    const qint64 longest = std::max(previousIntervalMs, intervalMs);
+    return msecs - previousMsecs <= longest + longest / 2;
 }
 
 TrendSampler::TrendSampler(TrendFeed& feed, TrendHistory& history, QObject* parent)
@@ -69,6 +76,7 @@ void TrendSampler::start() {
 void TrendSampler::stop() {
     if (!running_)
         return;
+    appendBreak(TrendBreak::WindowClosed);
     running_ = false;
     timer_.stop();
     emit stateChanged();
@@ -77,6 +85,8 @@ void TrendSampler::stop() {
 void TrendSampler::setPaused(bool paused) {
     if (paused == paused_)
         return;
+    if (paused && running_)
+        appendBreak(TrendBreak::Paused);
     paused_ = paused;
     emit stateChanged();
     if (!paused_ && running_) {
@@ -114,6 +124,7 @@ void TrendSampler::tick() {
     // answered under another request's kind (the user pressed a button in
     // between): it has no reading of its own, and this one takes its place.
     pendingSince_ = QDateTime::currentMSecsSinceEpoch();
+    pendingIntervalMs_ = timer_.interval();
     pending_ = true;
     feed_.requestAllChannels();
     if (!feed_.awaitingReply())
@@ -126,14 +137,32 @@ void TrendSampler::onReplyFinished(int32_t replyKind, ReplyOutcome outcome) {
     pending_ = false;
     if (replyKind != rkAllChannels)
         return; // the user's request took over the reply; no reading of ours
-    if (outcome == ReplyOutcome::Decoded)
-        history_.append(SampleFromTexts(pendingSince_, feed_.channelTexts()));
-    else
-        history_.append(FailedSample(pendingSince_, outcome));
+    appendTick(outcome == ReplyOutcome::Decoded
+                   ? SampleFromReadings(pendingSince_, feed_.temperatures())
+                   : FailedSample(pendingSince_, outcome));
+}
+
+void TrendSampler::appendTick(TrendSample sample) {
+    sample.followsPrevious =
+        !history_.isEmpty() &&
+        IsNextTick(lastTickMsecs_, sample.msecsSinceEpoch, lastTickIntervalMs_, pendingIntervalMs_);
+    lastTickMsecs_ = sample.msecsSinceEpoch;
+    lastTickIntervalMs_ = pendingIntervalMs_;
+    history_.append(sample); // which knows whether a break came in between
+    emit sampleAdded();
+}
+
+void TrendSampler::appendBreak(TrendBreak reason) {
+    pending_ = false; // its reply, if it still comes, was asked for before the break
+    if (history_.isEmpty() || history_.latest().isBreak())
+        return;
+    history_.append(BreakSample(QDateTime::currentMSecsSinceEpoch(), reason));
     emit sampleAdded();
 }
 
 void TrendSampler::onPortOpenChanged(bool open) {
+    if (!open && running_ && !paused_)
+        appendBreak(TrendBreak::PortClosed);
     if (!open)
         pending_ = false; // no reply comes over a closed port
     emit stateChanged();

@@ -1,5 +1,6 @@
 #include "frmTrend.h"
 
+#include "ElidedLabel.h"
 #include "MessageBoxService.h"
 #include "ReplyDecoder.h"
 #include "SongFont.h"
@@ -7,16 +8,20 @@
 #include "TrendCsv.h"
 #include "TrendFeed.h"
 
+#include <QBuffer>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -37,7 +42,18 @@ QString LatestText(const TrendSample& s, int ch) {
         return QString::number(s.values[static_cast<size_t>(ch)], 'f', s.decimals);
     if (s.isBroken(ch))
         return BrokenSensorText();
-    return OutcomeText(s.outcome).isEmpty() ? QStringLiteral("--") : OutcomeText(s.outcome);
+    const QString why = NoValueText(s);
+    return why.isEmpty() ? QStringLiteral("--") : why;
+}
+
+QString SuggestedName(const QString& stem, const QString& suffix) {
+    return QStringLiteral("%1-%2.%3")
+        .arg(stem, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
+             suffix);
+}
+
+QString ShownTime(qint64 msecs) {
+    return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
@@ -50,21 +66,45 @@ frmTrend::frmTrend(std::unique_ptr<TrendFeed> feed, MessageBoxService& messages,
     setFont(SongFont(10.5));
     sampler_ = std::make_unique<TrendSampler>(*feed_, history_);
     buildControls();
-    connect(sampler_.get(), &TrendSampler::sampleAdded, this, [this] {
-        if (isVisible()) // a hidden window is drawn when it shows again
-            redraw();
+    connect(sampler_.get(), &TrendSampler::sampleAdded, this, &frmTrend::onSampleAdded);
+    connect(sampler_.get(), &TrendSampler::stateChanged, this, &frmTrend::updateStatus);
+    connect(chart_, &TrendChart::channelShownChanged, this, [this] {
+        if (isSplit())
+            redraw(); // the split view shows the channels the legend shows
         updateStatus();
     });
-    connect(sampler_.get(), &TrendSampler::stateChanged, this, &frmTrend::updateStatus);
-    connect(chart_, &TrendChart::plotResized, this, &frmTrend::redraw);
-    connect(chart_, &TrendChart::channelShownChanged, this, [this] { updateStatus(); });
-    resize(700, 560);
+    // Beside the main window on a 1920 x 1080 screen.
+    resize(640, 620);
     redraw();
     updateStatus();
 }
 
 frmTrend::~frmTrend() {
     sampler_->stop();
+}
+
+void frmTrend::connectChart(TrendChart* chart) {
+    connect(chart, &TrendChart::plotResized, this, &frmTrend::redraw);
+    connect(chart, &TrendChart::timeViewRequested, this, &frmTrend::setTimeView);
+    connect(chart, &TrendChart::fullViewRequested, this, &frmTrend::showFullView);
+}
+
+void frmTrend::onSampleAdded() {
+    if (isRecording()) {
+        const FileResult written = recording_.append(TrendCsvRow(history_.latest()));
+        if (written.ok) {
+            ++recordedRows_;
+        } else {
+            const QString path = recording_.path();
+            recording_.close();
+            record_->setText(QStringLiteral("记录到文件..."));
+            lastExport_ = QStringLiteral("记录中断, 已记录 %1 行: %2").arg(recordedRows_).arg(path);
+            showWriteFailure(path, written.reason);
+        }
+    }
+    if (isVisible()) // a hidden window is drawn when it shows again
+        redraw();
+    updateStatus();
 }
 
 void frmTrend::buildControls() {
@@ -97,7 +137,11 @@ void frmTrend::buildControls() {
     span_->addItems({QStringLiteral("全部"), QStringLiteral("最近1分钟"),
                      QStringLiteral("最近10分钟"), QStringLiteral("最近1小时")});
     spanLabel->setBuddy(span_);
-    connect(span_, &QComboBox::currentIndexChanged, this, &frmTrend::redraw);
+    connect(span_, &QComboBox::currentIndexChanged, this, &frmTrend::showFullView);
+
+    splitView_ = new QCheckBox(QStringLiteral("分开显示"), this);
+    splitView_->setObjectName(QStringLiteral("checkSplit"));
+    connect(splitView_, &QCheckBox::toggled, this, &frmTrend::setSplit);
 
     exportCsv_ = new QPushButton(QStringLiteral("导出CSV..."), this);
     exportCsv_->setObjectName(QStringLiteral("cmdExportCsv"));
@@ -105,6 +149,14 @@ void frmTrend::buildControls() {
     exportPng_ = new QPushButton(QStringLiteral("导出图片..."), this);
     exportPng_->setObjectName(QStringLiteral("cmdExportPng"));
     connect(exportPng_, &QPushButton::clicked, this, &frmTrend::exportPng);
+    record_ = new QPushButton(QStringLiteral("记录到文件..."), this);
+    record_->setObjectName(QStringLiteral("cmdRecord"));
+    connect(record_, &QPushButton::clicked, this, &frmTrend::toggleRecording);
+    // Wide enough for either of its texts: nothing moves when it changes.
+    record_->setText(QStringLiteral("停止记录"));
+    const int stopWidth = record_->sizeHint().width();
+    record_->setText(QStringLiteral("记录到文件..."));
+    record_->setMinimumWidth(std::max(stopWidth, record_->sizeHint().width()));
 
     bar->addWidget(intervalLabel);
     bar->addWidget(interval_);
@@ -113,11 +165,31 @@ void frmTrend::buildControls() {
     bar->addSpacing(12);
     bar->addWidget(spanLabel);
     bar->addWidget(span_);
+    bar->addWidget(splitView_);
     bar->addStretch(1);
-    bar->addWidget(exportCsv_);
-    bar->addWidget(exportPng_);
+    // The files in a row of their own, so the window fits beside the main one.
+    auto* files = new QHBoxLayout;
+    files->addStretch(1);
+    files->addWidget(exportCsv_);
+    files->addWidget(exportPng_);
+    files->addWidget(record_);
 
     chart_ = new TrendChart(this);
+    connectChart(chart_);
+    splitPanel_ = new QWidget(this);
+    splitPanel_->setObjectName(QStringLiteral("panelSplit"));
+    auto* splitLayout = new QVBoxLayout(splitPanel_);
+    splitLayout->setContentsMargins(0, 0, 0, 0);
+    splitLayout->setSpacing(0);
+    for (int ch = 0; ch < kTrendChannels; ++ch) {
+        auto* one = new TrendChart(splitPanel_, 1u << ch);
+        one->setObjectName(QStringLiteral("chartTrendCH%1").arg(ch + 1));
+        one->setMinimumHeight(60);
+        connectChart(one);
+        splitLayout->addWidget(one, 1);
+        split_[static_cast<size_t>(ch)] = one;
+    }
+    splitPanel_->hide();
 
     stats_ = new QTableWidget(kStatRows.size(), kTrendChannels, this);
     stats_->setObjectName(QStringLiteral("tableStats"));
@@ -127,7 +199,7 @@ void frmTrend::buildControls() {
     stats_->setFocusPolicy(Qt::NoFocus);
     stats_->setVerticalHeaderLabels(kStatRows);
     for (int ch = 0; ch < kTrendChannels; ++ch) {
-        auto* header = new QTableWidgetItem(QStringLiteral("CH%1").arg(ch + 1));
+        auto* header = new QTableWidgetItem(QStringLiteral("CH%1 (℃)").arg(ch + 1));
         header->setForeground(TrendChart::channelColor(ch));
         stats_->setHorizontalHeaderItem(ch, header);
         for (int row = 0; row < kStatRows.size(); ++row) {
@@ -144,13 +216,16 @@ void frmTrend::buildControls() {
     stats_->setFixedHeight(stats_->horizontalHeader()->sizeHint().height() +
                            kStatRows.size() * stats_->verticalHeader()->defaultSectionSize() + 4);
 
-    status_ = new QLabel(this);
+    // Elided: the window's width never follows the status text.
+    status_ = new ElidedLabel(this);
     status_->setObjectName(QStringLiteral("lblStatus"));
     status_->setFont(SongFont(9));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
+    layout->addLayout(files);
     layout->addWidget(chart_, 1);
+    layout->addWidget(splitPanel_, 1);
     layout->addWidget(stats_);
     layout->addWidget(status_);
 }
@@ -168,6 +243,8 @@ void frmTrend::closeEvent(QCloseEvent* event) {
 }
 
 std::pair<qint64, qint64> frmTrend::shownSpan() const {
+    if (zoomed_)
+        return {zoomFrom_, zoomTo_};
     const qint64 span = kSpansMsecs[std::max(span_->currentIndex(), 0)];
     if (history_.isEmpty()) {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -185,6 +262,43 @@ TrendRange frmTrend::shownRange() const {
     return history_.rangeBetween(from, to);
 }
 
+bool frmTrend::isSplit() const {
+    return splitView_->isChecked();
+}
+
+void frmTrend::setSplit(bool split) {
+    if (splitView_->isChecked() != split) {
+        splitView_->setChecked(split); // comes back here through toggled
+        return;
+    }
+    chart_->setVisible(!split);
+    splitPanel_->setVisible(split);
+    redraw();
+}
+
+void frmTrend::setTimeView(qint64 fromMsecs, qint64 toMsecs) {
+    if (toMsecs <= fromMsecs)
+        return;
+    zoomed_ = false;
+    const auto [fullFrom, fullTo] = shownSpan();
+    if (fromMsecs <= fullFrom && toMsecs >= fullTo) {
+        redraw(); // zoomed out to all there is: the span follows the readings again
+        return;
+    }
+    zoomed_ = true;
+    zoomFrom_ = fromMsecs;
+    zoomTo_ = toMsecs;
+    redraw();
+}
+
+void frmTrend::showFullView() {
+    zoomed_ = false;
+    chart_->fitValues();
+    for (TrendChart* one : split_)
+        one->fitValues();
+    redraw();
+}
+
 void frmTrend::loadHistory(const TrendHistory& samples) {
     history_.clear();
     for (int i = 0; i < samples.size(); ++i)
@@ -196,13 +310,27 @@ void frmTrend::loadHistory(const TrendHistory& samples) {
 void frmTrend::redraw() {
     const auto [from, to] = shownSpan();
     const TrendRange range = history_.rangeBetween(from, to);
-    chart_->draw(history_, range, from, to);
+    if (isSplit()) {
+        int lowest = -1;
+        for (int ch = 0; ch < kTrendChannels; ++ch)
+            lowest = chart_->isChannelShown(ch) ? ch : lowest;
+        for (int ch = 0; ch < kTrendChannels; ++ch) {
+            TrendChart* one = split_[static_cast<size_t>(ch)];
+            one->setVisible(chart_->isChannelShown(ch));
+            one->setCompact(ch == lowest); // one time axis under them all
+            if (one->isVisible() || !isVisible())
+                one->draw(history_, range, from, to);
+        }
+    } else {
+        chart_->draw(history_, range, from, to);
+    }
     updateStats(range);
 }
 
 void frmTrend::updateStats(TrendRange range) {
+    const std::array<TrendChannelStats, kTrendChannels> all = history_.statsOfAll(range);
     for (int ch = 0; ch < kTrendChannels; ++ch) {
-        const TrendChannelStats s = history_.stats(ch, range);
+        const TrendChannelStats& s = all[static_cast<size_t>(ch)];
         QStringList cells = {QString(), QString(), QString(), QString()};
         if (s.latest)
             cells[0] = LatestText(*s.latest, ch);
@@ -234,14 +362,17 @@ void frmTrend::updateStatus() {
         break;
     }
     text += QStringLiteral("  |  已读 %1 次，无读数 %2 次，等待其他应答跳过 %3 次")
-                .arg(history_.size())
+                .arg(history_.tickCount())
                 .arg(history_.failedCount())
                 .arg(sampler_->ticksSkipped());
-    if (!history_.isEmpty() && history_.latest().outcome != ReplyOutcome::Decoded)
+    if (!history_.isEmpty() && !history_.latest().isBreak() &&
+        history_.latest().outcome != ReplyOutcome::Decoded)
         text += QStringLiteral("  |  上次: ") + OutcomeText(history_.latest().outcome);
+    if (isRecording())
+        text += QStringLiteral("  |  记录中 %1 行: %2").arg(recordedRows_).arg(recording_.path());
     if (!lastExport_.isEmpty())
         text += QStringLiteral("  |  ") + lastExport_;
-    status_->setText(text);
+    status_->setFullText(text);
 }
 
 void frmTrend::togglePause() {
@@ -252,35 +383,47 @@ void frmTrend::togglePause() {
 void frmTrend::clearHistory() {
     history_.clear();
     lastExport_.clear();
+    zoomed_ = false;
     redraw();
     updateStatus();
 }
 
-bool frmTrend::writeFile(const QString& path, const std::function<bool(QIODevice&)>& write) {
-    // Written beside the target and renamed over it at the end, so a failed
-    // export leaves the file the user chose as it was.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && write(file) && file.commit())
-        return true;
-    const QString reason = file.errorString();
-    file.cancelWriting();
+void frmTrend::showWriteFailure(const QString& path, const QString& reason) {
+    updateStatus();
     messages_.showMessage(QStringLiteral("无法写入文件 %1: %2").arg(path, reason),
                           MessageBoxService::Icon::Warning, kTitle);
+}
+
+bool frmTrend::writeFile(const QString& path,
+                         const std::function<FileResult(FileReplacer&)>& write) {
+    // The old file stays as it was unless every byte of the new one is written.
+    FileReplacer file(path);
+    FileResult result = file.open();
+    if (result.ok)
+        result = write(file);
+    if (result.ok)
+        result = file.commit();
+    if (result.ok)
+        return true;
+    file.cancel();
+    showWriteFailure(path, result.reason);
     return false;
 }
 
 bool frmTrend::exportCsv() {
-    const QString suggested =
-        QStringLiteral("trend-%1.csv")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    const QString path = chooseFile_(this, QStringLiteral("导出CSV"), suggested,
+    const QString path = chooseFile_(this, QStringLiteral("导出CSV"),
+                                     SuggestedName(QStringLiteral("trend"), QStringLiteral("csv")),
                                      QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
     if (path.isEmpty())
         return false;
     int rows = 0;
-    const bool ok = writeFile(path, [this, &rows](QIODevice& device) {
-        rows = WriteTrendCsv(history_, device);
-        return rows >= 0;
+    const bool ok = writeFile(path, [this, &rows](FileReplacer& file) {
+        FileResult result;
+        rows = WriteTrendCsv(history_, [&](const QByteArray& chunk) {
+            result = file.write(chunk);
+            return result.ok;
+        });
+        return result;
     });
     if (ok) {
         lastExport_ = QStringLiteral("已导出 %1 行: %2").arg(rows).arg(path);
@@ -289,20 +432,94 @@ bool frmTrend::exportCsv() {
     return ok;
 }
 
+QImage frmTrend::picture() const {
+    QWidget* plot = isSplit() ? splitPanel_ : static_cast<QWidget*>(chart_);
+    const QPixmap chart = plot->grab();
+    const QPixmap table = stats_->grab();
+    const qreal ratio = chart.devicePixelRatio();
+
+    const auto [from, to] = shownSpan();
+    const TrendSource source = feed_->source();
+    QStringList first = {kTitle, ShownTime(from) + QStringLiteral(" ~ ") + ShownTime(to)};
+    QStringList second;
+    if (!source.port.isEmpty())
+        second << QStringLiteral("串口 ") + source.port;
+    if (!source.station.isEmpty())
+        second << QStringLiteral("站号 ") + source.station;
+    if (!source.moduleId.isEmpty())
+        second << QStringLiteral("ID ") + source.moduleId;
+    const QStringList lines = {first.join(QStringLiteral("    ")),
+                               second.join(QStringLiteral("    "))};
+
+    const QFont font = SongFont(10.5);
+    const QFontMetrics metrics(font);
+    const int margin = 8;
+    const int headerHeight = margin + int(lines.size()) * metrics.height() + margin / 2;
+    const QSize chartSize = chart.deviceIndependentSize().toSize();
+    const QSize tableSize = table.deviceIndependentSize().toSize();
+    const int width = std::max(chartSize.width(), tableSize.width());
+    QImage image(QSize(width, headerHeight + chartSize.height() + tableSize.height()) * ratio,
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(QPoint(margin, margin + metrics.ascent() + i * metrics.height()),
+                         lines[i]);
+    painter.drawPixmap(QPoint(0, headerHeight), chart);
+    painter.drawPixmap(QPoint(0, headerHeight + chartSize.height()), table);
+    painter.end();
+    return image;
+}
+
 bool frmTrend::exportPng() {
-    const QString suggested =
-        QStringLiteral("trend-%1.png")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    const QString path = chooseFile_(this, QStringLiteral("导出图片"), suggested,
+    const QString path = chooseFile_(this, QStringLiteral("导出图片"),
+                                     SuggestedName(QStringLiteral("trend"), QStringLiteral("png")),
                                      QStringLiteral("PNG 图片 (*.png);;所有文件 (*)"));
     if (path.isEmpty())
         return false;
-    const QPixmap picture = chart_->grab();
-    const bool ok =
-        writeFile(path, [&picture](QIODevice& device) { return picture.save(&device, "PNG"); });
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture().save(&buffer, "PNG")) {
+        showWriteFailure(path, QStringLiteral("PNG 编码失败"));
+        return false;
+    }
+    const bool ok = writeFile(path, [&png](FileReplacer& file) { return file.write(png); });
     if (ok) {
         lastExport_ = QStringLiteral("已导出图片: %1").arg(path);
         updateStatus();
     }
     return ok;
+}
+
+bool frmTrend::toggleRecording() {
+    if (isRecording()) {
+        lastExport_ = QStringLiteral("已记录 %1 行: %2").arg(recordedRows_).arg(recording_.path());
+        recording_.close();
+        record_->setText(QStringLiteral("记录到文件..."));
+        updateStatus();
+        return false;
+    }
+    const QString path =
+        chooseFile_(this, QStringLiteral("记录到文件"),
+                    SuggestedName(QStringLiteral("trend-log"), QStringLiteral("csv")),
+                    QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+    if (path.isEmpty())
+        return false;
+    FileResult result = recording_.open(path);
+    // A new or empty file starts with the header; rows go on after those there.
+    if (result.ok && QFileInfo(path).size() == 0)
+        result = recording_.append(TrendCsvHeader());
+    if (!result.ok) {
+        recording_.close();
+        showWriteFailure(path, result.reason);
+        return false;
+    }
+    recordedRows_ = 0;
+    record_->setText(QStringLiteral("停止记录"));
+    updateStatus();
+    return true;
 }
