@@ -20,7 +20,7 @@ namespace {
 QMenu* openWindowMenu(QWidget* window) {
     emit window->customContextMenuRequested(QPoint(5, 5));
     QMenu* found = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] { return (found = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 5000);
     return found;
 }

@@ -86,6 +86,49 @@
     </message>
 </context>
 <context>
+    <name>PortNotices</name>
+    <message>
+        <source>设备不存在</source>
+        <translation>device does not exist</translation>
+    </message>
+    <message>
+        <source>被其他程序占用</source>
+        <translation>in use by another program</translation>
+    </message>
+    <message>
+        <source>无权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>无权限 (需加入 %1 组)</source>
+        <translation>permission denied (join the group %1)</translation>
+    </message>
+    <message>
+        <source>设备不接受所选的线路设置</source>
+        <translation>the device does not accept the chosen line settings</translation>
+    </message>
+    <message>
+        <source>设备拒绝打开</source>
+        <translation>the device refused to open</translation>
+    </message>
+    <message>
+        <source>打开失败: PC端不支持%1波特率</source>
+        <translation>Cannot open: the PC side does not support %1 baud</translation>
+    </message>
+    <message>
+        <source>打开 %1 失败: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>串口 COM%1 已断开</source>
+        <translation>Serial port COM%1 disconnected</translation>
+    </message>
+    <message>
+        <source>串口 COM%1 读取出错 (设备仍在, 可能另有程序在读此串口), 串口保持打开</source>
+        <translation>Read error on COM%1 (the device is still there; another program may be reading this port); the port stays open</translation>
+    </message>
+</context>
+<context>
     <name>ReplyDecoder</name>
     <message>
         <source>错误</source>
@@ -132,6 +175,86 @@
     <message>
         <source>六通道 热电阻 / 热电偶 温度变送模块</source>
         <translation>Six-channel temperature transmitter module</translation>
+    </message>
+</context>
+<context>
+    <name>TrendChart</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>温度 (℃)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+</context>
+<context>
+    <name>TrendCsv</name>
+    <message>
+        <source>无应答</source>
+        <translation>no reply</translation>
+    </message>
+    <message>
+        <source>异常应答</source>
+        <translation>exception</translation>
+    </message>
+    <message>
+        <source>校验错误</source>
+        <translation>CRC error</translation>
+    </message>
+    <message>
+        <source>不完整</source>
+        <translation>incomplete</translation>
+    </message>
+    <message>
+        <source>应答与请求不符</source>
+        <translation>reply does not fit the request</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>串口已关闭</source>
+        <translation>port closed</translation>
+    </message>
+    <message>
+        <source>趋势窗口已关闭</source>
+        <translation>trend window closed</translation>
+    </message>
+    <message>
+        <source>时间,CH1,CH2,CH3,CH4,CH5,CH6,应答</source>
+        <translation>Time,CH1,CH2,CH3,CH4,CH5,CH6,Reply</translation>
+    </message>
+</context>
+<context>
+    <name>TrendLauncher</name>
+    <message>
+        <source>趋势图...</source>
+        <translation>Trend...</translation>
+    </message>
+</context>
+<context>
+    <name>frmMain</name>
+    <message>
+        <source>未发现串口!</source>
+        <translation>No serial port found!</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>无应答 (%1 ms)</source>
+        <translation>No reply (%1 ms)</translation>
+    </message>
+    <message>
+        <source>无应答 (%1 ms): 线路持续有数据, 已收 %2 字节</source>
+        <translation>No reply (%1 ms): the line stayed busy, %2 bytes received</translation>
+    </message>
+    <message>
+        <source>串口未打开!</source>
+        <translation>The serial port is not open!</translation>
     </message>
 </context>
 <context>
@@ -296,6 +419,169 @@
     <message>
         <source>TQM6C250 温度变送模块调试软件 岚岫测控电子有限公司</source>
         <translation>TQM6C250 Transmitter Configuration Tool  Lanxiu M&amp;C Electronics Co., Ltd.</translation>
+    </message>
+</context>
+<context>
+    <name>frmTrend</name>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>最新</source>
+        <translation>Latest</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>记录到文件...</source>
+        <translation>Record to file...</translation>
+    </message>
+    <message>
+        <source>记录中断, 已记录 %1 行: %2</source>
+        <translation>Recording broken off, %1 rows recorded: %2</translation>
+    </message>
+    <message>
+        <source>间隔(秒):</source>
+        <translation>Interval (s):</translation>
+    </message>
+    <message>
+        <source>0.5~60秒</source>
+        <translation>0.5 to 60 s</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>显示:</source>
+        <translation>Show:</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>最近1分钟</source>
+        <translation>Last minute</translation>
+    </message>
+    <message>
+        <source>最近10分钟</source>
+        <translation>Last 10 minutes</translation>
+    </message>
+    <message>
+        <source>最近1小时</source>
+        <translation>Last hour</translation>
+    </message>
+    <message>
+        <source>分开显示</source>
+        <translation>Split</translation>
+    </message>
+    <message>
+        <source>导出CSV...</source>
+        <translation>Export CSV...</translation>
+    </message>
+    <message>
+        <source>导出图片...</source>
+        <translation>Export image...</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>串口未打开，读取已暂停</source>
+        <translation>Serial port not open, reading paused</translation>
+    </message>
+    <message>
+        <source>每 %1 秒读取一次</source>
+        <translation>Reading every %1 s</translation>
+    </message>
+    <message>
+        <source>  |  已读 %1 次，无读数 %2 次，等待其他应答跳过 %3 次</source>
+        <translation>  |  %1 reads, %2 without a reading, %3 skipped for another reply</translation>
+    </message>
+    <message>
+        <source>  |  上次: </source>
+        <translation>  |  last: </translation>
+    </message>
+    <message>
+        <source>  |  记录中 %1 行: %2</source>
+        <translation>  |  recording %1 rows: %2</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1: %2</source>
+        <translation>Cannot write the file %1: %2</translation>
+    </message>
+    <message>
+        <source>导出CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>已导出 %1 行: %2</source>
+        <translation>Exported %1 rows: %2</translation>
+    </message>
+    <message>
+        <source>串口 </source>
+        <translation>Port </translation>
+    </message>
+    <message>
+        <source>站号 </source>
+        <translation>Station </translation>
+    </message>
+    <message>
+        <source>导出图片</source>
+        <translation>Export image</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png);;所有文件 (*)</source>
+        <translation>PNG images (*.png);;All files (*)</translation>
+    </message>
+    <message>
+        <source>PNG 编码失败</source>
+        <translation>PNG encoding failed</translation>
+    </message>
+    <message>
+        <source>已导出图片: %1</source>
+        <translation>Exported the image: %1</translation>
+    </message>
+    <message>
+        <source>已记录 %1 行: %2</source>
+        <translation>Recorded %1 rows: %2</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Record to file</translation>
     </message>
 </context>
 </TS>
