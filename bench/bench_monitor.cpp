@@ -1,6 +1,7 @@
 // The monitor box: time per appended line once the box holds 1,000, 10,000 and
 // 100,000 lines, and the heap the box holds after 100,000 lines; beside it the
-// literal approach, which sets the whole text to text + line for every line.
+// literal approach, which sets the whole text to text + line for every line;
+// and the box at 10,000 lines with each group's time shown.
 //
 // A "line" is one call of the window's AddMonitorLine: the echo of one frame,
 // "发送: " or "接收: ", a line break and the frame's hex text, alternating
@@ -57,10 +58,11 @@ void appendLiteral(QPlainTextEdit& box, int index) {
     box.moveCursor(QTextCursor::End);
 }
 
-void BM_MonitorBox(benchmark::State& state) {
+void timeMonitorBox(benchmark::State& state, bool showTimes) {
     const int lines = int(state.range(0));
     for (auto _ : state) {
         MonitorBox box;
+        box.setShowTimes(showTimes);
         showBox(box);
         for (int i = 0; i < lines; ++i)
             box.AddLine(echoLine(i));
@@ -77,6 +79,15 @@ void BM_MonitorBox(benchmark::State& state) {
         state.counters["us_per_line"] = seconds * 1e6 / kTimedLines;
         state.counters["blocks"] = box.document()->blockCount();
     }
+}
+
+void BM_MonitorBox(benchmark::State& state) {
+    timeMonitorBox(state, false);
+}
+
+// The same with "显示时间" on: every group starts with its HH:mm:ss.zzz.
+void BM_MonitorBoxTimes(benchmark::State& state) {
+    timeMonitorBox(state, true);
 }
 
 // Fewer timed lines as the text grows: one literal append copies and lays out all of it.
@@ -162,6 +173,12 @@ BENCHMARK(BM_MonitorBox)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonitorBoxTimes)
+    ->Arg(10000)
     ->Iterations(1)
     ->Repetitions(kRepetitions)
     ->UseManualTime()

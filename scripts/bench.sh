@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, runs them and prints one table: the monitor
-# box against the literal whole-text append, reply turnaround through a
+# box against the literal whole-text append and with its times shown, the line
+# view's sweep of 16 simulated stations against the wire's time, reply turnaround through a
 # pseudo-terminal and the simulator, the port scan and load sequence, start-up
 # to the splash and the main window, the idle cost of the open port beside
 # cutecom, and tqm6c250-cli beside mbpoll (one read; watch's rate against the
@@ -41,7 +42,8 @@ echo "== build (Release) in $BUILD"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQM_BUILD_BENCH=ON \
     -DTQM_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" --target tqm6c250 tqm6c250-sim tqm-bench-monitor tqm-bench-scan \
-    tqm-bench-turnaround tqm-bench-windows tqm6c250-cli tqm-bench-cli tqm-bench-trend
+    tqm-bench-turnaround tqm-bench-windows tqm6c250-cli tqm-bench-cli tqm-bench-trend \
+    tqm-bench-line
 TOOL=$ROOT/$BUILD/app/tqm6c250
 SIM=$ROOT/$BUILD/sim/tqm6c250-sim
 BENCH=$ROOT/$BUILD/bench
@@ -65,6 +67,10 @@ mkdir -p "$HOME"
 echo "== monitor box (a few minutes)"
 "$BENCH/tqm-bench-monitor" --benchmark_color=false >"$WORK/monitor.log" 2>&1
 grep -o 'FIG .*' "$WORK/monitor.log" >>"$FIGS"
+
+echo "== line view: a sweep of 16 simulated stations (about two minutes)"
+"$BENCH/tqm-bench-line" >"$WORK/line.log" 2>&1 || echo "bench: the line view's sweep failed" >&2
+grep -o 'FIG .*' "$WORK/line.log" >>"$FIGS" || true
 
 echo "== port scan and load sequence"
 "$BENCH/tqm-bench-scan" --benchmark_color=false >"$WORK/scan.log" 2>&1
@@ -224,6 +230,8 @@ l1k=$(v monitor.BM_Literal.1000.us_per_line)
 l10k=$(v monitor.BM_Literal.10000.us_per_line)
 l100k=$(v monitor.BM_Literal.100000.us_per_line)
 mono=$(ratio "$m100k" "$m1k")
+mt10k=$(v monitor.BM_MonitorBoxTimes.10000.us_per_line)
+times_ratio=$(ratio "$mt10k" "$m10k")
 scan0=$(v scan.BM_PortScan.0.ms)
 dev_beyond=$(v turnaround.device_temp.beyond_450_after_click_ms.median)
 all_beyond=$(v turnaround.all_channels.beyond_450_after_click_ms.median)
@@ -248,6 +256,8 @@ row "Monitor: us per appended line at 1,000 lines" "$(calc "$m1k")"
 row "Monitor: us per appended line at 10,000 lines" "$(calc "$m10k")"
 row "Monitor: us per appended line at 100,000 lines" "$(calc "$m100k")"
 row "Monitor: 100,000 / 1,000 lines" "$mono x" "<= 2x: $(met "$mono" "<=" 2)"
+row "Monitor with times shown: us per line at 10,000 lines" "$(calc "$mt10k")"
+row "Monitor: times shown / not shown at 10,000 lines" "$times_ratio x" "<= 1.2x: $(met "$times_ratio" "<=" 1.2)"
 row "Literal text + line: us per line at 1,000 lines" "$(calc "$l1k")"
 row "Literal text + line: us per line at 10,000 lines" "$(calc "$l10k")"
 row "Literal: us per line at 100,000 lines (5 appends timed)" "$(calc "$l100k")"
@@ -260,6 +270,12 @@ row "Literal: heap MB after 100,000 lines ($(calc "$(v monitor.BM_LiteralMemory.
     "$(calc "$(v monitor.BM_LiteralMemory.100000.heap_MB)")"
 row "Monitor / literal heap after 100,000 lines" \
     "$(ratio "$(v monitor.BM_MonitorBoxMemory.100000.heap_MB)" "$(v monitor.BM_LiteralMemory.100000.heap_MB)") x"
+row "Line view, 16 stations at 9600: scan of 1-16, ms (on the wire)" \
+    "$(calc "$(v line.scan16.ms)" 0) ($(calc "$(v line.scan16.wire_ms)" 0))"
+row "Line view: one round, 3 reads a station, ms (on the wire)" \
+    "$(calc "$(v line.round16.ms)" 0) ($(calc "$(v line.round16.wire_ms)" 0))"
+row "Line view: ms per request (the window's gap and reply wait)" "$(calc "$(v line.request.ms)" 0)"
+row "Line view: wire time / round time, %" "$(calc "$(v line.round16.wire_share_pct)")"
 for c in device_temp all_channels; do
     label=$([[ $c == device_temp ]] && echo "device temp (7-byte reply)" || echo "read all (17-byte reply)")
     row "Turnaround $label: ms, median" "$(calc "$(v turnaround.$c.total_ms.median)")"

@@ -8,8 +8,10 @@
 # Prints cycles, faults injected, decodes, the notices the monitor showed for
 # failed replies (exception, not fitting, CRC error, fragment, no reply), failed
 # replies with no notice (must be 0), wrong decodes (must be 0), crashes (must
-# be 0), clean replies not shown (must be 0) and the resident memory at start
-# and end. Exit status 0 when nothing went wrong.
+# be 0), clean replies not shown (must be 0), the resident memory at start
+# and end, and the statistics window's figures (Ctrl+I) beside the soak's own
+# counts and the simulator's injected faults: each failure class must equal
+# the monitor's notices of it. Exit status 0 when nothing went wrong.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 

@@ -52,6 +52,8 @@ public:
     QByteArray GetData();
 
     int32_t DataLen() const { return DataLen_; }
+    // The tick at which the last byte was gathered.
+    uint32_t LastReceiveTick() const { return LastRecvTick_; }
     bool PortOpen() const { return Port_.PortOpen; }
     const PortRecord& Port() const { return Port_; }
     // Bits a byte takes on the line with the framing of the port record (10 for 8N1).

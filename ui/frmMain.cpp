@@ -3,12 +3,15 @@
 #include "DeviceRequests.h"
 #include "Global.h"
 #include "LanguageMenu.h"
+#include "LineViewLauncher.h"
 #include "ListUseWatcher.h"
 #include "MonitorBox.h"
+#include "MonitorMenu.h"
 #include "PortNotices.h"
 #include "Registers.h"
 #include "ReplyTargets.h"
 #include "Requests.h"
+#include "StatisticsLauncher.h"
 #if TQM_HAVE_TREND
 #include "TrendLauncher.h"
 #endif
@@ -82,6 +85,10 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
 #if TQM_HAVE_TREND
     trend_ = std::make_unique<TrendLauncher>(*this, c_, Messages_);
 #endif
+    statistics_ = std::make_unique<StatisticsLauncher>(*this, Counters_);
+    monitorMenu_ = std::make_unique<MonitorMenu>(*c_.txtMonitor, Messages_, Settings_,
+                                                 [this] { statistics_->showStatistics(); });
+    lineView_ = std::make_unique<LineViewLauncher>(*this, c_);
 }
 
 frmMain::~frmMain() {
@@ -163,6 +170,8 @@ void frmMain::Unload() {
     if (trend_)
         trend_->closeTrend();
 #endif
+    if (lineView_)
+        lineView_->closeLineView();
     Timer1_.stop();
     ReplyTimeout_.stop();
     LineBusyTimeout_.stop();
@@ -190,7 +199,10 @@ void frmMain::OpenPort() {
         return;
     const int32_t port = entry.mid(3).toInt();
     const int32_t baud = c_.Combt->currentText().toInt();
+    const bool wasOpen = oComm_->PortOpen();
     oComm_->OpenComm(port, baud, c_.StopBit->currentIndex(), c_.Parity->currentIndex());
+    if (!wasOpen && oComm_->PortOpen())
+        Counters_.reset(); // the record runs from the opening
     SetButtonState();
     WantedPort_ = entry;
     // A refused open is said once, with the reason the port layer knows.
@@ -214,6 +226,7 @@ void frmMain::ClosePort() {
 
 void frmMain::OnPortLost() {
     const int32_t port = oComm_->Port().PortNo;
+    Counters_.portLost();
     ClosePort();
     const QString notice = PortLostNotice(port);
     AddMonitorLine(notice);
@@ -304,8 +317,10 @@ void frmMain::ProcessReply() {
         return;
     const DecodeResult result = decoder_.process(ReplyBytes, LastRequest_);
     LastDecoded_ = result;
-    for (const DecodeAction& action : result.actions)
-        ApplyDecodeAction(c_, action);
+    if (RepliesFillFields_)
+        for (const DecodeAction& action : result.actions)
+            ApplyDecodeAction(c_, action);
+    Counters_.replyProcessed(result.outcome, ReplyBytes, oComm_->LastReceiveTick());
     if (AllowMonitor) {
         AddMonitorLine(result.echo);
         if (!result.notice.isEmpty())
@@ -318,6 +333,8 @@ void frmMain::ProcessReply() {
         ReplyTimeout_.stop();
         LineBusyTimeout_.stop();
     }
+    // A gathering that ended before the last request was written answers no request.
+    emit ReplyDecoded(GatheredSinceRequest_ ? RequestNumber_ : 0, result);
     emit ReplyFinished(LastRequest_.replyKind, result.outcome);
 }
 
@@ -331,6 +348,7 @@ void frmMain::OnReplyTimeout() {
         return;
     }
     AwaitingReply_ = false;
+    Counters_.noReply();
     LastDecoded_ = DecodeResult{};
     LastDecoded_.outcome = ReplyOutcome::NoReply;
     if (AllowMonitor)
@@ -344,6 +362,7 @@ void frmMain::OnLineBusy() {
         return;
     Timer1_.stop();
     AwaitingReply_ = false;
+    Counters_.noReply();
     // What came is shown as any gathering is (it may have been cut off
     // anywhere, so it fills nothing), then why the request ended.
     const int32_t gathered = oComm_->DataLen();
@@ -389,6 +408,9 @@ void frmMain::SendHexCommand(const Request& request) {
 void frmMain::SendFrame(const QByteArray& frame, const ReplyExpectation& expects) {
     if (oComm_ && oComm_->PortOpen()) {
         oComm_->SendData(frame);
+        ++RequestNumber_;
+        RepliesFillFields_ = true;
+        Counters_.requestWritten(static_cast<uint8_t>(frame.at(0)), Ticks_.GetTickCount());
         LastRequest_ = expects;
         AwaitingReply_ = true;
         GatheredSinceRequest_ = false;
@@ -396,7 +418,8 @@ void frmMain::SendFrame(const QByteArray& frame, const ReplyExpectation& expects
         LineBusyTimeout_.stop();
         // A new request restarts the wait; a reply to the old one that still
         // comes is decoded by what the new one expects.
-        ReplyTimeout_.start(ReplyTimeoutFor(frame, expects));
+        ReplyTimeout_.start(HelperTimeoutMs_ > 0 ? HelperTimeoutMs_
+                                                 : ReplyTimeoutFor(frame, expects));
         if (AllowMonitor)
             AddMonitorLine(SentEcho(frame));
     } else {
@@ -411,6 +434,19 @@ void frmMain::RecordReplyKind(int32_t kind) {
 
 void frmMain::Send(const Request& request) {
     SendHexCommand(request);
+}
+
+quint64 frmMain::SendForHelper(const Request& request, int32_t timeoutMs) {
+    if (!oComm_ || !oComm_->PortOpen())
+        return 0; // the helper says so itself; no message box for a timer's request
+    const quint64 before = RequestNumber_;
+    HelperTimeoutMs_ = timeoutMs;
+    SendHexCommand(request);
+    HelperTimeoutMs_ = 0;
+    if (RequestNumber_ == before)
+        return 0;
+    RepliesFillFields_ = false;
+    return RequestNumber_;
 }
 
 void frmMain::ListIndex_to_type(uint8_t intype, uint8_t& outData) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceRequests.h"
+#include "LineCounters.h"
 #include "MessageBoxService.h"
 #include "ReplyDecoder.h"
 #include "SettingsStore.h"
@@ -17,6 +18,9 @@ class SerialPortLayer;
 class TickSource;
 class cComm;
 class TrendLauncher;
+class LineViewLauncher;
+class MonitorMenu;
+class StatisticsLauncher;
 
 // The tool's working window: the PC port panel, the device panels and the
 // monitor. It owns the serial channel from its load to its unload and lends
@@ -67,12 +71,25 @@ public:
     // temperatures among it); valid while ReplyFinished is handled.
     const DecodeResult& LastDecoded() const { return LastDecoded_; }
 
+    // What came of every request and gathering since the port was opened.
+    LineCounters& Counters() { return Counters_; }
+    const LineCounters& Counters() const { return Counters_; }
+    // For a helper window (the line view): the request goes out as a button's
+    // does, echoed in the monitor, but its decoded reply fills no field.
+    // Gives the request's number (ReplyDecoded), 0 when it was not written.
+    // timeoutMs replaces the reply time-out when above 0 (a scan's own).
+    quint64 SendForHelper(const Request& request, int32_t timeoutMs = 0);
+    quint64 LastRequestNumber() const { return RequestNumber_; }
+
 signals:
     // After each processed gathering (fields set, monitor lines added), and
     // when a request's reply time-out passes with nothing gathered (NoReply).
     void ReplyFinished(int32_t replyKind, ReplyOutcome outcome);
     // Whenever the open state that SetButtonState shows changes.
     void PortOpenChanged(bool open);
+    // After each processed gathering, with the number of the request written
+    // last, which it answers.
+    void ReplyDecoded(quint64 requestNumber, const DecodeResult& result);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -132,6 +149,16 @@ private:
     // build without Qt Charts).
     std::unique_ptr<TrendLauncher> trend_;
 #endif
+    LineCounters Counters_;
+    std::unique_ptr<StatisticsLauncher> statistics_;
+    std::unique_ptr<MonitorMenu> monitorMenu_;
+    std::unique_ptr<LineViewLauncher> lineView_;
+    // Counts the requests written; the last one's number.
+    quint64 RequestNumber_ = 0;
+    // Whether the reply to the request written last goes into the fields.
+    bool RepliesFillFields_ = true;
+    // The helper's reply time-out for the request being written; 0: the usual one.
+    int32_t HelperTimeoutMs_ = 0;
     ReplyDecoder decoder_;
     QByteArray ReplyBytes;
     QTimer timerPCComm_;

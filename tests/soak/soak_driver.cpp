@@ -11,14 +11,18 @@
 // cycle ended.
 
 #include "InProcessModule.h"
+#include "LineCounters.h"
 #include "WindowRig.h"
 #include "cComm.h"
+#include "frmStatistics.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <algorithm>
 #include <cstdio>
@@ -311,5 +315,58 @@ int main(int argc, char* argv[]) {
     Say(QStringLiteral("bytes beyond the gathering buffer: %1").arg(comm->DroppedBytes()));
     Say(QStringLiteral("RSS at start: %1 kB, at end: %2 kB").arg(rssStart).arg(rssEnd));
     Say(QStringLiteral("elapsed: %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
-    return wrong == 0 && stuck == 0 && cleanNotShown == 0 && failureNotShown == 0 ? 0 : 1;
+
+    // The statistics window (Ctrl+I) as the user would read it after the run,
+    // beside the simulator's faults and the monitor's notices counted above.
+    emit tool.window->findChild<QShortcut*>(QStringLiteral("shortcutStatistics"))->activated();
+    frmStatistics* stats = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<frmStatistics*>(w))
+            stats = s;
+    bool countersAgree = stats != nullptr;
+    if (stats) {
+        stats->refresh();
+        const auto* table = stats->findChild<QTableWidget*>(QStringLiteral("tableStatistics"));
+        const QStringList titles = CountsColumnTitles();
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells << titles[column] + QLatin1Char(' ') + table->item(0, column)->text();
+        Say(QStringLiteral("statistics window: ") + cells.join(QStringLiteral(", ")));
+        const StationCounts& counted = tool.window->Counters().total();
+        Say(QStringLiteral("statistics beside the soak: requests %1 (cycles %2, frames the "
+                           "module took %3); replies %4 (cycles decoded %5); exception %6 (%7), "
+                           "not fitting %8 (%9), CRC error %10 (%11), fragment %12 (%13), no "
+                           "reply %14 (%15); the module dropped %16 replies and corrupted %17")
+                .arg(counted.requests)
+                .arg(cycles)
+                .arg(requests)
+                .arg(counted.decoded)
+                .arg(decoded)
+                .arg(counted.exceptionTotal())
+                .arg(notices.exception)
+                .arg(counted.mismatches)
+                .arg(notices.mismatch)
+                .arg(counted.badCrc)
+                .arg(notices.crcError)
+                .arg(counted.fragments)
+                .arg(notices.fragment)
+                .arg(counted.noReply)
+                .arg(notices.noReply)
+                .arg(c.dropped)
+                .arg(c.corrupted));
+        // Each class of the window's record is the monitor's notices of it,
+        // every request written is counted, and no decoded cycle went uncounted.
+        countersAgree = counted.requests == static_cast<quint64>(cycles) &&
+                        counted.exceptionTotal() == static_cast<quint64>(notices.exception) &&
+                        counted.mismatches == static_cast<quint64>(notices.mismatch) &&
+                        counted.badCrc == static_cast<quint64>(notices.crcError) &&
+                        counted.fragments == static_cast<quint64>(notices.fragment) &&
+                        counted.noReply == static_cast<quint64>(notices.noReply) &&
+                        counted.decoded >= static_cast<quint64>(decoded);
+    }
+    Say(QStringLiteral("statistics agree with the monitor: %1")
+            .arg(countersAgree ? QStringLiteral("yes") : QStringLiteral("NO")));
+    return wrong == 0 && stuck == 0 && cleanNotShown == 0 && failureNotShown == 0 && countersAgree
+               ? 0
+               : 1;
 }
