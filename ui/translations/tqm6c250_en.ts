@@ -9,6 +9,91 @@
     </message>
 </context>
 <context>
+    <name>FileChooser</name>
+    <message>
+        <source>文本文件 (*.txt *.log);;所有文件 (*)</source>
+        <translation>Text files (*.txt *.log);;All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>LineCounters</name>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>Replies</translation>
+    </message>
+    <message>
+        <source>异常</source>
+        <translation>Exceptions</translation>
+    </message>
+    <message>
+        <source>不符</source>
+        <translation>Mismatches</translation>
+    </message>
+    <message>
+        <source>校验错误</source>
+        <translation>CRC errors</translation>
+    </message>
+    <message>
+        <source>不完整</source>
+        <translation>Incomplete</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No reply</translation>
+    </message>
+    <message>
+        <source>断开</source>
+        <translation>Lost</translation>
+    </message>
+    <message>
+        <source>最小(ms)</source>
+        <translation>Min (ms)</translation>
+    </message>
+    <message>
+        <source>中值(ms)</source>
+        <translation>Median (ms)</translation>
+    </message>
+    <message>
+        <source>最大(ms)</source>
+        <translation>Max (ms)</translation>
+    </message>
+    <message>
+        <source>自 </source>
+        <translation>since </translation>
+    </message>
+    <message>
+        <source>自 -</source>
+        <translation>since -</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>通信统计 </source>
+        <translation>Line statistics </translation>
+    </message>
+    <message>
+        <source> 至 </source>
+        <translation> to </translation>
+    </message>
+</context>
+<context>
+    <name>LineViewLauncher</name>
+    <message>
+        <source>总线...</source>
+        <translation>Bus...</translation>
+    </message>
+</context>
+<context>
     <name>MessageBoxService</name>
     <message>
         <source>TQM6C250 调试软件</source>
@@ -60,6 +145,49 @@
     <message>
         <source>异常应答: 功能码 %1, 异常码 %2 (%3)</source>
         <translation>Exception reply: function %1, Exception %2 (%3)</translation>
+    </message>
+</context>
+<context>
+    <name>MonitorMenu</name>
+    <message>
+        <source>显示时间</source>
+        <translation>Show times</translation>
+    </message>
+    <message>
+        <source>保存...</source>
+        <translation>Save...</translation>
+    </message>
+    <message>
+        <source>记录到文件...</source>
+        <translation>Record to file...</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>通信统计...</source>
+        <translation>Line statistics...</translation>
+    </message>
+    <message>
+        <source>保存监视内容</source>
+        <translation>Save the monitor</translation>
+    </message>
+    <message>
+        <source>保存失败: %1: %2</source>
+        <translation>Saving failed: %1: %2</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Record to file</translation>
+    </message>
+    <message>
+        <source>无法记录到 %1: %2</source>
+        <translation>Cannot record to %1: %2</translation>
+    </message>
+    <message>
+        <source>记录到文件已停止: %1: %2</source>
+        <translation>Recording to file stopped: %1: %2</translation>
     </message>
 </context>
 <context>
@@ -232,6 +360,117 @@
     <message>
         <source>趋势图...</source>
         <translation>Trend...</translation>
+    </message>
+</context>
+<context>
+    <name>frmLine</name>
+    <message>
+        <source>正常</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>异常应答</source>
+        <translation>Exception</translation>
+    </message>
+    <message>
+        <source>应答不符</source>
+        <translation>Mismatch</translation>
+    </message>
+    <message>
+        <source>校验错误</source>
+        <translation>CRC error</translation>
+    </message>
+    <message>
+        <source>不完整</source>
+        <translation>Incomplete</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No reply</translation>
+    </message>
+    <message>
+        <source>异常</source>
+        <translation>exception</translation>
+    </message>
+    <message>
+        <source>不符</source>
+        <translation>mismatch</translation>
+    </message>
+    <message>
+        <source>断开</source>
+        <translation>port lost</translation>
+    </message>
+    <message>
+        <source>总线</source>
+        <translation>Bus</translation>
+    </message>
+    <message>
+        <source>0.01度</source>
+        <translation>0.01°</translation>
+    </message>
+    <message>
+        <source>扫描</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>设备温度</source>
+        <translation>Module temp.</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>Replies</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failures</translation>
+    </message>
+    <message>
+        <source>响应(ms)</source>
+        <translation>Response (ms)</translation>
+    </message>
+    <message>
+        <source>双击把站地址填入主窗口的“地址”</source>
+        <translation>Double-click to put the station address into the main window&apos;s Address</translation>
+    </message>
+    <message>
+        <source>至</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>Time-out</translation>
+    </message>
+    <message>
+        <source>间隔</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>已停止, %1 个站</source>
+        <translation>Stopped, %1 stations</translation>
+    </message>
+    <message>
+        <source>扫描 %1 (%2-%3), 已找到 %4 个站</source>
+        <translation>Scanning %1 (%2-%3), %4 stations found</translation>
+    </message>
+    <message>
+        <source>读取 %1 个站, 第 %2 轮</source>
+        <translation>Reading %1 stations, round %2</translation>
+    </message>
+    <message>
+        <source> (串口未打开)</source>
+        <translation> (serial port not open)</translation>
     </message>
 </context>
 <context>
@@ -419,6 +658,21 @@
     <message>
         <source>TQM6C250 温度变送模块调试软件 岚岫测控电子有限公司</source>
         <translation>TQM6C250 Transmitter Configuration Tool  Lanxiu M&amp;C Electronics Co., Ltd.</translation>
+    </message>
+</context>
+<context>
+    <name>frmStatistics</name>
+    <message>
+        <source>通信统计</source>
+        <translation>Line statistics</translation>
+    </message>
+    <message>
+        <source>清零</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
     </message>
 </context>
 <context>
