@@ -54,6 +54,7 @@ private slots:
     void theNextStartSpeaksTheChoice();
     void startLanguageFromTheSettingsFile_data();
     void startLanguageFromTheSettingsFile();
+    void theEnglishWindowSpeaksEnglish();
 
 private:
     TempConfigHome settings_;
@@ -211,6 +212,21 @@ void TestLanguageMenu::startLanguageFromTheSettingsFile() {
     if (!ini.isEmpty())
         settings_.writeIni(ini + QByteArray(++row, ';') + '\n');
     QCOMPARE(UiLanguageCode(StartLanguage(commandLine)), expected);
+}
+
+// A start in English, through the window: its title, a caption, and the message of a
+// request with the port closed.
+void TestLanguageMenu::theEnglishWindowSpeaksEnglish() {
+    const UiTranslations english(UiLanguage::English);
+    FakePortWindow h;
+    h.show();
+    QCOMPARE(h.window->windowTitle(),
+             QStringLiteral("TQM6C250 Configuration Tool WWW.EXAMPLE.COM V1.0"));
+    QCOMPARE(h.control<QPushButton>("Command45")->text(), QStringLiteral("Read all"));
+    h.click("Command29");
+    QVERIFY(!h.messages.messages.isEmpty());
+    QCOMPARE(h.messages.messages.last().text, QStringLiteral("The serial port is not open!"));
+    QCOMPARE(h.messages.messages.last().title, QStringLiteral("TQM6C250 Configuration Tool"));
 }
 
 QTEST_MAIN(TestLanguageMenu)
