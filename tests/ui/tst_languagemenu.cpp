@@ -8,6 +8,7 @@
 #include "UiTranslations.h"
 #include "WindowRig.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -16,9 +17,15 @@
 
 namespace {
 
-// The menu a right-click on the window's free area opens, or null.
+// The menu a right-click on a frame without a menu of its own ("站地址设置") opens, or null:
+// the frame passes the request on to the window, as the window's free area does.
 QMenu* openWindowMenu(QWidget* window) {
-    emit window->customContextMenuRequested(QPoint(5, 5));
+    auto* frame = window->findChild<QWidget*>(QStringLiteral("Frame5"));
+    if (!frame)
+        return nullptr;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                            frame->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(frame, &event);
     QMenu* found = nullptr;
     (void)QTest::qWaitFor(
         [&] { return (found = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 5000);
