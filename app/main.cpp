@@ -2,14 +2,8 @@
 #include "AppIcon.h"
 #include "CommandLine.h"
 #include "MessageBoxService.h"
-#include "TerminationSignals.h"
-#ifdef Q_OS_WIN
-#include "win/Win32PortLayer.h"
-using PortLayer = Win32PortLayer;
-#else
 #include "QtSerialPortLayer.h"
-using PortLayer = QtSerialPortLayer;
-#endif
+#include "TerminationSignals.h"
 #include "TickSource.h"
 #include "UiTranslations.h"
 #include "frmMain.h"
@@ -44,7 +38,7 @@ int main(int argc, char* argv[]) {
 
     // These outlive every window: the main window borrows them and is gone (it deletes
     // itself when closed) before the event loop ends.
-    PortLayer layer;
+    QtSerialPortLayer layer;
     SystemTickSource ticks;
     QtMessageBoxService messages;
 

@@ -7,9 +7,7 @@
 #include <modbus/modbus.h>
 #include <thread>
 
-#ifdef Q_OS_WIN
-#include "win/Win32PortLayer.h"
-#else
+#ifndef Q_OS_WIN
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -39,13 +37,14 @@ bool retryable(const MasterError& e) {
     }
 }
 
-// libmodbus opens the name as it is given: on Windows COM10 and above need \\.\COMn.
+// libmodbus opens the name as it is given: on Windows COM10 and above open only as
+// the device file \\.\COMn, which does no harm to the lower ones.
 QByteArray rtuDeviceName(const QString& device) {
 #ifdef Q_OS_WIN
-    return Win32PortLayer::deviceFileName(device).toLocal8Bit();
-#else
-    return device.toLocal8Bit();
+    if (!device.isEmpty() && !device.startsWith(QLatin1String("\\\\.\\")))
+        return "\\\\.\\" + device.toLocal8Bit();
 #endif
+    return device.toLocal8Bit();
 }
 
 MasterError lineFault(const QString& detail) {

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # The Windows package, cross-built on Debian, and a run of it under Wine.
 #
-#   scripts/windows.sh          installs what it needs, builds Qt for Windows from
-#                               Debian's source packages (once, into the cache),
+#   scripts/windows.sh          installs what it needs, builds Qt 6.8.2 for Windows
+#                               from Debian's source packages (once, into the cache),
 #                               cross-builds the programs and assembles
-#                               build-win/tqm6c250-<version>-windows-x64.zip
-#   scripts/windows.sh --try    the same, then runs the Windows tool under Wine on a
-#                               virtual X display against the simulated module, with
-#                               pictures in docs/windows-*.png
+#                               build-win/tqm6c250-<version>-windows-x64.zip and the
+#                               installer build-win/tqm6c250-<version>-windows-x64-setup.exe
+#   scripts/windows.sh --try    the same, then installs and runs the Windows tool under
+#                               Wine on a virtual X display against the simulated
+#                               module, with pictures in docs/windows-*.png
 #
 # The cache is ${XDG_CACHE_HOME:-$HOME/.cache}/tqm6c250-windows (TQM_WINDOWS_CACHE
 # overrides it; it must be an absolute path): Debian's sources, fetched through an
-# apt configuration of its own (the machine's apt sources are left alone), and the
-# Windows Qt. Later runs reuse it. JOBS sets the build's parallel jobs (default: the
-# number of cores, at most 8). Not part of CI: a first run takes a quarter of an hour.
+# apt configuration of its own (the machine's apt sources are left alone), the host
+# tools of Qt and the Windows Qt. Later runs reuse it. JOBS sets the build's parallel
+# jobs (default: the number of cores, at most 6). Not part of CI: a first run takes
+# about half an hour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -23,7 +25,7 @@ for arg in "$@"; do
     case $arg in
     --try) TRY=1 ;;
     -h | --help)
-        sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     *)
@@ -40,11 +42,13 @@ if [[ $CACHE != /* ]]; then
 fi
 JOBS=${JOBS:-$(nproc)}
 [[ $JOBS =~ ^[1-9][0-9]*$ ]] || { echo "windows: JOBS must be a number" >&2; exit 2; }
-((JOBS > 8)) && JOBS=8
+((JOBS > 6)) && JOBS=6
 
 TRIPLET=x86_64-w64-mingw32
 TOOLCHAIN=$ROOT/scripts/windows/mingw-w64-x86_64.cmake
-QT_PREFIX=$CACHE/qt
+QT_VERSION=6.8.2
+QT_PREFIX=$CACHE/qt-$QT_VERSION
+QT_HOST=$CACHE/qt-host-$QT_VERSION
 BUILD=$ROOT/build-win
 LINUX_BUILD=$ROOT/build-win-linux
 FIGURES=$CACHE/last-run.txt
@@ -65,8 +69,7 @@ timing() { TIMINGS+=("$1: $2 s"); }
 PACKAGES=(
     g++-mingw-w64-x86-64 mingw-w64 binutils-mingw-w64-x86-64
     wine64 xvfb xauth xdotool x11-utils xclip imagemagick fonts-wqy-microhei
-    cmake ninja-build dpkg-dev zip
-    qt6-base-dev qt6-base-dev-tools
+    cmake ninja-build dpkg-dev zip unzip nsis socat
 )
 if [[ -d $ROOT/cli ]]; then
     PACKAGES+=(autoconf automake libtool) # libmodbus's source has no configure script
@@ -92,6 +95,9 @@ install_packages() {
 
 APT_DIR=$CACHE/apt
 SRC_DIR=$CACHE/src
+# Qt's long-term release (QT_VERSION) as Debian's newer stable release serves it:
+# qtbase for the host tools and for Windows, Serial Port and Charts for Windows.
+QT_SUITE=trixie
 
 private_apt() {
     local opts=(
@@ -113,14 +119,21 @@ setup_private_apt() {
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     [[ -n $codename ]] || { log "cannot tell the Debian release from /etc/os-release"; exit 1; }
     [[ -f $keyring ]] || { log "$keyring is missing (package debian-archive-keyring)"; exit 1; }
-    cat >"$APT_DIR/sources.list.new" <<EOF
-deb-src [signed-by=$keyring] http://deb.debian.org/debian $codename main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian $codename-updates main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian-security $codename-security main
-EOF
+    # This release's sources (libmodbus, as installed) and those of Qt's release.
+    local suite list=""
+    for suite in "$codename" "$QT_SUITE"; do
+        list+="deb-src [signed-by=$keyring] http://deb.debian.org/debian $suite main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian $suite-updates main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian-security $suite-security main
+"
+    done
+    local changed=0
+    [[ -f $APT_DIR/sources.list && $(cat "$APT_DIR/sources.list") == "${list%$'\n'}" ]] || changed=1
+    printf '%s' "$list" >"$APT_DIR/sources.list.new"
     mv "$APT_DIR/sources.list.new" "$APT_DIR/sources.list"
-    # The index is fetched again when it is a day old, so security updates are seen.
-    if [[ -z $(find "$APT_DIR/state/lists" -maxdepth 1 -name '*Sources*' -mtime -1 2>/dev/null) ]]; then
+    # The index is fetched again when it is a day old, so security updates are seen,
+    # and when the list changed.
+    if ((changed)) || [[ -z $(find "$APT_DIR/state/lists" -maxdepth 1 -name '*Sources*' -mtime -1 2>/dev/null) ]]; then
         log "fetching the source index (private apt configuration in $APT_DIR)"
         private_apt apt-get update -qq
     fi
@@ -129,6 +142,19 @@ EOF
 # The source package and version that an installed binary package was built from.
 source_of() {
     dpkg-query -W -f='${source:Package} ${source:Version}' "$1"
+}
+
+# The newest Debian version of source package $1 for upstream QT_VERSION.
+qt_source_version() {
+    local best="" version
+    while read -r version; do
+        [[ $version == "$QT_VERSION"[+-]* ]] || continue
+        if [[ -z $best ]] || dpkg --compare-versions "$version" gt "$best"; then
+            best=$version
+        fi
+    done < <(private_apt apt-cache showsrc "$1" 2>/dev/null | sed -n "/^Package: $1\$/,/^\$/s/^Version: //p")
+    [[ -n $best ]] || { log "no source of $1 $QT_VERSION in the $QT_SUITE suites"; return 1; }
+    echo "$best"
 }
 
 # Fetches and unpacks source package $1 at version $2; prints the folder. apt checks
@@ -159,20 +185,25 @@ fetch_source() {
 
 # --- Qt for Windows -----------------------------------------------------------------
 
-HOST_QT_CMAKE=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
 QT_COMMON=(
     -G Ninja
     -DCMAKE_BUILD_TYPE=Release
-    -DQT_HOST_PATH=/usr
-    -DQT_HOST_PATH_CMAKE_DIR="$HOST_QT_CMAKE"
     -DQT_BUILD_EXAMPLES=OFF
     -DQT_BUILD_TESTS=OFF
     -DQT_BUILD_BENCHMARKS=OFF
 )
-# Only Core, Gui and Widgets with the Windows platform plugin are needed (and Test for
-# tests/serial/windows, which runs under Wine and is not shipped). Third-party
-# code comes from Qt's own copies, so the package needs no other DLLs. Removed by
-# Debian (non-free): wintab, which only tablet input needs.
+# The host tools (moc, rcc, uic, syncqt, ...) come from the same qtbase source, so
+# their version is the Windows Qt's: Core and the tools, nothing else.
+QTHOST_OPTIONS=(
+    -DFEATURE_gui=OFF -DFEATURE_testlib=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF
+    -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF
+    -DFEATURE_icu=OFF -DFEATURE_glib=OFF -DFEATURE_zstd=OFF -DFEATURE_libudev=OFF
+    -DFEATURE_system_pcre2=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_doubleconversion=OFF
+)
+# For Windows only Core, Gui and Widgets with the Windows platform plugin are needed
+# (and Test for tests/serial/windows, which runs under Wine and is not shipped).
+# Third-party code comes from Qt's own copies, so the package needs no other DLLs.
+# Removed by Debian (non-free): wintab, which only tablet input needs.
 QTBASE_OPTIONS=(
     -DBUILD_SHARED_LIBS=ON
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
@@ -182,27 +213,45 @@ QTBASE_OPTIONS=(
     -DFEATURE_freetype=OFF -DFEATURE_fontconfig=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
     -DFEATURE_system_png=OFF -DFEATURE_system_doubleconversion=OFF
+    # Two hardening options that Qt 6.8 turns on do not work with Debian 12's
+    # MinGW-w64: GCC 12 stops with an internal compiler error (in
+    # i386_pe_seh_unwind_emit) on -fstack-clash-protection, and the stack
+    # protector's __stack_chk_fail and __stack_chk_guard are only in GCC's libssp
+    # there (MinGW-w64 11 moved them into its C runtime), which Qt does not link.
+    -DFEATURE_stack_clash_protection=OFF -DFEATURE_stack_protector=OFF
+    # Qt 6.8's UI Automation code (accessibility: screen readers) takes its
+    # declarations from MinGW-w64's uiautomation.h, which in Debian 12's MinGW-w64 10
+    # does not compile as C++ (a parameter named "new") and lacks the interfaces Qt
+    # 6.8 uses (ISelectionProvider, ...); MinGW-w64 11 has them.
+    -DFEATURE_accessibility=OFF
 )
 
-# Builds one Qt module from source folder $2 into QT_PREFIX unless the same version
-# with the same options is there already. $1: a name for logs and stamps.
+# The modules of one Qt are built in order, each on the ones before: a stamp holds
+# the hash of the module's source, options, toolchain and of the modules before it,
+# so a change anywhere rebuilds what follows.
+QT_CHAIN=""
+
+# Builds one Qt module from source folder $3 into prefix $2 unless the same build is
+# there already. $1: a name for logs and stamps; the rest: options for cmake.
 build_qt_module() {
-    local name=$1 src=$2
-    shift 2
+    local name=$1 prefix=$2 src=$3
+    shift 3
     local stamp hash
-    hash=$(printf '%s\n' "${src##*/}" "${@//"$CACHE"/}" "$(cat "$TOOLCHAIN")" | sha256sum | cut -c1-16)
-    stamp=$QT_PREFIX/.built-$name-$hash
+    hash=$(printf '%s\n' "$QT_CHAIN" "${src##*/}" "${@//"$CACHE"/}" "$(cat "$TOOLCHAIN")" |
+        sha256sum | cut -c1-16)
+    QT_CHAIN=$hash
+    stamp=$prefix/.built-$name-$hash
     if [[ -f $stamp ]]; then
-        log "Qt $name for Windows: in the cache"
+        log "Qt $name: in the cache"
         return 0
     fi
     local dir=$CACHE/build/$name start
     start=$(now)
-    log "building Qt $name for Windows (log: $dir.log)"
+    log "building Qt $name (log: $dir.log)"
     rm -rf "$dir"
     mkdir -p "$CACHE/build"
     {
-        nice -n 10 cmake -S "$src" -B "$dir" "${QT_COMMON[@]}" -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" "$@" &&
+        nice -n 10 cmake -S "$src" -B "$dir" "${QT_COMMON[@]}" -DCMAKE_INSTALL_PREFIX="$prefix" "$@" &&
             nice -n 10 cmake --build "$dir" --parallel "$JOBS" &&
             cmake --install "$dir"
     } >"$dir.log" 2>&1 || {
@@ -210,29 +259,38 @@ build_qt_module() {
         log "Qt $name failed to build; the whole log is $dir.log"
         return 1
     }
+    rm -f "$prefix"/.built-"$name"-*
     touch "$stamp"
+    # The build folder is only needed again for the next change: a Qt build's
+    # objects are most of the cache's size.
+    rm -rf "$dir"
     timing "Qt $name built" $(($(now) - start))
 }
 
-build_qt() {
-    local qtcharts pkg version
-    read -r pkg version <<<"$(source_of qt6-base-dev)"
-    QTBASE_SRC=$(fetch_source "$pkg" "$version") || { log "cannot fetch the source of $pkg $version"; exit 1; }
-    build_qt_module qtbase "$QTBASE_SRC" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" "${QTBASE_OPTIONS[@]}"
+qt_source() { # $1: source package; prints its unpacked folder
+    local version
+    version=$(qt_source_version "$1") || exit 1
+    fetch_source "$1" "$version" || { log "cannot fetch the source of $1 $version"; exit 1; }
+}
 
-    # Qt Charts, for the trend window, where Debian serves its source. The programs
-    # build without it (the trend window is left out then).
-    QT_CHARTS=0
-    if dpkg-query -W qt6-charts-dev >/dev/null 2>&1; then
-        read -r pkg version <<<"$(source_of qt6-charts-dev)"
-        if qtcharts=$(fetch_source "$pkg" "$version"); then
-            build_qt_module qtcharts "$qtcharts" \
-                -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" &&
-                QT_CHARTS=1
-        else
-            log "Qt Charts: the source of $pkg $version cannot be fetched; building without it"
-        fi
-    fi
+build_qt() {
+    local qtserialport qtcharts
+    QTBASE_SRC=$(qt_source qt6-base)
+    qtserialport=$(qt_source qt6-serialport)
+    qtcharts=$(qt_source qt6-charts)
+    QT_SOURCE_DIRS=("$QTBASE_SRC" "$qtserialport" "$qtcharts")
+
+    build_qt_module qtbase-host "$QT_HOST" "$QTBASE_SRC" "${QTHOST_OPTIONS[@]}"
+    local windows_qt=(
+        -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DQT_HOST_PATH="$QT_HOST"
+        -DQT_HOST_PATH_CMAKE_DIR="$QT_HOST/lib/cmake"
+    )
+    build_qt_module qtbase "$QT_PREFIX" "$QTBASE_SRC" "${windows_qt[@]}" "${QTBASE_OPTIONS[@]}"
+    # Qt's own toolchain file for its further modules: the MinGW toolchain and the
+    # host tools as qtbase was configured with them.
+    local module_qt=(-DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake")
+    build_qt_module qtserialport "$QT_PREFIX" "$qtserialport" "${module_qt[@]}"
+    build_qt_module qtcharts "$QT_PREFIX" "$qtcharts" "${module_qt[@]}"
 }
 
 # --- libmodbus for Windows (the command line) ----------------------------------------
@@ -274,12 +332,16 @@ build_programs() {
     start=$(now)
     [[ -d $MODBUS_PREFIX ]] && prefixes+=";$MODBUS_PREFIX"
     log "cross-building the programs in ${BUILD#"$ROOT"/}"
+    # A build folder configured against another Qt keeps that Qt's paths in its cache.
+    if [[ -f $BUILD/CMakeCache.txt ]] && ! grep -q "^Qt6_DIR:PATH=$QT_PREFIX/" "$BUILD/CMakeCache.txt"; then
+        rm -f "$BUILD/CMakeCache.txt"
+    fi
     # pkg-config looks only at the Windows libmodbus, never at the host's .pc files.
     PKG_CONFIG_LIBDIR=$MODBUS_PREFIX/lib/pkgconfig \
         nice -n 10 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
         -DCMAKE_PREFIX_PATH="$prefixes" -DCMAKE_FIND_ROOT_PATH="$prefixes" \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_QT_CMAKE" \
+        -DQT_HOST_PATH="$QT_HOST" -DQT_HOST_PATH_CMAKE_DIR="$QT_HOST/lib/cmake" \
         -DTQM_BUILD_TESTS=ON >"$BUILD.log" 2>&1 || { cat "$BUILD.log" >&2; exit 1; }
     nice -n 10 cmake --build "$BUILD" --parallel "$JOBS"
     timing "programs cross-built" $(($(now) - start))
@@ -348,8 +410,9 @@ package() {
     [[ -f $BUILD/cli/tqm6c250-cli.exe ]] && PROGRAMS+=("$BUILD/cli/tqm6c250-cli.exe")
     cp "${PROGRAMS[@]}" "$stage/"
     cp "$QT_PREFIX/plugins/platforms/qwindows.dll" "$stage/platforms/"
-    # The native look of buttons and lists; without it Qt falls back to its own style.
-    cp "$QT_PREFIX/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+    # The native look of buttons and lists (qmodernwindowsstyle in Qt 6.8); without
+    # it Qt falls back to its own style.
+    cp "$QT_PREFIX"/plugins/styles/*.dll "$stage/styles/"
     SYSTEM_DLLS=()
     bundle_dlls "$stage" "$stage"/*.exe "$stage"/platforms/*.dll "$stage"/styles/*.dll
     $TRIPLET-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
@@ -359,16 +422,73 @@ package() {
     (cd "$BUILD/package" && find "$name" -type f | LC_ALL=C sort >"$BUILD/package/contents.txt" &&
         TZ=UTC zip -q -X -9 -r "$ZIP" "$name")
     timing "zip assembled" $(($(now) - start))
+    installer "$version" "$stage"
+}
+
+# Writes the installer's lists of the staged files in $2 into folder $1: what to
+# install (install-files.nsh), what the uninstaller removes (uninstall-files.nsh:
+# those files, then their folders, deepest first, each only if empty), and the size.
+installer_lists() {
+    local lists=$1 stage=$2 dir file kib i
+    local -a dirs
+    if [[ $stage == *[\$\"\`]* ]]; then
+        log "the staging folder $stage has a character NSIS would read as its own"
+        exit 1
+    fi
+    mapfile -t dirs < <(cd "$stage" && find . -mindepth 1 -type d | sed 's|^\./||' | LC_ALL=C sort)
+    {
+        echo 'SetOutPath "$INSTDIR"'
+        (cd "$stage" && find . -maxdepth 1 -type f | sed 's|^\./||' | LC_ALL=C sort) |
+            while read -r file; do echo "File \"$stage/$file\""; done
+        for dir in "${dirs[@]}"; do
+            echo "SetOutPath \"\$INSTDIR\\${dir//\//\\}\""
+            (cd "$stage/$dir" && find . -maxdepth 1 -type f | sed 's|^\./||' | LC_ALL=C sort) |
+                while read -r file; do echo "File \"$stage/$dir/$file\""; done
+        done
+        echo 'SetOutPath "$INSTDIR"'
+    } >"$lists/install-files.nsh"
+    {
+        (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) |
+            while read -r file; do echo "Delete \"\$INSTDIR\\${file//\//\\}\""; done
+        for ((i = ${#dirs[@]} - 1; i >= 0; i--)); do
+            dir=${dirs[i]}
+            echo "RMDir \"\$INSTDIR\\${dir//\//\\}\""
+        done
+    } >"$lists/uninstall-files.nsh"
+    kib=$(du -sk --apparent-size "$stage" | cut -f1)
+    echo "WriteRegDWORD HKLM \"\${UNINSTALL_KEY}\" \"EstimatedSize\" $kib" >"$lists/size.nsh"
+}
+
+# build-win/tqm6c250-<version>-windows-x64-setup.exe from the staged folder $2.
+installer() {
+    local version=$1 stage=$2 lists=$BUILD/package/nsis start
+    start=$(now)
+    SETUP=$BUILD/tqm6c250-$version-windows-x64-setup.exe
+    rm -rf "$lists" "$SETUP"
+    mkdir -p "$lists"
+    installer_lists "$lists" "$stage"
+    # Dates in the installer's files are the staged files' own; SOURCE_DATE_EPOCH
+    # does not reach makensis, so two builds differ in their header only.
+    makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$lists" \
+        -DOUTFILE="$SETUP" "$ROOT/packaging/windows/tqm6c250.nsi" >"$lists.log" 2>&1 || {
+        cat "$lists.log" >&2
+        log "makensis failed"
+        exit 1
+    }
+    timing "installer made" $(($(now) - start))
 }
 
 licences() {
-    local dest=$1 qtbase=$QTBASE_SRC
+    local dest=$1 qtbase=$QTBASE_SRC src module
     cp "$qtbase/LICENSES/LGPL-3.0-only.txt" "$dest/Qt-LGPL-3.0-only.txt"
     cp "$qtbase/LICENSES/GPL-2.0-only.txt" "$dest/Qt-GPL-2.0-only.txt"
     cp "$qtbase/LICENSES/GPL-3.0-only.txt" "$dest/Qt-GPL-3.0-only.txt"
-    # Debian's record of Qt's parts and their licences (the bundled zlib, libpng,
-    # PCRE2, HarfBuzz, double-conversion, ...).
-    cp "$qtbase/debian/copyright" "$dest/Qt-copyright.txt"
+    # Debian's record of each Qt module's parts and their licences (qtbase's bundled
+    # zlib, libpng, PCRE2, HarfBuzz, double-conversion, ...; Qt Charts is GPL-3.0).
+    for src in "${QT_SOURCE_DIRS[@]}"; do
+        module=$(sed -n '1s/ .*//p' "$src/debian/changelog")
+        cp "$src/debian/copyright" "$dest/$module-copyright.txt"
+    done
     cp /usr/share/doc/gcc-mingw-w64-base/copyright "$dest/MinGW-gcc-runtime-copyright.txt"
     cp /usr/share/doc/mingw-w64-common/copyright "$dest/MinGW-w64-winpthreads-copyright.txt"
     if [[ -f $MODBUS_PREFIX/COPYING.LESSER ]] && [[ -f $BUILD/cli/tqm6c250-cli.exe ]]; then
@@ -379,21 +499,21 @@ licences() {
 }
 
 readme() {
-    local cli_line="" charts_line="The trend window is not in this build (Qt Charts was not available)."
+    local cli_line=""
     [[ -f $BUILD/cli/tqm6c250-cli.exe ]] &&
         cli_line="tqm6c250-cli.exe   the command line (tqm6c250-cli.exe --help)"
-    ((QT_CHARTS)) && charts_line=""
     sed '/^$/N;/^\n$/D' <<EOF
 TQM6C250 configuration and test tool for Windows (64-bit)
 
-tqm6c250.exe       the tool: unpack the folder anywhere and start it
+tqm6c250.exe       the tool: installed by the setup program (Start menu,
+                   "TQM6C250 调试软件"), or unpacked from the zip anywhere
 $cli_line
 
 Serial ports are listed as COM1, COM2, ... (any number; COM10 and above work).
 The remembered port and baud rate are kept in
 %APPDATA%\\tqm6c250\\tqm6c250.ini (named after the program's file name).
 Chinese texts use the "宋体" (SimSun) font that Windows has.
-$charts_line
+Ctrl+T opens the trend window of the six channels.
 
 The simulated module (tqm6c250-sim) is part of the Linux package only.
 The licences of the bundled Qt and MinGW runtime libraries are in licences\\.
@@ -403,8 +523,8 @@ EOF
 # --- the Wine run ---------------------------------------------------------------------
 
 try_under_wine() {
-    bash "$ROOT/scripts/windows/try-wine.sh" "$ZIP" "$LINUX_BUILD" \
-        "$BUILD/tests/serial/windows/tst_win32portlayer.exe" "$QT_PREFIX/bin"
+    bash "$ROOT/scripts/windows/try-wine.sh" "$SETUP" "$LINUX_BUILD" \
+        "$BUILD/tests/serial/windows/tst_windowsports.exe" "$QT_PREFIX/bin"
 }
 
 # --------------------------------------------------------------------------------------
@@ -428,6 +548,7 @@ fi
     printf '%s\n' "${TIMINGS[@]}"
     echo "total: $(($(now) - RUN_START)) s"
     echo "zip: ${ZIP#"$ROOT"/} ($(stat -c %s "$ZIP") bytes)"
+    echo "installer: ${SETUP#"$ROOT"/} ($(stat -c %s "$SETUP") bytes)"
     echo "left to Windows: $(printf '%s\n' "${SYSTEM_DLLS[@]}" | sort -fu | tr '\n' ' ')"
 } | tee "$FIGURES" >&2
 sed 's/^/  /' "$BUILD/package/contents.txt" >&2

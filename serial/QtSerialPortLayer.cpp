@@ -14,10 +14,25 @@
 #include "unix/DeviceProbe.h"
 #include "unix/PseudoTerminal.h"
 #endif
+#ifdef Q_OS_WIN
+#include <QSerialPortInfo>
+#ifndef NOMINMAX
+#define NOMINMAX // std::min and std::max, not the macros
+#endif
+#include <windows.h>
+#endif
 
 namespace {
 
+#ifdef Q_OS_WIN
+// More than Qt's read chunk (32 KiB), which QIODevice reserves in the buffer
+// before each read: with a smaller bound the layer's own reads find the buffer
+// full and start no transfer, and only the driver's receive event does, which
+// Wine 8 never delivers to Qt.
+constexpr qint64 kReadBufferBytes = 65536;
+#else
 constexpr qint64 kReadBufferBytes = 20480; // what one gathering of the channel can hold
+#endif
 
 QSerialPort::Parity qtParity(LineMode::Parity parity) {
     switch (parity) {
@@ -44,6 +59,12 @@ QSerialPort::FlowControl qtFlow(LineMode::Flow flow) {
 bool isPseudoTerminal(const QSerialPort& serial, const QString& devicePath) {
 #ifdef Q_OS_UNIX
     return PseudoTerminal::isSlave(static_cast<int>(serial.handle()), devicePath);
+#elif defined(Q_OS_WIN)
+    // A port whose driver has no modem lines says "not supported" to a look at
+    // them: Wine's port on a pseudo-terminal. It is handled as the pty it is.
+    Q_UNUSED(devicePath);
+    DWORD lines = 0;
+    return !GetCommModemStatus(serial.handle(), &lines) && GetLastError() == ERROR_NOT_SUPPORTED;
 #else
     Q_UNUSED(serial);
     Q_UNUSED(devicePath);
@@ -142,6 +163,11 @@ int32_t QtSerialPortLayer::sio_open(int32_t port) {
     const QString device = names_.devicePath(port);
     if (device.isEmpty())
         return refuseOpen(PortOpenFailure::Reason::NoDevice, SioBadPort);
+#ifdef Q_OS_WIN
+    // COMn is no path; Windows opens a port for one handle only, which keeps a
+    // second owner out.
+    const QString opened = device;
+#else
     // Every level of links resolved: QSerialPort names the lock after the path
     // it is given, and one device must have one lock whatever the way to it
     // (root passes the exclusive-open flag, so the lock is all that stops a
@@ -149,6 +175,7 @@ int32_t QtSerialPortLayer::sio_open(int32_t port) {
     const QString opened = QFileInfo(device).canonicalFilePath();
     if (opened.isEmpty())
         return refuseOpen(PortOpenFailure::Reason::NoDevice, SioBadPort);
+#endif
 
     auto open = std::make_unique<OpenPort>();
     open->serial->setPortName(opened);
@@ -158,6 +185,11 @@ int32_t QtSerialPortLayer::sio_open(int32_t port) {
     open->serial->setReadBufferSize(kReadBufferBytes);
     if (!open->serial->open(QIODevice::ReadWrite)) {
         lastOpenFailure_ = openFailureOf(*open->serial, opened);
+#ifdef Q_OS_WIN
+        // A COMn that is not there is no port, as a missing node is elsewhere.
+        if (lastOpenFailure_.reason == PortOpenFailure::Reason::NoDevice)
+            return SioBadPort;
+#endif
         return SioOpenFail;
     }
     lastOpenFailure_ = {};
@@ -361,6 +393,13 @@ uint64_t QtSerialPortLayer::presentDevicesStamp() {
         hash.addNumber(node->inode);
         hash.addNumber(node->device);
         hash.addNumber(node->type);
+    }
+#elif defined(Q_OS_WIN)
+    // The system's own list of serial ports, with no open: plug and play.
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        const QByteArray name = info.portName().toUtf8();
+        hash.addNumber(static_cast<uint64_t>(name.size()));
+        hash.addBytes(name.constData(), static_cast<size_t>(name.size()));
     }
 #endif
     return hash.value();

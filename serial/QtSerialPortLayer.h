@@ -32,6 +32,9 @@ class QTimer;
 // A device is opened by its canonical path (every link resolved), so QSerialPort
 // names its lock file after the device itself: reached through a comN link, a
 // /dev/serial/by-id link or directly, one device has one lock and one owner.
+// On Windows port N is COMN, which Windows itself opens for one owner only; a
+// port whose driver says it has no modem lines (Wine's port on a pty) is taken
+// as the pseudo-terminal it is.
 class QtSerialPortLayer : public PortLayerObject {
     Q_OBJECT
 public:
@@ -53,7 +56,8 @@ public:
     int32_t sio_write(int32_t port, const char* buf, int32_t len) override;
     int32_t sio_SetWriteTimeouts(int32_t port, int32_t timeoutMs) override;
     int32_t sio_GetWriteTimeouts(int32_t port, int32_t& timeoutMs) override;
-    // From a look at the nodes of ports 1-100 (links followed), not an open.
+    // From a look at the nodes of ports 1-100 (links followed), not an open; on
+    // Windows from the system's list of serial ports.
     uint64_t presentDevicesStamp() override;
     PortOpenFailure lastOpenFailure() const override;
 

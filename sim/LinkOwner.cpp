@@ -1,7 +1,8 @@
 #include "LinkOwner.h"
 
+#include "SafeFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <cerrno>
 #include <csignal>
@@ -76,16 +77,14 @@ std::optional<LinkOwner> LinkOwner::read(const QString& path) {
 }
 
 bool LinkOwner::write(const QString& path, QString* error) const {
-    QSaveFile file(path);
     const QByteArray text =
         QStringLiteral("%1 %2 %3\n").arg(pid).arg(startTime).arg(device).toLocal8Bit();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        if (error) {
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        }
-        return false;
+    // A record cut short on a full disk would name no simulator.
+    const FileResult written = ReplaceFile(path, text);
+    if (!written.ok && error) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, written.reason);
     }
-    return true;
+    return written.ok;
 }
 
 bool LinkOwner::isThisProcess() const {

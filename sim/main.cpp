@@ -7,7 +7,7 @@
 #include "FrameGatherer.h"
 #include "LineEndpoint.h"
 #include "RegisterDump.h"
-#include "ShutdownSignals.h"
+#include "SignalEvents.h"
 #include "SimOptions.h"
 #include "SimServer.h"
 #include "SimulatedLine.h"
@@ -112,9 +112,9 @@ int main(int argc, char* argv[]) {
         portName = QStringLiteral("COM%1").arg(link.number());
     }
 
-    ShutdownSignals shutdown;
-    QObject::connect(&shutdown, &ShutdownSignals::shutdownRequested, &app,
-                     [] { QCoreApplication::exit(0); });
+    // Ends through the normal path, so the comN link is removed.
+    SignalEvents shutdown;
+    QObject::connect(&shutdown, &SignalEvents::received, &app, [] { QCoreApplication::exit(0); });
     QObject::connect(&server, &SimServer::lineLost, &app, [](const QString& reason) {
         say(stderr, QStringLiteral("tqm6c250-sim: the line is gone (%1)").arg(reason));
         QCoreApplication::exit(1);

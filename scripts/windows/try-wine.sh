@@ -1,20 +1,42 @@
 #!/usr/bin/env bash
-# The Windows package under Wine, used as a person would: unpacks the zip, starts
-# Wine on a virtual X display in a fresh Wine prefix, maps Wine's COM10 to the
-# pseudo-terminal of the (Linux) simulated module, starts tqm6c250.exe and drives
-# it with xdotool: splash, main window and its caption, the port in the list,
-# "打开", "读取" of the ID (the simulator's ID is 4660), "读取全部".
-# Pictures: docs/windows-splash.png, docs/windows-ports.png, docs/windows-main.png.
-# The command line, when the package has it, reads the ID and the temperatures.
-# First the checks of the Win32 port layer (tests/serial/windows) run on two Wine COM ports
-# joined by a socat pty pair, when their program and Qt's DLL folder are given.
-#   scripts/windows/try-wine.sh <zip> <linux-build-dir> [<tst_win32portlayer.exe> <qt-bin>]
+# The Windows package under Wine, used as a person would: in a fresh Wine prefix on
+# a virtual X display the installer runs silently (/S); the installed files (the
+# zip's, beside the installer, and the uninstaller), the Start-menu links and the
+# uninstall key are checked. Wine's COM10 is mapped to the pseudo-terminal of the
+# (Linux) simulated module, the tool is started through its Start-menu link and
+# driven with xdotool: splash, main window and its caption, the port in the list,
+# "打开", "读取" of the ID (the simulator's ID is 4660), "读取全部", Ctrl+T and the
+# trend drawing. The installed command line reads the ID and the temperatures.
+# Last the uninstaller runs silently: no installed file, link or key may be left,
+# and the user's settings stay.
+# Pictures: docs/windows-splash.png, -ports.png, -main.png, -trend.png.
+# First the Windows checks of the port layer (tests/serial/windows) run on two Wine COM
+# ports joined by a socat pty pair, when their program and Qt's DLL folder are given.
+#   scripts/windows/try-wine.sh <setup.exe> <linux-build-dir> [<tst_windowsports.exe> <qt-bin>]
 #   (scripts/windows.sh --try)
 set -euo pipefail
+# Wine maps this machine's UARTs (/dev/ttyS*) to COM1, COM2, ...; under Wine 8 an
+# open of such a port through QSerialPort does not return (Wine's wait for serial
+# events blocks the caller on a UART), and the tool's scan would hang on it. So the
+# run has a mount namespace of its own in which each of them is /dev/null, which
+# opens as no port: the tool sees only the COM ports this run makes.
+if [[ -z ${TQM_TRY_OWN_MOUNTS:-} ]] && compgen -G '/dev/ttyS[0-9]*' >/dev/null; then
+    if [[ $(id -u) -eq 0 ]] && command -v unshare >/dev/null; then
+        exec env TQM_TRY_OWN_MOUNTS=1 unshare --mount --propagation private \
+            bash "$(readlink -f "$0")" "$@"
+    fi
+    printf 'try: not root: the UARTs stay visible to Wine, and the port scan may hang\n' >&2
+fi
+if [[ -n ${TQM_TRY_OWN_MOUNTS:-} ]]; then
+    for tty in /dev/ttyS[0-9]*; do
+        mount --bind /dev/null "$tty"
+    done
+fi
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
 source "$ROOT/scripts/lib/xsession.sh"
-ZIP=$1
+SETUP=$1
+ZIP=${SETUP%-setup.exe}.zip
 LINUX_BUILD=$2
 LAYER_TEST=${3:-}
 QT_BIN=${4:-}
@@ -24,16 +46,26 @@ WINESERVER=/usr/lib/wine/wineserver64
 COM=10 # two digits: only the \\.\COM10 form opens it
 SIM_ID=4660
 CAPTION_START="TQM6C250 调试软件"
+PRODUCT="TQM6C250 调试软件"
+UNINSTALL_KEY='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\tqm6c250'
 
 say() { printf 'try: %s\n' "$*" >&2; }
 fail() {
     say "FAILED: $*"
     exit 1
 }
+# A check that failed where the rest of the run can still go on; the run then ends
+# with a failure all the same.
+PROBLEMS=0
+problem() {
+    say "FAILED: $*"
+    PROBLEMS=$((PROBLEMS + 1))
+}
 for tool in "$WINE" Xvfb xwininfo xdotool xclip import unzip socat; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/windows.sh installs it)"
 done
-[[ -f $ZIP ]] || fail "no package at $ZIP"
+[[ -f $SETUP ]] || fail "no installer at $SETUP"
+[[ -f $ZIP ]] || fail "no zip beside the installer ($ZIP)"
 
 # The simulator is a Linux program (pseudo-terminals): it comes from a Linux build.
 if [[ ! -f $LINUX_BUILD/build.ninja ]]; then
@@ -48,12 +80,11 @@ cleanup() {
     end_session
 }
 trap cleanup EXIT
-mkdir -p "$WORK/app"
-unzip -q "$ZIP" -d "$WORK/app"
-APP=$(find "$WORK/app" -maxdepth 2 -name tqm6c250.exe -printf '%h\n' | head -n1)
-[[ -n $APP ]] || fail "tqm6c250.exe is not in the zip"
+# What the installer must install: the zip's files, without its top folder.
+unzip -Z1 "$ZIP" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort >"$WORK/expected.txt"
 
-start_xvfb "$WORK" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+# Room for the trend window beside the main window, where it places itself.
+start_xvfb "$WORK" 1920x1080x24 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 pids+=("$XVFB_PID")
 
 # A prefix of its own: no settings from an earlier run. No Mono or Gecko (nothing
@@ -63,6 +94,42 @@ t0=$(date +%s%N)
 "$WINE" wineboot -i >"$WORK/wineboot.log" 2>&1 || fail "wineboot: $(tail -n5 "$WORK/wineboot.log")"
 "$WINESERVER" -w
 say "Wine prefix made in $((($(date +%s%N) - t0) / 1000000)) ms"
+
+APP=$WINEPREFIX/drive_c/Program\ Files/TQM6C250
+MENU=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/TQM6C250
+installed_files() { (cd "$APP" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
+uninstall_key() { # the key as a .reg text, empty when there is none
+    local out=$WORK/key.reg
+    rm -f "$out"
+    "$WINE" reg export "$UNINSTALL_KEY" "$("$WINE" winepath -w "$out" 2>/dev/null)" >/dev/null 2>&1 || return 0
+    iconv -f UTF-16 -t UTF-8 "$out" | tr -d '\r'
+}
+
+t0=$(date +%s%N)
+"$WINE" "$SETUP" /S >"$WORK/setup.log" 2>&1 || fail "the installer ended with $?: $(tail -n5 "$WORK/setup.log")"
+"$WINESERVER" -w
+say "installer ${SETUP##*/} /S: done in $((($(date +%s%N) - t0) / 1000000)) ms"
+installed_files | grep -vx 'uninstall.exe' >"$WORK/installed.txt" || true
+diff -u "$WORK/expected.txt" "$WORK/installed.txt" >&2 ||
+    fail "the installed files in C:\\Program Files\\TQM6C250 are not the package's"
+[[ -f $APP/uninstall.exe ]] || fail "no uninstall.exe"
+say "installed: $(wc -l <"$WORK/installed.txt") files of the package and uninstall.exe in C:\\Program Files\\TQM6C250"
+for link in "$PRODUCT.lnk" "TQM6C250 command line.lnk"; do
+    [[ -f $MENU/$link ]] || fail "no Start-menu link $link"
+done
+say "Start menu (all users), TQM6C250: $(cd "$MENU" && ls | tr '\n' ' ')"
+key=$(uninstall_key)
+[[ -n $key ]] || fail "no uninstall key $UNINSTALL_KEY"
+for value in DisplayName DisplayVersion UninstallString QuietUninstallString InstallLocation; do
+    line=$(grep "^\"$value\"=" <<<"$key") || fail "the uninstall key has no $value"
+    say "  $line"
+done
+grep -q "^\"DisplayName\"=\"$PRODUCT\"" <<<"$key" || fail "the uninstall key's DisplayName is not \"$PRODUCT\""
+# Wine's own list of installed programs (its "Apps & features") reads the same key;
+# its console output has no Chinese, so the entry is found by its key.
+listed=$("$WINE" uninstaller --list 2>/dev/null | tr -d '\r' | grep '^tqm6c250|||') ||
+    fail "Wine's list of installed programs has no entry tqm6c250"
+say "Wine's list of installed programs: $listed (its console shows no Chinese)"
 
 "$SIM" --no-link --verbose >"$WORK/sim.out" 2>"$WORK/sim.err" &
 pids+=($!)
@@ -98,24 +165,24 @@ if [[ -n $LAYER_TEST ]]; then
     wait_for 5 pair_up || fail "socat made no pty pair: $(cat "$WORK/socat.log")"
     ln -sfn "$(readlink -f "$WORK/pair-a")" "$WINEPREFIX/dosdevices/com11"
     ln -sfn "$(readlink -f "$WORK/pair-b")" "$WINEPREFIX/dosdevices/com12"
-    # The DLLs: Qt's (with Qt Test) and the MinGW runtime from the package.
+    # The DLLs: Qt's (with Qt Test) and the MinGW runtime from the installed package.
     winepath="$("$WINE" winepath -w "$QT_BIN" 2>/dev/null);$("$WINE" winepath -w "$APP" 2>/dev/null)"
-    say "tests/serial/windows: tst_win32portlayer.exe on COM11 and COM12 (a socat pty pair)"
+    say "tests/serial/windows: ${LAYER_TEST##*/} on COM11 and COM12 (a socat pty pair)"
     # Qt Test's console output does not come through Wine: the log goes to a file.
     if ! TQM_WIN_PORT_A=11 TQM_WIN_PORT_B=12 WINEPATH=$winepath "$WINE" "$LAYER_TEST" \
         -o "$("$WINE" winepath -w "$WORK/layer-test.txt" 2>/dev/null),txt" >/dev/null 2>&1; then
         tr -d '\r' <"$WORK/layer-test.txt" >&2 || true
-        fail "tst_win32portlayer failed"
+        fail "${LAYER_TEST##*/} failed"
     fi
     tr -d '\r' <"$WORK/layer-test.txt" | grep -E -A1 '^(Totals|SKIP|XFAIL)' | sed 's/^/  /' >&2
     # Only the simulator's port stays, so it is the last in the tool's list.
     rm -f "$WINEPREFIX/dosdevices/com11" "$WINEPREFIX/dosdevices/com12"
 fi
 
+# Started as a user would, through its Start-menu link.
 t0=$(date +%s%N)
-(cd "$APP" && exec "$WINE" ./tqm6c250.exe) >"$WORK/tool.out" 2>"$WORK/tool.err" &
-TOOL_PID=$!
-pids+=("$TOOL_PID")
+"$WINE" start /unix "$MENU/$PRODUCT.lnk" >"$WORK/tool.out" 2>"$WORK/tool.err" ||
+    fail "the Start-menu link did not start: $(tail -n5 "$WORK/tool.err")"
 splash_up() { [[ -n $(window_id "Form1") ]]; }
 wait_for 30 splash_up || fail "no splash window within 30 s: $(tail -n5 "$WORK/tool.err")"
 say "splash after $((($(date +%s%N) - t0) / 1000000)) ms"
@@ -171,14 +238,46 @@ for y in 182 214 246 278 310 342; do # PT_T1 ... PT_T6
 done
 say "\"读取全部\": ${temps[*]}"
 
+# The trend: Ctrl+T on the main window, then the chart must draw: the six channels'
+# lines (pixels of a strong colour; the empty chart has none but its frame's) in a
+# picture that changes as samples come in.
+xdotool windowfocus --sync "$MAIN" key ctrl+t
+trend_up() { [[ -n $(window_id "趋势图") ]]; }
+wait_for 10 trend_up || fail "Ctrl+T opened no trend window"
+TREND=$(window_id "趋势图")
+say "Ctrl+T: the trend window is open ($(geometry "$TREND"))"
+trend_shot() { # file: a picture of the trend window; prints its strongly coloured pixels
+    import -display "$DISPLAY" -window root -crop "$(geometry "$TREND")" +repage "$1"
+    convert "$1" -colorspace HSL -channel G -separate +channel -threshold 50% \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+sleep 3
+early=$(trend_shot "$WORK/trend-early.png")
+sleep 8
+late=$(trend_shot "$WORK/trend-late.png")
+changed=$(compare -metric AE "$WORK/trend-early.png" "$WORK/trend-late.png" null: 2>&1 || true)
+((late > 300)) || fail "the trend draws no lines: $late coloured pixels"
+[[ ${changed%% *} != 0 ]] || fail "the trend did not change in 8 s"
+say "the trend draws: $early coloured pixels after 3 s, $late after 11 s; ${changed%% *} pixels changed"
+shoot windows-trend.png "$TREND"
+
 ini=$(find "$WINEPREFIX/drive_c/users" -path '*AppData/Roaming/tqm6c250/tqm6c250.ini' | head -n1)
-[[ -n $ini ]] || fail "no settings file under AppData\\Roaming"
-say "settings: ${ini#"$WINEPREFIX"/drive_c/} ($(tr -d '\r' <"$ini" | tr '\n' ' '))"
+if [[ -n $ini ]]; then
+    say "settings: ${ini#"$WINEPREFIX"/drive_c/} ($(tr -d '\r' <"$ini" | tr '\n' ' '))"
+else
+    problem "the tool wrote no settings file under AppData\\Roaming ($(find "$WINEPREFIX/drive_c/users" -path '*tqm6c250*' | sed "s|$WINEPREFIX/drive_c/||" | tr '\n' ' '))"
+    # The uninstaller must leave the user's settings all the same: a file of the
+    # user's, where the tool keeps its own, must stay.
+    ini=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -path '*/AppData/Roaming' | head -n1)/tqm6c250/tqm6c250.ini
+    mkdir -p "${ini%/*}"
+    printf '[Config]\r\nComPort=0\r\n' >"$ini"
+    say "a settings file of the user's put in its place: ${ini#"$WINEPREFIX"/drive_c/}"
+fi
 say "the simulator answered $(grep -c '^tx ' "$WORK/sim.err" || true) of $(grep -c '^rx ' "$WORK/sim.err" || true) requests"
 
 # The command line needs the port to itself: the tool is closed as by its close box.
 "$WINE" taskkill /im tqm6c250.exe >/dev/null 2>&1 || true
-tool_gone() { ! kill -0 "$TOOL_PID" 2>/dev/null; }
+tool_gone() { ! pgrep -f 'tqm6c250\.exe' >/dev/null; }
 wait_for 10 tool_gone || say "the tool did not end on WM_CLOSE"
 if [[ -f $APP/tqm6c250-cli.exe ]]; then
     cli() { (cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port "COM$COM" "$@") 2>&1 | tr -d '\r'; }
@@ -194,4 +293,18 @@ if [[ -f $APP/tqm6c250-cli.exe ]]; then
 else
     say "no tqm6c250-cli.exe in the package"
 fi
+# The silent uninstaller copies itself away and returns at once: wait for its work.
+"$WINE" "$APP/uninstall.exe" /S >"$WORK/uninstall.log" 2>&1 || fail "the uninstaller ended with $?"
+nothing_installed() { [[ ! -e $APP && ! -e $MENU ]] && [[ -z $(uninstall_key) ]]; }
+wait_for 60 nothing_installed || {
+    installed_files | sed 's/^/  left: /' >&2
+    ls "$MENU" 2>/dev/null | sed 's/^/  left in the Start menu: /' >&2
+    fail "the uninstaller left files, links or its key behind"
+}
+say "uninstall.exe /S: no installed file, link or key is left"
+if [[ -n $ini ]]; then
+    [[ -f $ini ]] || fail "the uninstaller removed the user's settings"
+    say "the user's settings stay: ${ini#"$WINEPREFIX"/drive_c/}"
+fi
+((PROBLEMS == 0)) || fail "$PROBLEMS of the checks above failed"
 say "done"

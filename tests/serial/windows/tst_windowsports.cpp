@@ -1,10 +1,11 @@
-// The Win32 port layer on real Windows ports. The pair tests need two ports
-// joined back to back, named by TQM_WIN_PORT_A and TQM_WIN_PORT_B (port
-// numbers): under Wine two COM links to the ends of a socat pty pair, which
-// scripts/windows.sh --try makes; on Windows a null-modem pair (com0com).
+// The port layer on QSerialPort with Windows' own ports. The pair tests need
+// two ports joined back to back, named by TQM_WIN_PORT_A and TQM_WIN_PORT_B
+// (port numbers): under Wine two COM links to the ends of a socat pty pair,
+// which scripts/windows.sh --try makes; on Windows a null-modem pair (com0com).
 // Both numbers should be 10 or more, where only the \\.\COMn form opens.
 #include "Global.h"
-#include "win/Win32PortLayer.h"
+#include "PortNameMap.h"
+#include "QtSerialPortLayer.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -33,13 +34,13 @@ constexpr int32_t kMode8N1 =
 
 } // namespace
 
-class TestWin32PortLayer : public QObject {
+class TestWindowsPorts : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void openNameOfAPort_data();
-    void openNameOfAPort();
+    void portNumberNamesItsDevice_data();
+    void portNumberNamesItsDevice();
     void absentPortIsBadPort();
     void closedPortIsBadPort();
     void secondOwnerIsRefused();
@@ -49,23 +50,24 @@ private slots:
     void modemLinesOfAPortWithoutThemAreAccepted();
     void bytesCrossThePairBothWays();
     void readWithNothingThereReturnsAtOnce();
+    void presentDevicesStampIsSteady();
 
 private:
     bool havePair() const { return portA_ > 0 && portB_ > 0; }
     // Opens both ends at 9600 8N1, or fails the test.
-    bool openPair(Win32PortLayer& layer);
+    bool openPair(QtSerialPortLayer& layer);
 
     int32_t portA_ = 0;
     int32_t portB_ = 0;
 };
 
-void TestWin32PortLayer::initTestCase() {
+void TestWindowsPorts::initTestCase() {
     Global::InitTables();
     portA_ = portFromEnv("TQM_WIN_PORT_A");
     portB_ = portFromEnv("TQM_WIN_PORT_B");
 }
 
-bool TestWin32PortLayer::openPair(Win32PortLayer& layer) {
+bool TestWindowsPorts::openPair(QtSerialPortLayer& layer) {
     const int32_t code = Global::BaudToCode(9600);
     for (const int32_t port : {portA_, portB_}) {
         if (layer.sio_open(port) != SerialPortLayer::SioOk) {
@@ -80,39 +82,33 @@ bool TestWin32PortLayer::openPair(Win32PortLayer& layer) {
     return true;
 }
 
-void TestWin32PortLayer::openNameOfAPort_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("expected");
-    // Win32 file names of devices: COM1-9 also open bare, COM10 and above only
-    // with the \\.\ prefix, which does no harm to the low ones.
-    QTest::newRow("COM1") << "COM1"
-                          << "\\\\.\\COM1";
-    QTest::newRow("COM10") << "COM10"
-                           << "\\\\.\\COM10";
-    QTest::newRow("COM256") << "COM256"
-                            << "\\\\.\\COM256";
-    QTest::newRow("already a device name") << "\\\\.\\COM12"
-                                           << "\\\\.\\COM12";
-    QTest::newRow("no name") << ""
-                             << "";
+void TestWindowsPorts::portNumberNamesItsDevice_data() {
+    QTest::addColumn<int32_t>("port");
+    QTest::addColumn<QString>("device");
+    // Port N is COMN, whatever N; there are no links on Windows.
+    QTest::newRow("1") << int32_t(1) << "COM1";
+    QTest::newRow("10") << int32_t(10) << "COM10";
+    QTest::newRow("100") << int32_t(100) << "COM100";
+    QTest::newRow("0 is no port") << int32_t(0) << "";
+    QTest::newRow("negative") << int32_t(-3) << "";
 }
 
-void TestWin32PortLayer::openNameOfAPort() {
-    QFETCH(QString, name);
-    QFETCH(QString, expected);
-    QCOMPARE(Win32PortLayer::deviceFileName(name), expected);
+void TestWindowsPorts::portNumberNamesItsDevice() {
+    QFETCH(int32_t, port);
+    QFETCH(QString, device);
+    QCOMPARE(PortNameMap::forThisProgram().devicePath(port), device);
 }
 
-void TestWin32PortLayer::absentPortIsBadPort() {
-    Win32PortLayer layer;
+void TestWindowsPorts::absentPortIsBadPort() {
+    QtSerialPortLayer layer;
     QCOMPARE(layer.sio_open(kAbsentPort), int32_t(SerialPortLayer::SioBadPort));
     QCOMPARE(layer.sio_open(0), int32_t(SerialPortLayer::SioBadPort));
 }
 
-void TestWin32PortLayer::closedPortIsBadPort() {
+void TestWindowsPorts::closedPortIsBadPort() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
-    Win32PortLayer layer;
+    QtSerialPortLayer layer;
     QVERIFY(openPair(layer));
     QCOMPARE(layer.sio_close(portA_), int32_t(SerialPortLayer::SioOk));
     char byte = 0;
@@ -123,11 +119,11 @@ void TestWin32PortLayer::closedPortIsBadPort() {
     QCOMPARE(layer.sio_open(portA_), int32_t(SerialPortLayer::SioOk));
 }
 
-void TestWin32PortLayer::secondOwnerIsRefused() {
+void TestWindowsPorts::secondOwnerIsRefused() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
-    Win32PortLayer first;
-    Win32PortLayer second;
+    QtSerialPortLayer first;
+    QtSerialPortLayer second;
     QCOMPARE(first.sio_open(portA_), int32_t(SerialPortLayer::SioOk));
     QCOMPARE(first.sio_open(portA_), int32_t(SerialPortLayer::SioOpenFail));
     // Another program (here another layer) is kept out by Windows itself.
@@ -139,7 +135,7 @@ void TestWin32PortLayer::secondOwnerIsRefused() {
     QCOMPARE(second.sio_open(portA_), int32_t(SerialPortLayer::SioOk));
 }
 
-void TestWin32PortLayer::settingsTheModeWordCannotSayAreRefused_data() {
+void TestWindowsPorts::settingsTheModeWordCannotSayAreRefused_data() {
     QTest::addColumn<int32_t>("speedCode");
     QTest::addColumn<int32_t>("mode");
     QTest::addColumn<int32_t>("flow");
@@ -151,13 +147,13 @@ void TestWin32PortLayer::settingsTheModeWordCannotSayAreRefused_data() {
     QTest::newRow("both kinds of flow") << code9600 << kMode8N1 << 15;
 }
 
-void TestWin32PortLayer::settingsTheModeWordCannotSayAreRefused() {
+void TestWindowsPorts::settingsTheModeWordCannotSayAreRefused() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
     QFETCH(int32_t, speedCode);
     QFETCH(int32_t, mode);
     QFETCH(int32_t, flow);
-    Win32PortLayer layer;
+    QtSerialPortLayer layer;
     QCOMPARE(layer.sio_open(portA_), int32_t(SerialPortLayer::SioOk));
     if (flow == 0)
         QCOMPARE(layer.sio_ioctl(portA_, speedCode, mode), int32_t(SerialPortLayer::SioBadParam));
@@ -165,10 +161,10 @@ void TestWin32PortLayer::settingsTheModeWordCannotSayAreRefused() {
         QCOMPARE(layer.sio_flowctrl(portA_, flow), int32_t(SerialPortLayer::SioBadParam));
 }
 
-void TestWin32PortLayer::speedIsWhatWasSet() {
+void TestWindowsPorts::speedIsWhatWasSet() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
-    Win32PortLayer layer;
+    QtSerialPortLayer layer;
     QCOMPARE(layer.sio_open(portA_), int32_t(SerialPortLayer::SioOk));
     for (const int32_t baud : {19200, 300, 115200}) {
         QCOMPARE(layer.sio_ioctl(portA_, Global::BaudToCode(baud), kMode8N1),
@@ -178,10 +174,10 @@ void TestWin32PortLayer::speedIsWhatWasSet() {
     QCOMPARE(layer.sio_getbaud(portB_), 0); // not open
 }
 
-void TestWin32PortLayer::modemLinesOfAPortWithoutThemAreAccepted() {
+void TestWindowsPorts::modemLinesOfAPortWithoutThemAreAccepted() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
-    Win32PortLayer layer;
+    QtSerialPortLayer layer;
     QVERIFY(openPair(layer));
     // A real port sets the lines; a pty under Wine has none and says "not
     // supported". Either way the channel's open must go on.
@@ -191,10 +187,10 @@ void TestWin32PortLayer::modemLinesOfAPortWithoutThemAreAccepted() {
     QCOMPARE(layer.sio_DTR(portB_, 0), int32_t(SerialPortLayer::SioOk));
 }
 
-void TestWin32PortLayer::bytesCrossThePairBothWays() {
+void TestWindowsPorts::bytesCrossThePairBothWays() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
-    Win32PortLayer layer;
+    QtSerialPortLayer layer;
     QVERIFY(openPair(layer));
     // The request of the module's ID and its reply (address 1, ID 0x1234).
     const QByteArray request = QByteArray::fromHex("010300210001d400");
@@ -220,10 +216,10 @@ void TestWin32PortLayer::bytesCrossThePairBothWays() {
     }
 }
 
-void TestWin32PortLayer::readWithNothingThereReturnsAtOnce() {
+void TestWindowsPorts::readWithNothingThereReturnsAtOnce() {
     if (!havePair())
         QSKIP("TQM_WIN_PORT_A/B name no port pair");
-    Win32PortLayer layer;
+    QtSerialPortLayer layer;
     QVERIFY(openPair(layer));
     char buffer[16];
     QElapsedTimer clock;
@@ -234,5 +230,16 @@ void TestWin32PortLayer::readWithNothingThereReturnsAtOnce() {
     QVERIFY2(clock.elapsed() < 2000, "sio_read waited for data");
 }
 
-QTEST_GUILESS_MAIN(TestWin32PortLayer)
-#include "tst_win32portlayer.moc"
+void TestWindowsPorts::presentDevicesStampIsSteady() {
+    QtSerialPortLayer layer;
+    // The port list is rescanned whenever the stamp changes: with no port come or
+    // gone it must stay the same, or the tool would scan on every look.
+    const uint64_t first = layer.presentDevicesStamp();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(layer.presentDevicesStamp(), first);
+    QtSerialPortLayer other;
+    QCOMPARE(other.presentDevicesStamp(), first);
+}
+
+QTEST_GUILESS_MAIN(TestWindowsPorts)
+#include "tst_windowsports.moc"
