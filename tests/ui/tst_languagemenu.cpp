@@ -9,6 +9,7 @@
 #include "WindowRig.h"
 
 #include <QContextMenuEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -62,6 +63,7 @@ private slots:
     void startLanguageFromTheSettingsFile_data();
     void startLanguageFromTheSettingsFile();
     void theEnglishWindowSpeaksEnglish();
+    void anEnglishLocaleLeavesTheWindowChinese();
 
 private:
     TempConfigHome settings_;
@@ -234,6 +236,19 @@ void TestLanguageMenu::theEnglishWindowSpeaksEnglish() {
     QVERIFY(!h.messages.messages.isEmpty());
     QCOMPARE(h.messages.messages.last().text, QStringLiteral("The serial port is not open!"));
     QCOMPARE(h.messages.messages.last().title, QStringLiteral("TQM6C250 Configuration Tool"));
+}
+
+// Nothing asked, on a system set to English: the window stays what it always was.
+void TestLanguageMenu::anEnglishLocaleLeavesTheWindowChinese() {
+    QFile::remove(settings_.iniPath());
+    const ScopedEnv lcAll("LC_ALL", "en_US.UTF-8");
+    const ScopedEnv lang("LANG", "en_US.UTF-8");
+    const ScopedEnv language("LANGUAGE", "en");
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const UiLanguage chosen = StartLanguage(QString());
+    QLocale::setDefault(before);
+    QCOMPARE(UiLanguageCode(chosen), QStringLiteral("zh"));
 }
 
 QTEST_MAIN(TestLanguageMenu)
