@@ -9,6 +9,12 @@
 // simulator is also told to hold each reply for the time its request and
 // reply would take on a real 9600-baud line: what is left above that is the
 // program's own share.
+//
+// On a line of several modules (the simulator's --stations) `watch` of 1, 4,
+// 16 and 32 stations is set against the same limit, each read costing one
+// line cycle whatever the station; and `scan` of stations 1 to 247 at one
+// speed against its own limit: each address its request, the quiet gap and,
+// where nothing answers, the time-out.
 
 #include "BenchSupport.h"
 
@@ -17,6 +23,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -96,6 +103,24 @@ double watchRate(const QString& cli, const QString& device, int rows) {
     return ms > 0 ? rows * 1000.0 / ms : -1;
 }
 
+// Reads per second of `watch` over a list of stations 1..n, `rounds` rounds.
+double lineWatchRate(const QString& cli, const QString& device, int stations, int rounds) {
+    const double ms =
+        timedRun({cli, "--port", device, "--address", QStringLiteral("1-%1").arg(stations), "watch",
+                  "--interval", "0", "--count", QString::number(rounds)});
+    return ms > 0 ? double(stations) * rounds * 1000.0 / ms : -1;
+}
+
+// The least a scan of `addresses` addresses can take at 8N1 when `present` of
+// them answer an ID read (7-byte reply) and the rest stay silent: each probe
+// its 8-byte request, the reply's line time (the time-out counts from its
+// end), the time-out for a silent one, and the quiet gap of 3.5 characters
+// before the next request.
+double scanLimitMs(int baud, int addresses, int present, int timeoutMs) {
+    const double probe = (8 + 7 + 3.5) * 10 * 1000.0 / baud;
+    return addresses * probe + (addresses - present) * timeoutMs;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -173,5 +198,46 @@ int main(int argc, char* argv[]) {
     bench::printFigure("cli.watch.paced_reads_per_s", pacedRate);
     bench::printFigure("cli.watch.paced_share_of_limit", pacedRate / limit);
     stopSim(paced);
+
+    // A line of modules, each reply held for its line time.
+    for (int stations : {1, 4, 16, 32}) {
+        Sim line;
+        const QString key = QStringLiteral("cli.line_watch.%1").arg(stations);
+        if (!startSim(line, simProgram,
+                      {"--stations", QStringLiteral("1-%1").arg(stations), "--delay",
+                       QString::number(bytesMs)})) {
+            std::fprintf(stderr,
+                         "bench: the simulator takes no --stations; line figures skipped\n");
+            stopSim(line);
+            break;
+        }
+        const int rounds = std::max(3, 120 / stations);
+        const double rate = lineWatchRate(cli, line.device, stations, rounds);
+        bench::printFigure(key + QStringLiteral(".reads_per_s"), rate);
+        bench::printFigure(key + QStringLiteral(".share_of_limit"), rate / limit);
+        bench::printFigure(key + QStringLiteral(".ms_per_station"), rate > 0 ? 1000.0 / rate : NAN);
+        stopSim(line);
+    }
+
+    // scan 1-247 at 9600 with one module present, at a time-out of 50 ms.
+    constexpr int kScanTimeoutMs = 50;
+    Sim scanned;
+    if (!startSim(scanned, simProgram, {"--address", "100"})) {
+        std::fprintf(stderr, "bench: the simulator did not start for the scan\n");
+        return 1;
+    }
+    const double scanMs =
+        timedRun({cli, "--port", scanned.device, "--timeout", QString::number(kScanTimeoutMs),
+                  "scan", "--addresses", "1-247"});
+    // The master waits out the request's and reply's line time by the clock,
+    // so the figure on the pty is the figure on a wire.
+    const double scanLimit = scanLimitMs(9600, 247, 1, kScanTimeoutMs);
+    bench::printFigure("cli.scan_247.timeout_ms", kScanTimeoutMs);
+    bench::printFigure("cli.scan_247.pty_ms", scanMs);
+    bench::printFigure("cli.scan_247.wire_limit_ms", scanLimit);
+    bench::printFigure("cli.scan_247.pty_ms_per_address", scanMs / 247);
+    bench::printFigure("cli.scan_247.share_of_limit", scanMs > 0 ? scanLimit / scanMs : NAN);
+    bench::printFigure("cli.scan_247.beyond_timeout_per_address_ms", scanMs / 247 - kScanTimeoutMs);
+    stopSim(scanned);
     return 0;
 }

@@ -8,11 +8,12 @@
 namespace {
 
 const QStringList kValueOptions = {
-    QStringLiteral("--port"),    QStringLiteral("--baud"),      QStringLiteral("--parity"),
-    QStringLiteral("--stop"),    QStringLiteral("--address"),   QStringLiteral("--timeout"),
-    QStringLiteral("--retries"), QStringLiteral("--interval"),  QStringLiteral("--count"),
-    QStringLiteral("--output"),  QStringLiteral("--addresses"), QStringLiteral("--bauds"),
-    QStringLiteral("--parities")};
+    QStringLiteral("--port"),      QStringLiteral("--baud"),      QStringLiteral("--parity"),
+    QStringLiteral("--stop"),      QStringLiteral("--address"),   QStringLiteral("--timeout"),
+    QStringLiteral("--retries"),   QStringLiteral("--interval"),  QStringLiteral("--count"),
+    QStringLiteral("--output"),    QStringLiteral("--addresses"), QStringLiteral("--bauds"),
+    QStringLiteral("--parities"),  QStringLiteral("--report"),    QStringLiteral("--set"),
+    QStringLiteral("--reference"), QStringLiteral("--samples")};
 
 bool checkedInto(const Checked<int>& c, int& into, QString& error) {
     if (!c.ok()) {
@@ -59,8 +60,44 @@ bool applyValueOption(const QString& name, const QString& value, CliOptions& o, 
         o.line.stopBits = value.toInt();
         return true;
     }
-    if (name == QLatin1String("--address"))
-        return checkedInto(LineStation(value), o.station, error);
+    if (name == QLatin1String("--address")) {
+        const Checked<QList<int>> c = StationList(value);
+        if (!c.ok()) {
+            error = c.error;
+            return false;
+        }
+        o.stations = *c.value;
+        o.station = o.stations.first();
+        return true;
+    }
+    if (name == QLatin1String("--report")) {
+        if (value.isEmpty()) {
+            error = QStringLiteral("--report needs a file name");
+            return false;
+        }
+        o.report = value;
+        return true;
+    }
+    if (name == QLatin1String("--set")) {
+        if (!value.contains(QLatin1Char('='))) {
+            error = QStringLiteral("--set wants KEY=VALUE, e.g. address=5 or baud=19200");
+            return false;
+        }
+        o.sets << value;
+        return true;
+    }
+    if (name == QLatin1String("--reference")) {
+        const Checked<double> c = ReferenceDegrees(value);
+        if (!c.ok()) {
+            error = c.error;
+            return false;
+        }
+        o.reference = *c.value;
+        return true;
+    }
+    if (name == QLatin1String("--samples"))
+        return checkedInto(WholeNumber(value, 1, 1000, QStringLiteral("--samples")), o.samples,
+                           error);
     if (name == QLatin1String("--timeout"))
         return checkedInto(WholeNumber(value, 1, 60000, QStringLiteral("--timeout (ms)")),
                            o.line.timeoutMs, error);
@@ -140,7 +177,10 @@ bool applyValueOption(const QString& name, const QString& value, CliOptions& o, 
 
 } // namespace
 
-bool ParseCliOptions(const QStringList& arguments, CliOptions& o, QString& error) {
+bool ParseCliOptions(const QStringList& allArguments, CliOptions& o, QString& error) {
+    QStringList arguments = allArguments;
+    if (!TakeMqttOptions(arguments, o.mqtt, o.commandOptions, error))
+        return false;
     bool onlyArguments = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString arg = arguments.at(i);
@@ -159,7 +199,8 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions& o, QString& error
         const qsizetype eq = arg.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? arg : arg.left(eq);
         if (name == QLatin1String("--help") || name == QLatin1String("--version") ||
-            name == QLatin1String("--json") || name == QLatin1String("--hundredths")) {
+            name == QLatin1String("--json") || name == QLatin1String("--hundredths") ||
+            name == QLatin1String("--strict") || name == QLatin1String("--wait")) {
             if (eq >= 0) {
                 error = QStringLiteral("%1 takes no value").arg(name);
                 return false;
@@ -171,7 +212,12 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions& o, QString& error
             else if (name == QLatin1String("--json"))
                 o.json = true;
             else {
-                o.hundredths = true;
+                if (name == QLatin1String("--hundredths"))
+                    o.hundredths = true;
+                else if (name == QLatin1String("--strict"))
+                    o.strict = true;
+                else
+                    o.wait = true;
                 o.commandOptions << name;
             }
             continue;

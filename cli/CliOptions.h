@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineConfig.h"
+#include "MqttOptions.h"
 
 #include <QList>
 #include <QString>
@@ -12,19 +13,27 @@
 struct CliOptions {
     QString port; // --port: COMn or a device path
     LineConfig line;
-    int station = 1; // --address
+    int station = 1;           // --address: the first (or only) station
+    QList<int> stations = {1}; // --address: every station, in order
     bool json = false;
     bool help = false;
     bool version = false;
 
-    bool hundredths = false;  // read temp / read all / watch
-    int intervalMs = 1000;    // watch
-    std::optional<int> count; // watch
-    QString output;           // watch
-    int firstAddress = 1;     // scan
-    int lastAddress = 254;    // scan
-    QList<int> bauds;         // scan; empty: the line's baud
-    QList<char> parities;     // scan; empty: the line's parity
+    bool hundredths = false;         // read temp / read all / watch
+    int intervalMs = 1000;           // watch
+    std::optional<int> count;        // watch
+    QString output;                  // watch
+    MqttOptions mqtt;                // watch --mqtt and its options
+    int firstAddress = 1;            // scan
+    int lastAddress = 254;           // scan
+    QList<int> bauds;                // scan; empty: the line's baud
+    QList<char> parities;            // scan; empty: the line's parity
+    QString report;                  // read, write, restart, dump, apply, trim: JSON lines
+    QStringList sets;                // apply: "address=5", "baud=19200" over the profile
+    bool strict = false;             // dump: a profile apply would refuse fails
+    bool wait = false;               // restart: until it answers at its new settings
+    std::optional<double> reference; // trim
+    int samples = 5;                 // trim
 
     QString command;
     QStringList arguments;

@@ -2,6 +2,7 @@
 
 #include "CommandSupport.h"
 #include "ExitCodes.h"
+#include "FileTarget.h"
 #include "ModuleClient.h"
 #include "PortNameMap.h"
 #include "PortResolver.h"
@@ -43,9 +44,40 @@ int Session::open(const LineConfig& line, bool quiet) {
             console_.error(QStringLiteral("%1: %2").arg(port_.label, failure.message));
         return ExitCode::Port;
     }
-    master_->setStation(options_.station);
+    master_->setStation(station_);
     client_ = std::make_unique<ModuleClient>(*master_);
     return ExitCode::Ok;
+}
+
+int Session::reopen() {
+    close();
+    if (names_) {
+        const ResolvedPort again = ResolvePort(options_.port, *names_);
+        if (!again.ok())
+            return ExitCode::Port;
+        port_ = again;
+    }
+    return open(lineConfig(), true);
+}
+
+void Session::useStation(int station) {
+    station_ = station;
+    if (master_)
+        master_->setStation(station);
+}
+
+QJsonObject Session::reportHeader() const {
+    return RunReport::Header(options_.command, port_.label, lineConfig().describe(), station_);
+}
+
+int Session::record(const QJsonObject& entry) const {
+    if (!report_)
+        return ExitCode::Ok;
+    const FileResult written = report_->append(entry);
+    if (written.ok)
+        return ExitCode::Ok;
+    console_.error(QStringLiteral("%1: %2").arg(report_->path(), written.reason));
+    return ExitCode::Failure;
 }
 
 void Session::followAddress(int address) {
@@ -54,11 +86,11 @@ void Session::followAddress(int address) {
 }
 
 int Session::fail(const QString& what, const MasterError& error) const {
-    console_.noteFailure(error.describe(options_.line.timeoutMs),
-                         master_ ? master_->station() : options_.station);
+    lastFailure_ = error.describe(options_.line.timeoutMs);
+    console_.noteFailure(lastFailure_, master_ ? master_->station() : station_);
     console_.error(QStringLiteral("%1: station %2 on %3: %4")
                        .arg(what)
-                       .arg(master_ ? master_->station() : options_.station)
+                       .arg(master_ ? master_->station() : station_)
                        .arg(port_.label, error.describe(options_.line.timeoutMs)));
     return ExitCode::OfError(error);
 }
@@ -137,44 +169,101 @@ bool checkCommandOptions(const CliOptions& o, const QStringList& allowed, const 
 
 } // namespace
 
+namespace {
+
+// What each command takes beyond the line options, and whether it goes
+// through a list of stations.
+struct CommandRules {
+    QString name;
+    QStringList options;
+    bool stationList;
+};
+
+const QList<CommandRules>& Rules() {
+    static const QList<CommandRules> rules = {
+        {QStringLiteral("ports"), {}, false},
+        {QStringLiteral("read"),
+         {QStringLiteral("--hundredths"), QStringLiteral("--report")},
+         true},
+        {QStringLiteral("write"), {QStringLiteral("--report")}, false},
+        {QStringLiteral("restart"), {QStringLiteral("--wait"), QStringLiteral("--report")}, false},
+        {QStringLiteral("watch"),
+         QStringList{QStringLiteral("--interval"), QStringLiteral("--count"),
+                     QStringLiteral("--hundredths"), QStringLiteral("--output")} +
+             MqttOptionNames(),
+         true},
+        {QStringLiteral("scan"),
+         {QStringLiteral("--addresses"), QStringLiteral("--bauds"), QStringLiteral("--parities")},
+         false},
+        {QStringLiteral("dump"), {QStringLiteral("--strict"), QStringLiteral("--report")}, true},
+        {QStringLiteral("apply"), {QStringLiteral("--set"), QStringLiteral("--report")}, true},
+        {QStringLiteral("trim"),
+         {QStringLiteral("--reference"), QStringLiteral("--samples"), QStringLiteral("--report")},
+         false},
+    };
+    return rules;
+}
+
+// A file the command will replace: anything but a regular file (or nothing)
+// there is refused before the module is read, and left as it is.
+bool replaceableOrSaid(const QString& path, const Console& console) {
+    const FileTarget target = FileTarget::Inspect(path);
+    if (target.replaceable())
+        return true;
+    console.error(QStringLiteral("%1: %2").arg(path, target.refusal()));
+    return false;
+}
+
+} // namespace
+
 int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
            const PortProbe& portOpens, const Console& console) {
-    static const QStringList commands = {QStringLiteral("ports"), QStringLiteral("read"),
-                                         QStringLiteral("write"), QStringLiteral("restart"),
-                                         QStringLiteral("watch"), QStringLiteral("scan"),
-                                         QStringLiteral("dump"),  QStringLiteral("apply")};
     if (o.command.isEmpty()) {
         Usage(console, QStringLiteral("no command given"));
         return ExitCode::Usage;
     }
-    if (!commands.contains(o.command)) {
+    const CommandRules* rules = nullptr;
+    for (const CommandRules& r : Rules()) {
+        if (r.name == o.command)
+            rules = &r;
+    }
+    if (!rules) {
         Usage(console, QStringLiteral("unknown command '%1'").arg(o.command));
+        return ExitCode::Usage;
+    }
+    if (!checkCommandOptions(o, rules->options, console))
+        return ExitCode::Usage;
+    QString mqttError;
+    if (o.command == QLatin1String("watch") &&
+        !CheckMqttOptions(o.mqtt, o.commandOptions, mqttError)) {
+        Usage(console, mqttError);
+        return ExitCode::Usage;
+    }
+    if (o.stations.size() > 1 && !rules->stationList) {
+        Usage(console, QStringLiteral("%1 goes to one station (--address N); a list goes with "
+                                      "read, watch, dump and apply")
+                           .arg(o.command));
         return ExitCode::Usage;
     }
 
     // Every value is checked before the port is looked at.
     std::optional<ReadPlan> read;
     std::optional<WritePlan> write;
-    QStringList allowed;
-    int maxArguments = 0;
+    std::optional<TrimPlan> trim;
+    ModuleSettingsRecord profile;
     if (o.command == QLatin1String("read")) {
-        allowed = {QStringLiteral("--hundredths")};
-        if (!checkCommandOptions(o, allowed, console) || !(read = PlanRead(o, console)))
+        if (!(read = PlanRead(o, console)))
             return ExitCode::Usage;
     } else if (o.command == QLatin1String("write")) {
-        if (!checkCommandOptions(o, allowed, console) || !(write = PlanWrite(o, console)))
+        if (!(write = PlanWrite(o, console)))
+            return ExitCode::Usage;
+    } else if (o.command == QLatin1String("trim")) {
+        if (!(trim = PlanTrim(o, console)))
             return ExitCode::Usage;
     } else {
-        if (o.command == QLatin1String("watch"))
-            allowed = {QStringLiteral("--interval"), QStringLiteral("--count"),
-                       QStringLiteral("--hundredths"), QStringLiteral("--output")};
-        else if (o.command == QLatin1String("scan"))
-            allowed = {QStringLiteral("--addresses"), QStringLiteral("--bauds"),
-                       QStringLiteral("--parities")};
-        if (o.command == QLatin1String("dump") || o.command == QLatin1String("apply"))
-            maxArguments = 1;
-        if (!checkCommandOptions(o, allowed, console))
-            return ExitCode::Usage;
+        const bool takesFile =
+            o.command == QLatin1String("dump") || o.command == QLatin1String("apply");
+        const int maxArguments = takesFile ? 1 : 0;
         if (o.arguments.size() > maxArguments) {
             Usage(console, QStringLiteral("%1 takes %2")
                                .arg(o.command, maxArguments ? QStringLiteral("one file")
@@ -186,11 +275,29 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
             return ExitCode::Usage;
         }
     }
-    ModuleSettingsRecord profile;
     if (o.command == QLatin1String("apply")) {
-        const int planned = PlanApply(o.arguments.at(0), console, profile);
+        const int planned = PlanApply(o, console, profile);
         if (planned != ExitCode::Ok)
             return planned;
+    }
+
+    // Files to be written: what stands there is looked at before the port.
+    QStringList replaced;
+    if (o.command == QLatin1String("watch") && !o.output.isEmpty())
+        replaced << o.output;
+    const QString dumpFile = o.command == QLatin1String("dump") ? o.arguments.value(0) : QString();
+    if (!dumpFile.isEmpty() && dumpFile != QLatin1String("-")) {
+        if (o.stations.size() > 1 && !dumpFile.contains(QStringLiteral("{station}"))) {
+            Usage(console, QStringLiteral("dump of several stations: FILE names each with "
+                                          "{station}, e.g. module-{station}.ini"));
+            return ExitCode::Usage;
+        }
+        for (int station : o.stations)
+            replaced << DumpFileOf(dumpFile, station);
+    }
+    for (const QString& path : replaced) {
+        if (!replaceableOrSaid(path, console))
+            return ExitCode::Failure;
     }
 
     if (o.command == QLatin1String("ports"))
@@ -200,16 +307,26 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
         Usage(console, QStringLiteral("--port COMn or --port DEVICE is needed"));
         return ExitCode::Usage;
     }
+    RunReport report;
+    if (!o.report.isEmpty()) {
+        const FileResult opened = report.open(o.report);
+        if (!opened.ok) {
+            console.error(QStringLiteral("%1: %2").arg(o.report, opened.reason));
+            return ExitCode::Failure;
+        }
+    }
     const ResolvedPort port = ResolvePort(o.port, names);
     if (!port.ok()) {
         console.error(port.error);
         return ExitCode::Port;
     }
-    Session session(o, opener, port, console);
+    Session session(o, opener, port, console, report.isOpen() ? &report : nullptr, &names);
     if (read)
         return RunRead(session, *read);
     if (write)
         return RunWrite(session, *write);
+    if (trim)
+        return RunTrim(session, *trim);
     if (o.command == QLatin1String("restart"))
         return RunRestart(session);
     if (o.command == QLatin1String("watch"))
@@ -217,6 +334,6 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
     if (o.command == QLatin1String("scan"))
         return RunScan(session, o);
     if (o.command == QLatin1String("dump"))
-        return RunDump(session, o.arguments.value(0));
+        return RunDump(session, dumpFile);
     return RunApply(session, profile);
 }

@@ -62,7 +62,7 @@ void Console::noteFailure(const QString& failure, int station) const {
 }
 
 void Console::finish(int exitStatus, std::optional<int> station) const {
-    if (!json_ || exitStatus == 0)
+    if (!json_ || exitStatus == 0 || failuresShown_)
         return;
     const std::optional<int> at = failureStation_ ? failureStation_ : station;
     QJsonObject failure{
@@ -94,29 +94,40 @@ void Report::addChannel(const QString& key, int channel, const QJsonValue& json,
     entries_.push_back({key, channel, json, text});
 }
 
-void Report::print(const Console& console) const {
-    if (console.json()) {
-        QJsonObject top;
-        for (const Entry& e : entries_) {
-            if (e.channel == 0) {
-                top.insert(e.key, e.json);
-            } else {
-                QJsonObject sub = top.value(e.key).toObject();
-                sub.insert(QStringLiteral("CH%1").arg(e.channel), e.json);
-                top.insert(e.key, sub);
-            }
+QJsonObject Report::json() const {
+    QJsonObject top;
+    for (const Entry& e : entries_) {
+        if (e.channel == 0) {
+            top.insert(e.key, e.json);
+        } else {
+            QJsonObject sub = top.value(e.key).toObject();
+            sub.insert(QStringLiteral("CH%1").arg(e.channel), e.json);
+            top.insert(e.key, sub);
         }
-        console.line(QString::fromUtf8(QJsonDocument(top).toJson(QJsonDocument::Compact)));
-        return;
     }
+    return top;
+}
+
+QStringList Report::textLines() const {
     QSet<QString> keys;
     for (const Entry& e : entries_)
         keys.insert(e.key);
+    QStringList lines;
     for (const Entry& e : entries_) {
         const QString channel = e.channel ? QStringLiteral("CH%1 ").arg(e.channel) : QString();
         if (keys.size() == 1)
-            console.line(channel + e.text);
+            lines << channel + e.text;
         else
-            console.line(e.key + QLatin1Char(' ') + channel + e.text);
+            lines << e.key + QLatin1Char(' ') + channel + e.text;
     }
+    return lines;
+}
+
+void Report::print(const Console& console) const {
+    if (console.json()) {
+        console.line(QString::fromUtf8(QJsonDocument(json()).toJson(QJsonDocument::Compact)));
+        return;
+    }
+    for (const QString& line : textLines())
+        console.line(line);
 }

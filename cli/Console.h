@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <optional>
@@ -30,6 +32,9 @@ public:
     // "exit": ..., "message": the line on standard error}; station is null
     // when none was named.
     void finish(int exitStatus, std::optional<int> station = std::nullopt) const;
+    // The results on standard output already carry each failure (a list of
+    // stations, each with its own): finish() adds nothing.
+    void failuresShown() const { failuresShown_ = true; }
     // Rewrites one status line on a terminal; nothing otherwise.
     void progress(const QString& text) const;
     void endProgress() const;
@@ -43,6 +48,7 @@ private:
     mutable QString failure_;
     mutable QString failureMessage_;
     mutable std::optional<int> failureStation_;
+    mutable bool failuresShown_ = false;
 };
 
 // Values to print in order: as text lines, or as one JSON object. Values of a
@@ -52,6 +58,9 @@ public:
     void add(const QString& key, const QJsonValue& json, const QString& text);
     void addChannel(const QString& key, int channel, const QJsonValue& json, const QString& text);
     bool isEmpty() const { return entries_.isEmpty(); }
+    QJsonObject json() const;
+    // The lines print() shows as text.
+    QStringList textLines() const;
     // Text: a lone value alone, a lone key's channels as "CH1 value", else
     // "key value" and "key CH1 value" lines.
     void print(const Console& console) const;

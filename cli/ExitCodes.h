@@ -11,6 +11,9 @@ constexpr int Port = 3;      // the port does not exist, may not be opened, is i
 constexpr int NoReply = 4;   // no sound reply that fits the request within the time-out
 constexpr int Exception = 5; // the module answered with an exception reply
 constexpr int Mismatch = 6;  // a value read back differs from what was written
+constexpr int Range = 7;     // trim: the offset needed is beyond what the module takes
+constexpr int NotBack = 8;   // restart --wait: no answer at the new line settings
+constexpr int Broker = 9;    // the MQTT broker refused the connection or its certificate
 
 // One status for one kind of reply, whatever the station and whichever way
 // the request went out.

@@ -213,8 +213,9 @@ CheckedReply LibmodbusMaster::exchange(const RegisterRequest& request) {
     if (reply.error.kind == MasterError::NoReply || reply.error.kind == MasterError::Incomplete) {
         // A reply that comes after its time-out, or the rest of a cut-off one,
         // is nobody's answer: it goes before the next request does.
-        const int late = discardUntil(std::max(deadline, Clock::now()) +
-                                      milliseconds(std::max(1, line_.timeoutMs)));
+        const int lateWaitMs = lateReplyWaitMs_ >= 0 ? lateReplyWaitMs_ : line_.timeoutMs;
+        const int late =
+            discardUntil(std::max(deadline, Clock::now()) + milliseconds(std::max(1, lateWaitMs)));
         if (late > 0) {
             const QString note =
                 QStringLiteral("%1 bytes came after it and were dropped").arg(late);

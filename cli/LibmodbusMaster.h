@@ -46,6 +46,7 @@ public:
     int station() const override { return station_; }
     int timeoutMs() const override { return line_.timeoutMs; }
     int answeredBy() const override { return answeredBy_; }
+    void setLateReplyWaitMs(int ms) override { lateReplyWaitMs_ = ms; }
     const LineConfig& line() const { return line_; }
 
     MasterResult<QVector<uint16_t>> readRegisters(uint16_t first, uint16_t count) override;
@@ -78,6 +79,7 @@ private:
     _modbus* ctx_;
     LineConfig line_;
     std::unique_ptr<PortLock> lock_;
+    int lateReplyWaitMs_ = -1; // -1: one more time-out
     int fd_ = -1;
     int station_ = 1;
     int answeredBy_ = -1;

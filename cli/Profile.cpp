@@ -144,4 +144,62 @@ Parsed Parse(const QByteArray& bytes) {
     return p;
 }
 
+QStringList Unappliable(const ModuleSettingsRecord& s) {
+    QStringList refused;
+    auto check = [&refused](const QString& name, const QString& text, const auto& checked) {
+        if (!checked.ok())
+            refused << QStringLiteral("%1 %2: %3").arg(name, text, checked.error);
+    };
+    if (s.address) {
+        const QString text = QString::number(*s.address);
+        check(QStringLiteral("address"), text, ValueParsers::StationAddress(text));
+    }
+    if (s.baudCode) {
+        const QString text = Shown::baudText(*s.baudCode);
+        check(QStringLiteral("baud"), text, ValueParsers::BaudCode(text));
+    }
+    if (s.stopBits) {
+        const QString text = Shown::stopText(*s.stopBits);
+        check(QStringLiteral("stop"), text, ValueParsers::StopBitsCode(text));
+    }
+    if (s.parity) {
+        const QString text = Shown::parityText(*s.parity);
+        check(QStringLiteral("parity"), text, ValueParsers::ParityCode(text));
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (s.inputType[i]) {
+            const QString text = Shown::inputTypeText(*s.inputType[i]);
+            check(QStringLiteral("CH%1 input-type").arg(i + 1), text,
+                  ValueParsers::InputTypeCode(text));
+        }
+        if (s.offset[i]) {
+            const QString text = OffsetText(*s.offset[i]);
+            check(QStringLiteral("CH%1 offset").arg(i + 1), text, ValueParsers::OffsetTenths(text));
+        }
+    }
+    return refused;
+}
+
+QString SetItem(const QString& item, ModuleSettingsRecord& s) {
+    const qsizetype eq = item.indexOf(QLatin1Char('='));
+    const QString key = item.left(eq).trimmed().toLower();
+    const QString value = item.mid(eq + 1).trimmed();
+    auto take = [](auto& slot, const auto& checked) -> QString {
+        if (!checked.ok())
+            return checked.error;
+        slot = *checked.value;
+        return QString();
+    };
+    if (key == QLatin1String("address"))
+        return take(s.address, ValueParsers::StationAddress(value));
+    if (key == QLatin1String("baud"))
+        return take(s.baudCode, ValueParsers::BaudCode(value));
+    if (key == QLatin1String("stop"))
+        return take(s.stopBits, ValueParsers::StopBitsCode(value));
+    if (key == QLatin1String("parity"))
+        return take(s.parity, ValueParsers::ParityCode(value));
+    return QStringLiteral("--set: unknown key '%1' (accepted: address, baud, stop, parity)")
+        .arg(key);
+}
+
 } // namespace Profile

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // A module's configuration as a readable INI-style text file:
 //
@@ -37,5 +38,14 @@ struct Parsed {
     bool ok() const { return error.isEmpty(); }
 };
 Parsed Parse(const QByteArray& bytes);
+
+// What apply would refuse in a record as the module holds it (an offset of
+// -3276.8, an input-type code outside the names): one line per item, e.g.
+// "CH2 offset: offset -3276.8 is outside -12.8~12.7". Empty when it applies.
+QStringList Unappliable(const ModuleSettingsRecord& settings);
+
+// One [module] item ("address=5", "baud = 19200") over a record, as --set
+// gives it; the refusal, or empty.
+QString SetItem(const QString& item, ModuleSettingsRecord& settings);
 
 } // namespace Profile

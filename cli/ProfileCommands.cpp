@@ -2,15 +2,18 @@
 #include "Profile.h"
 #include "Registers.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "SafeFile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace DeviceValues;
 
 namespace {
 
 // The settings as one JSON object, keyed as `read all` keys them.
-void printSettings(const ModuleSettingsRecord& p, const Console& console) {
+QJsonObject settingsJson(const ModuleSettingsRecord& p) {
     Report report;
     if (p.address)
         report.add(QStringLiteral("address"), *p.address, QString());
@@ -28,33 +31,114 @@ void printSettings(const ModuleSettingsRecord& p, const Console& console) {
             report.addChannel(QStringLiteral("offset"), i + 1, Shown::offsetJson(*p.offset[i]),
                               QString());
     }
-    report.print(console);
+    return report.json();
+}
+
+QString compact(const QJsonValue& v) {
+    return QString::fromUtf8(v.isArray()
+                                 ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                                 : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+}
+
+// The module's ID for a record; absent when it does not answer.
+void addId(Session& s, QJsonObject& entry) {
+    const auto id = s.module().readId();
+    if (id.ok())
+        entry.insert(QStringLiteral("id"), id.value);
 }
 
 } // namespace
+
+QString DumpFileOf(const QString& file, int station) {
+    QString path = file;
+    return path.replace(QStringLiteral("{station}"), QString::number(station));
+}
 
 int RunDump(Session& s, const QString& file) {
     const int opened = s.open();
     if (opened != ExitCode::Ok)
         return opened;
-    const auto settings = s.module().readSettings();
-    if (!settings.ok())
-        return s.fail(QStringLiteral("dump"), settings.error);
-    const QByteArray text = Profile::Text(settings.value).toUtf8();
+    const Console& console = s.console();
+    const QList<int>& stations = s.options().stations;
+    const bool several = stations.size() > 1;
     const bool toStdout = file.isEmpty() || file == QLatin1String("-");
-    if (s.console().json())
-        printSettings(settings.value, s.console());
-    else if (toStdout)
-        s.console().line(QString::fromUtf8(text.chopped(1)));
-    if (toStdout)
-        return ExitCode::Ok;
-    // Written whole or not at all: an earlier profile is never left half replaced.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
-        s.console().error(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
-        return ExitCode::Failure;
+    int worst = ExitCode::Ok;
+    QJsonArray perStation;
+    for (int station : stations) {
+        s.useStation(station);
+        QJsonObject entry = s.reportHeader();
+        if (s.report())
+            addId(s, entry);
+        const auto settings = s.module().readSettings();
+        int status = ExitCode::Ok;
+        QStringList warnings;
+        if (!settings.ok()) {
+            status = s.fail(QStringLiteral("dump"), settings.error);
+        } else {
+            warnings = Profile::Unappliable(settings.value);
+            for (const QString& w : warnings)
+                console.error(QStringLiteral("dump: station %1 holds what apply refuses: %2")
+                                  .arg(station)
+                                  .arg(w));
+            if (!warnings.isEmpty() && s.options().strict)
+                status = ExitCode::Mismatch;
+        }
+        QString fileError;
+        if (settings.ok()) {
+            const QByteArray text = Profile::Text(settings.value).toUtf8();
+            if (!toStdout) {
+                // Written whole or not at all: an earlier profile is never left half replaced.
+                const QString path = DumpFileOf(file, station);
+                const FileResult written = ReplaceFile(path, text);
+                if (!written.ok) {
+                    fileError = QStringLiteral("%1: %2").arg(path, written.reason);
+                    console.error(fileError);
+                    status = WorseStatus(status, ExitCode::Failure);
+                }
+            }
+            if (console.json()) {
+                QJsonObject shown = settingsJson(settings.value);
+                if (several) {
+                    shown.insert(QStringLiteral("station"), station);
+                    perStation.append(shown);
+                } else {
+                    console.line(compact(shown));
+                }
+            } else if (toStdout) {
+                if (several)
+                    console.line(QStringLiteral("# station %1").arg(station));
+                console.line(QString::fromUtf8(text.chopped(1)));
+            }
+        } else if (several) {
+            if (console.json())
+                perStation.append(QJsonObject{{QStringLiteral("station"), station},
+                                              {QStringLiteral("error"), s.lastFailure()},
+                                              {QStringLiteral("exit"), status}});
+            else
+                console.line(QStringLiteral("# station %1: %2").arg(station).arg(s.lastFailure()));
+        }
+        if (s.report()) {
+            if (settings.ok())
+                entry.insert(QStringLiteral("values"), settingsJson(settings.value));
+            if (!warnings.isEmpty())
+                entry.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
+            entry.insert(QStringLiteral("verdict"), !settings.ok()         ? s.lastFailure()
+                                                    : !fileError.isEmpty() ? fileError
+                                                    : !warnings.isEmpty()
+                                                        ? QStringLiteral("not applicable as it is")
+                                                        : QStringLiteral("ok"));
+            entry.insert(QStringLiteral("exit"), status);
+            status = WorseStatus(status, s.record(entry));
+        }
+        worst = WorseStatus(worst, status);
+        if (status == ExitCode::Port)
+            break;
     }
-    return ExitCode::Ok;
+    if (several && console.json()) {
+        console.failuresShown();
+        console.line(compact(perStation));
+    }
+    return worst;
 }
 
 namespace {
@@ -92,22 +176,121 @@ QList<Item> itemsOf(const ModuleSettingsRecord& p) {
     return items;
 }
 
+// How one station took a profile.
+struct Applied {
+    int status = ExitCode::Ok;
+    int confirmed = 0;       // written and read back as written
+    QStringList differences; // "CH2 offset: profile -1.5, module 0"
+    QStringList failures;    // "write baud 19200: no reply within 500 ms"
+    QJsonArray writes;       // for the record
+};
+
+void applyTo(Session& s, const ModuleSettingsRecord& settings, Applied& a) {
+    const QList<Item> items = itemsOf(settings);
+    auto failed = [&](const QString& what, const MasterError& e) {
+        a.status = WorseStatus(a.status, s.fail(what, e));
+        a.failures << QStringLiteral("%1: %2").arg(what, s.lastFailure());
+    };
+    // Writes stop at the first one that fails: the line may be gone.
+    qsizetype written = 0;
+    for (const Item& item : items) {
+        const MasterError e = s.master().writeRegister(item.reg, item.value);
+        if (!e.ok()) {
+            failed(QStringLiteral("apply %1 %2").arg(item.name, item.shown), e);
+            a.writes.append(QJsonObject{{QStringLiteral("item"), item.name},
+                                        {QStringLiteral("value"), item.shown},
+                                        {QStringLiteral("error"), s.lastFailure()}});
+            break;
+        }
+        ++written;
+    }
+    // Every write that went out is read back, whatever failed after it.
+    for (qsizetype i = 0; i < written; ++i) {
+        const Item& item = items.at(i);
+        QJsonObject w{{QStringLiteral("item"), item.name}, {QStringLiteral("value"), item.shown}};
+        const auto held = s.module().readRegister(item.reg);
+        if (!held.ok()) {
+            failed(QStringLiteral("read back %1").arg(item.name), held.error);
+            w.insert(QStringLiteral("error"), s.lastFailure());
+        } else {
+            const QString heldText = Shown::registerText(item.reg, held.value);
+            w.insert(QStringLiteral("readBack"), heldText);
+            if (HoldsWritten(item.reg, held.value, item.value))
+                ++a.confirmed;
+            else
+                a.differences << QStringLiteral("%1: profile %2, module %3")
+                                     .arg(item.name, item.shown, heldText);
+        }
+        a.writes.insert(i, w);
+    }
+    if (!settings.address || written < items.size())
+        return;
+    const int address = *settings.address;
+    QJsonObject w{{QStringLiteral("item"), QStringLiteral("address")},
+                  {QStringLiteral("value"), QString::number(address)}};
+    const MasterError e =
+        s.master().writeRegister(REG_STATION_ADDR, static_cast<uint16_t>(address));
+    if (!e.ok()) {
+        failed(QStringLiteral("apply address %1").arg(address), e);
+        w.insert(QStringLiteral("error"), s.lastFailure());
+    } else {
+        s.followAddress(address);
+        if (s.master().station() != 0)
+            s.useStation(address);
+        const auto held = s.module().readAddress();
+        if (!held.ok()) {
+            failed(QStringLiteral("read back address"), held.error);
+            w.insert(QStringLiteral("error"), s.lastFailure());
+        } else {
+            w.insert(QStringLiteral("readBack"), QString::number(held.value));
+            if (held.value == address)
+                ++a.confirmed;
+            else
+                a.differences << QStringLiteral("address: profile %1, module %2")
+                                     .arg(address)
+                                     .arg(held.value);
+        }
+    }
+    a.writes.append(w);
+}
+
 } // namespace
 
-int PlanApply(const QString& fileName, const Console& console, ModuleSettingsRecord& settings) {
+int PlanApply(const CliOptions& o, const Console& console, ModuleSettingsRecord& settings) {
     // The whole profile is read and checked before the port is looked at.
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        console.error(QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
+    const QString fileName = o.arguments.at(0);
+    QByteArray bytes;
+    const FileResult read = ReadRegularFile(fileName, Profile::kMaxBytes + 1, bytes);
+    if (!read.ok) {
+        console.error(QStringLiteral("%1: %2").arg(fileName, read.reason));
         return ExitCode::Failure;
     }
-    const QByteArray bytes = file.read(Profile::kMaxBytes + 1);
     const Profile::Parsed profile = Profile::Parse(bytes);
     if (!profile.ok()) {
         console.error(QStringLiteral("%1: %2").arg(fileName, profile.error));
         return ExitCode::Usage;
     }
     settings = profile.settings;
+    const bool several = o.stations.size() > 1;
+    if (several && settings.address) {
+        // One address for every module on the line would make them collide.
+        console.error(QStringLiteral("%1: address = %2 is not applied to a list of stations; each "
+                                     "keeps its own")
+                          .arg(fileName)
+                          .arg(*settings.address));
+        settings.address.reset();
+    }
+    for (const QString& item : o.sets) {
+        const QString refused = Profile::SetItem(item, settings);
+        if (!refused.isEmpty()) {
+            Usage(console, QStringLiteral("--set %1: %2").arg(item, refused));
+            return ExitCode::Usage;
+        }
+        if (several && settings.address) {
+            Usage(console, QStringLiteral("--set address goes with one station, not a list"));
+            return ExitCode::Usage;
+        }
+    }
     return ExitCode::Ok;
 }
 
@@ -116,53 +299,81 @@ int RunApply(Session& s, const ModuleSettingsRecord& settings) {
     const int opened = s.open();
     if (opened != ExitCode::Ok)
         return opened;
-    const QList<Item> items = itemsOf(settings);
-    for (const Item& item : items) {
-        const MasterError e = s.master().writeRegister(item.reg, item.value);
-        if (!e.ok())
-            return s.fail(QStringLiteral("apply %1 %2").arg(item.name, item.shown), e);
-    }
+    const QList<int>& stations = s.options().stations;
+    const bool several = stations.size() > 1;
+    int worst = ExitCode::Ok;
+    QJsonArray perStation;
+    for (int station : stations) {
+        s.useStation(station);
+        QJsonObject entry = s.reportHeader();
+        if (s.report()) {
+            addId(s, entry);
+            const auto before = s.module().readSettings();
+            if (before.ok())
+                entry.insert(QStringLiteral("before"), settingsJson(before.value));
+            else
+                entry.insert(QStringLiteral("before"),
+                             QJsonObject{{QStringLiteral("error"),
+                                          before.error.describe(s.options().line.timeoutMs)}});
+        }
+        Applied a;
+        applyTo(s, settings, a);
+        // Every difference is told, also when a later step failed.
+        for (const QString& d : a.differences)
+            console.error(QStringLiteral("differs after apply: ") +
+                          (several ? QStringLiteral("station %1: ").arg(station) : QString()) + d);
+        if (!a.differences.isEmpty())
+            a.status = WorseStatus(a.status, ExitCode::Mismatch);
+        const int total = a.writes.size();
 
-    int status = ExitCode::Ok;
-    QStringList differences;
-    for (const Item& item : items) {
-        const auto held = s.module().readRegister(item.reg);
-        if (!held.ok())
-            return s.fail(QStringLiteral("read back %1").arg(item.name), held.error);
-        if (!HoldsWritten(item.reg, held.value, item.value))
-            differences << QStringLiteral("%1: profile %2, module %3")
-                               .arg(item.name, item.shown,
-                                    Shown::registerText(item.reg, held.value));
-    }
+        if (s.report()) {
+            entry.insert(QStringLiteral("writes"), a.writes);
+            if (a.status != ExitCode::Port) {
+                const auto after = s.module().readSettings();
+                if (after.ok())
+                    entry.insert(QStringLiteral("after"), settingsJson(after.value));
+            }
+            entry.insert(QStringLiteral("differences"), QJsonArray::fromStringList(a.differences));
+            if (!a.failures.isEmpty())
+                entry.insert(QStringLiteral("failures"), QJsonArray::fromStringList(a.failures));
+            entry.insert(QStringLiteral("verdict"), a.status == ExitCode::Ok ? QStringLiteral("ok")
+                                                    : a.failures.isEmpty()
+                                                        ? QStringLiteral("mismatch")
+                                                        : QStringLiteral("failed"));
+            entry.insert(QStringLiteral("exit"), a.status);
+            a.status = WorseStatus(a.status, s.record(entry));
+        }
 
-    int applied = items.size();
-    if (settings.address) {
-        const int address = *settings.address;
-        const MasterError e =
-            s.master().writeRegister(REG_STATION_ADDR, static_cast<uint16_t>(address));
-        if (!e.ok())
-            return s.fail(QStringLiteral("apply address %1").arg(address), e);
-        s.followAddress(address);
-        const auto held = s.module().readAddress();
-        if (!held.ok())
-            return s.fail(QStringLiteral("read back address"), held.error);
-        if (held.value != address)
-            differences
-                << QStringLiteral("address: profile %1, module %2").arg(address).arg(held.value);
-        ++applied;
+        if (console.json()) {
+            QJsonObject shown{
+                {QStringLiteral("applied"), a.confirmed},
+                {QStringLiteral("differences"), QJsonArray::fromStringList(a.differences)}};
+            if (!a.failures.isEmpty()) {
+                shown.insert(QStringLiteral("error"), a.failures.join(QStringLiteral("; ")));
+                shown.insert(QStringLiteral("exit"), a.status);
+            }
+            if (several) {
+                shown.insert(QStringLiteral("station"), station);
+                perStation.append(shown);
+            } else {
+                console.line(compact(shown));
+            }
+        } else if (a.status == ExitCode::Ok) {
+            console.line((several ? QStringLiteral("station %1: ").arg(station) : QString()) +
+                         QStringLiteral("%1 settings written and read back").arg(total));
+        } else if (several) {
+            console.line(QStringLiteral("station %1: %2 of %3 settings confirmed")
+                             .arg(station)
+                             .arg(a.confirmed)
+                             .arg(total));
+        }
+        worst = WorseStatus(worst, a.status);
+        if (a.status == ExitCode::Port)
+            break;
     }
-
-    for (const QString& d : differences)
-        console.error(QStringLiteral("differs after apply: ") + d);
-    if (!differences.isEmpty())
-        status = ExitCode::Mismatch;
-    if (console.json()) {
-        Report report;
-        report.add(QStringLiteral("applied"), applied, QString());
-        report.add(QStringLiteral("differences"), QJsonValue::fromVariant(differences), QString());
-        report.print(console);
-    } else if (differences.isEmpty()) {
-        console.line(QStringLiteral("%1 settings written and read back").arg(applied));
+    if (several && console.json()) {
+        console.failuresShown();
+        console.line(compact(perStation));
     }
-    return status;
+    return worst;
 }

@@ -1,6 +1,9 @@
 #include "CommandSupport.h"
 #include "ValueParsers.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPair>
 
 using namespace DeviceValues;
@@ -164,9 +167,50 @@ int RunRead(Session& s, const ReadPlan& plan) {
     const int opened = s.open();
     if (opened != ExitCode::Ok)
         return opened;
-    Report report;
-    const int status = readInto(s, plan.what, plan.channel, report);
-    if (!report.isEmpty())
-        report.print(s.console());
-    return status;
+    const Console& console = s.console();
+    const QList<int>& stations = s.options().stations;
+    const bool several = stations.size() > 1;
+    int worst = ExitCode::Ok;
+    QJsonArray perStation;
+    for (int station : stations) {
+        s.useStation(station);
+        Report report;
+        const int status = readInto(s, plan.what, plan.channel, report);
+        worst = WorseStatus(worst, status);
+        if (s.report()) {
+            QJsonObject entry = s.reportHeader();
+            entry.insert(QStringLiteral("values"), report.json());
+            entry.insert(QStringLiteral("verdict"),
+                         status == ExitCode::Ok ? QStringLiteral("ok") : s.lastFailure());
+            entry.insert(QStringLiteral("exit"), status);
+            worst = WorseStatus(worst, s.record(entry));
+        }
+        if (!several) {
+            if (!report.isEmpty())
+                report.print(console);
+            continue;
+        }
+        if (console.json()) {
+            QJsonObject entry = report.json();
+            entry.insert(QStringLiteral("station"), station);
+            if (status != ExitCode::Ok) {
+                entry.insert(QStringLiteral("error"), s.lastFailure());
+                entry.insert(QStringLiteral("exit"), status);
+            }
+            perStation.append(entry);
+            continue;
+        }
+        const QString prefix = QStringLiteral("station %1: ").arg(station);
+        for (const QString& line : report.textLines())
+            console.line(prefix + line);
+        if (status != ExitCode::Ok)
+            console.line(prefix + s.lastFailure());
+        if (status == ExitCode::Port)
+            break; // the line itself failed: the other stations cannot be reached
+    }
+    if (several && console.json()) {
+        console.failuresShown();
+        console.line(QString::fromUtf8(QJsonDocument(perStation).toJson(QJsonDocument::Compact)));
+    }
+    return worst;
 }

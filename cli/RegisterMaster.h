@@ -51,6 +51,11 @@ public:
     // request to station 0 the one that answered it; -1 before any.
     virtual int answeredBy() const { return station(); }
 
+    // After a request's time-out the line is listened to for a while, so that
+    // a late reply is nobody's answer: one more time-out unless set here. A
+    // scan, whose silent probes are most of its time, asks for less.
+    virtual void setLateReplyWaitMs(int ms) { static_cast<void>(ms); }
+
     virtual MasterResult<QVector<uint16_t>> readRegisters(uint16_t first, uint16_t count) = 0;
     virtual MasterError writeRegister(uint16_t reg, uint16_t value) = 0;
 };

@@ -105,4 +105,55 @@ Checked<int16_t> OffsetTenths(const QString& text) {
     return accept(reading.value);
 }
 
+Checked<QList<int>> StationList(const QString& text) {
+    static const QRegularExpression piece(
+        QStringLiteral("^\\s*([0-9]+)\\s*(?:-\\s*([0-9]+)\\s*)?$"));
+    const QString what = QStringLiteral("--address");
+    QList<int> stations;
+    const QStringList pieces = text.split(QLatin1Char(','));
+    for (const QString& p : pieces) {
+        const auto m = piece.match(p);
+        if (!m.hasMatch())
+            return refuse<QList<int>>(
+                QStringLiteral("--address '%1' is not a station or a list such as 1-8,12")
+                    .arg(text));
+        const Checked<int> first = WholeNumber(m.captured(1), 0, kStationMax, what);
+        if (!first.ok())
+            return refuse<QList<int>>(first.error);
+        int last = *first.value;
+        if (!m.captured(2).isEmpty()) {
+            const Checked<int> end = WholeNumber(m.captured(2), 0, kStationMax, what);
+            if (!end.ok())
+                return refuse<QList<int>>(end.error);
+            last = *end.value;
+            if (last < *first.value)
+                return refuse<QList<int>>(
+                    QStringLiteral("--address: %1 is above %2").arg(*first.value).arg(last));
+        }
+        for (int s = *first.value; s <= last; ++s) {
+            if (stations.contains(s))
+                return refuse<QList<int>>(
+                    QStringLiteral("--address: station %1 is given twice").arg(s));
+            stations << s;
+        }
+    }
+    if (stations.size() > 1 && stations.contains(0))
+        return refuse<QList<int>>(
+            QStringLiteral("--address: 0 reaches whichever module is there; it goes alone, "
+                           "not in a list"));
+    return accept(stations);
+}
+
+Checked<double> ReferenceDegrees(const QString& text) {
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]{1,4}(\\.[0-9]{1,3})?$"));
+    if (!decimal.match(text).hasMatch())
+        return refuse<double>(
+            QStringLiteral("--reference '%1' is not a temperature in degrees (e.g. 25.00)")
+                .arg(text));
+    const double t = QLocale::c().toDouble(text);
+    if (t < -999.9 || t > 9999.9)
+        return refuse<double>(QStringLiteral("--reference %1 is outside -999.9~9999.9").arg(text));
+    return accept(t);
+}
+
 } // namespace ValueParsers

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -27,5 +28,10 @@ Checked<uint8_t> StopBitsCode(const QString& text);  // "1" or "2" -> code 0 or 
 Checked<uint8_t> ParityCode(const QString& text);    // none, odd, even
 Checked<uint8_t> InputTypeCode(const QString& text); // a name of the window's list
 Checked<int16_t> OffsetTenths(const QString& text);  // -12.8..12.7, halves to even
+// Stations on one line: "3", "1-8,12". Each 1..254, none twice, in the order
+// given; 0 (every module answers it) only alone.
+Checked<QList<int>> StationList(const QString& text);
+// A reference temperature in degrees, -999.9..9999.9 (a decimal number).
+Checked<double> ReferenceDegrees(const QString& text);
 
 } // namespace ValueParsers

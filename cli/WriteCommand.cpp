@@ -2,6 +2,11 @@
 #include "Registers.h"
 #include "ValueParsers.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <chrono>
+#include <thread>
+
 using namespace DeviceValues;
 
 std::optional<WritePlan> PlanWrite(const CliOptions& o, const Console& console) {
@@ -116,11 +121,39 @@ int RunWrite(Session& s, const WritePlan& p) {
     const int opened = s.open();
     if (opened != ExitCode::Ok)
         return opened;
+    QJsonObject entry;
+    if (s.report()) {
+        entry = s.reportHeader();
+        const auto id = s.module().readId();
+        if (id.ok())
+            entry.insert(QStringLiteral("id"), id.value);
+        const auto before = s.module().readRegister(p.reg);
+        if (before.ok())
+            entry.insert(QStringLiteral("before"), Shown::registerText(p.reg, before.value));
+    }
     QString held;
     const int status = writeVerified(s, p.what, p.reg, p.value, p.newAddress, &held);
     if (status == ExitCode::Mismatch) {
         s.console().error(
             QStringLiteral("write %1: wrote %2, the module holds %3").arg(p.what, p.text, held));
+    }
+    if (s.report()) {
+        QJsonObject written{{QStringLiteral("item"), p.what}, {QStringLiteral("value"), p.text}};
+        if (status == ExitCode::Ok)
+            written.insert(QStringLiteral("readBack"), p.text);
+        else if (status == ExitCode::Mismatch)
+            written.insert(QStringLiteral("readBack"), held);
+        else
+            written.insert(QStringLiteral("error"), s.lastFailure());
+        entry.insert(QStringLiteral("writes"), QJsonArray{written});
+        entry.insert(QStringLiteral("verdict"), status == ExitCode::Ok ? QStringLiteral("ok")
+                                                : status == ExitCode::Mismatch
+                                                    ? QStringLiteral("mismatch")
+                                                    : QStringLiteral("failed"));
+        entry.insert(QStringLiteral("exit"), status);
+        const int recorded = s.record(entry);
+        if (recorded != ExitCode::Ok && status == ExitCode::Ok)
+            return recorded;
     }
     if (status != ExitCode::Ok)
         return status;
@@ -136,16 +169,131 @@ int RunWrite(Session& s, const WritePlan& p) {
     return ExitCode::Ok;
 }
 
+namespace {
+
+// The line settings the module takes when it starts again: what it holds now.
+struct LineAfterRestart {
+    LineConfig line;
+    int status = ExitCode::Ok; // a setting not read, or one a PC line cannot use
+};
+
+LineAfterRestart lineAfterRestart(Session& s) {
+    LineAfterRestart after{s.lineConfig()};
+    const auto baud = s.module().readBaudCode();
+    const auto parity = baud.ok() ? s.module().readParityCode() : MasterResult<uint8_t>{baud.error};
+    const auto stop =
+        parity.ok() ? s.module().readStopBitsCode() : MasterResult<uint8_t>{parity.error};
+    if (!stop.ok()) {
+        after.status = s.fail(QStringLiteral("restart --wait: read the line settings"), stop.error);
+        return after;
+    }
+    const auto rate = BaudRateOfCode(baud.value);
+    if (!rate || !IsSettableBaudRate(*rate) || !IsSettableStopBitsCode(stop.value) ||
+        !ParityText(parity.value)) {
+        s.console().error(QStringLiteral("restart --wait: the module holds line settings a PC "
+                                         "line cannot use (baud %1, parity %2, stop %3); "
+                                         "nothing sent")
+                              .arg(Shown::baudText(baud.value), Shown::parityText(parity.value),
+                                   Shown::stopText(stop.value)));
+        after.status = ExitCode::Mismatch;
+        return after;
+    }
+    after.line.baud = *rate;
+    after.line.parity = ParityLetter(parity.value);
+    after.line.stopBits = stop.value == 2 ? 2 : 1;
+    return after;
+}
+
+} // namespace
+
 int RunRestart(Session& s) {
+    using Clock = std::chrono::steady_clock;
     const int opened = s.open();
     if (opened != ExitCode::Ok)
         return opened;
+    const Console& console = s.console();
+    const bool wait = s.options().wait;
+    LineAfterRestart after{s.lineConfig()};
+    if (wait) {
+        after = lineAfterRestart(s);
+        if (after.status != ExitCode::Ok)
+            return after.status;
+    }
+    QJsonObject entry = s.reportHeader();
+    auto finish = [&](int status, const QString& verdict) {
+        if (s.report()) {
+            entry.insert(QStringLiteral("verdict"), verdict);
+            entry.insert(QStringLiteral("exit"), status);
+            status = WorseStatus(status, s.record(entry));
+        }
+        return status;
+    };
     const MasterError e = s.master().writeRegister(REG_RESTART, RESTART_CODE);
-    if (!e.ok())
-        return s.fail(QStringLiteral("restart"), e);
-    Report report;
-    report.add(QStringLiteral("restart"), true,
-               QStringLiteral("restarting (the module is silent while it starts again)"));
-    report.print(s.console());
-    return ExitCode::Ok;
+    if (!e.ok()) {
+        const int status = s.fail(QStringLiteral("restart"), e);
+        return finish(status, QStringLiteral("restart request failed: ") + s.lastFailure());
+    }
+    if (!wait) {
+        Report report;
+        report.add(QStringLiteral("restart"), true,
+                   QStringLiteral("restarting (the module is silent while it starts again)"));
+        report.print(console);
+        return finish(ExitCode::Ok, QStringLiteral("restart requested"));
+    }
+
+    // It must go quiet: a module that still answers at once did not restart.
+    const auto echoed = Clock::now();
+    LineConfig probeLine = s.lineConfig();
+    probeLine.timeoutMs = std::min(probeLine.timeoutMs, 300);
+    probeLine.retries = 0;
+    if (s.open(probeLine) != ExitCode::Ok)
+        return finish(ExitCode::Port, QStringLiteral("port failed after the restart request"));
+    const auto stillThere = s.module().readId();
+    if (stillThere.ok() || stillThere.error.kind == MasterError::Exception) {
+        console.error(QStringLiteral("restart: station %1 still answers after the restart "
+                                     "request; it did not restart")
+                          .arg(s.station()));
+        return finish(ExitCode::Mismatch, QStringLiteral("did not go quiet"));
+    }
+
+    // Then it must answer at the settings it holds, within the wait.
+    constexpr int kWaitLimitMs = 15000;
+    LineConfig newLine = after.line;
+    newLine.retries = 0;
+    if (s.open(newLine) != ExitCode::Ok)
+        return finish(ExitCode::Port, QStringLiteral("port failed at the new line settings"));
+    while (true) {
+        const auto id = s.module().readId();
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - echoed).count();
+        if (id.ok()) {
+            entry.insert(QStringLiteral("id"), id.value);
+            entry.insert(QStringLiteral("backAfterMs"), static_cast<qint64>(waited));
+            entry.insert(QStringLiteral("lineAfter"), newLine.describe());
+            const QString said = QStringLiteral("restarted: station %1 answers at %2 after %3 ms")
+                                     .arg(s.station())
+                                     .arg(newLine.describe())
+                                     .arg(waited);
+            if (console.json()) {
+                Report report;
+                report.add(QStringLiteral("restart"), true, said);
+                report.add(QStringLiteral("line"), newLine.describe(), said);
+                report.add(QStringLiteral("ms"), static_cast<qint64>(waited), said);
+                report.print(console);
+            } else {
+                console.line(said);
+            }
+            return finish(ExitCode::Ok, QStringLiteral("ok"));
+        }
+        if (waited > kWaitLimitMs) {
+            console.error(QStringLiteral("restart: station %1 did not answer at %2 within %3 ms "
+                                         "of the restart (last: %4)")
+                              .arg(s.station())
+                              .arg(newLine.describe())
+                              .arg(kWaitLimitMs)
+                              .arg(id.error.describe(newLine.timeoutMs)));
+            return finish(ExitCode::NotBack, QStringLiteral("did not come back"));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }

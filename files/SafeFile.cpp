@@ -47,8 +47,9 @@ FileResult FileReplacer::open() {
 FileResult FileReplacer::write(const QByteArray& bytes) {
     if (!file_)
         return FileResult::Failed(QStringLiteral("not open"));
+    errno = 0;
     if (file_->write(bytes) != bytes.size() || !file_->flush())
-        return failure();
+        return failure(errno);
     return {};
 }
 
@@ -75,8 +76,12 @@ void FileReplacer::cancel() {
     file_.reset();
 }
 
-FileResult FileReplacer::failure() {
+FileResult FileReplacer::failure(int error) {
     QString reason = file_ ? file_->errorString() : QStringLiteral("not open");
+    // A write that fails inside QFileDevice's buffer leaves "Unknown error"
+    // behind; what the system said is the reason then.
+    if (error != 0 && (reason.isEmpty() || reason == QLatin1String("Unknown error")))
+        reason = errnoText(error);
     if (reason.isEmpty())
         reason = QStringLiteral("write failed");
     cancel();

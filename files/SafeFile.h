@@ -40,7 +40,8 @@ public:
     const QString& path() const { return path_; }
 
 private:
-    FileResult failure();
+    // errno of the call that failed, when known.
+    FileResult failure(int error = 0);
 
     QString path_;
     std::unique_ptr<QSaveFile> file_;

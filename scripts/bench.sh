@@ -43,7 +43,8 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQM_BUILD_BENCH=ON 
     -DTQM_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" --target tqm6c250 tqm6c250-sim tqm-bench-monitor tqm-bench-scan \
     tqm-bench-turnaround tqm-bench-windows tqm6c250-cli tqm-bench-cli tqm-bench-trend \
-    tqm-bench-line
+    tqm-bench-line \
+    tqm-bench-mqtt
 TOOL=$ROOT/$BUILD/app/tqm6c250
 SIM=$ROOT/$BUILD/sim/tqm6c250-sim
 BENCH=$ROOT/$BUILD/bench
@@ -96,6 +97,15 @@ if command -v mbpoll >/dev/null; then
     grep -o 'FIG .*' "$WORK/cli.log" >>"$FIGS"
 else
     echo "bench: no mbpoll; the command-line comparison is skipped" >&2
+fi
+
+echo "== watch --mqtt: samples per second, reply to row and to subscriber"
+if command -v mosquitto >/dev/null || [[ -x /usr/sbin/mosquitto ]]; then
+    "$BENCH/tqm-bench-mqtt" --cli "$ROOT/$BUILD/cli/tqm6c250-cli" --sim "$SIM" >"$WORK/mqtt.log" 2>&1 ||
+        { cat "$WORK/mqtt.log" >&2; exit 1; }
+    grep -o 'FIG .*' "$WORK/mqtt.log" >>"$FIGS"
+else
+    echo "bench: no mosquitto; the MQTT figures are skipped" >&2
 fi
 
 # The rest runs the real programs on a virtual X display of our own.
@@ -340,3 +350,21 @@ row "CLI watch at 9600 8N1: line limit, reads per second" "$(calc "$(v cli.watch
 row "CLI watch, reply held for its line time: reads/s (share)" \
     "$(calc "$(v cli.watch.paced_reads_per_s)") ($(calc "$cli_share" 2))" ">= 0.8: $(met 0.8 "<=" "$cli_share")"
 row "CLI watch on the bare pty (no line time): reads/s" "$(calc "$(v cli.watch.pty_reads_per_s)")"
+for n in 1 4 16 32; do
+    share=$(v cli.line_watch.$n.share_of_limit)
+    [ -n "$share" ] || continue
+    row "CLI watch of a line of $n stations at 9600: reads/s (share of the limit)" \
+        "$(calc "$(v cli.line_watch.$n.reads_per_s)") ($(calc "$share" 2))" ">= 0.9: $(met 0.9 "<=" "$share")"
+done
+scan_share=$(v cli.scan_247.share_of_limit)
+row "CLI scan 1-247 at 9600, time-out 50 ms: s (share of the line's limit)" \
+    "$(ratio "$(v cli.scan_247.pty_ms)" 1000) ($(calc "$scan_share" 2))" ">= 0.9: $(met 0.9 "<=" "$scan_share")"
+row "  the line's limit: s" "$(ratio "$(v cli.scan_247.wire_limit_ms)" 1000)"
+row "watch --mqtt on the bare pty: samples/s, CSV only / published (at the subscriber)" \
+    "$(calc "$(v mqtt.rate.csv_only_samples_per_s)") / $(calc "$(v mqtt.rate.published_samples_per_s_run)") ($(calc "$(v mqtt.rate.at_subscriber_per_s)"))"
+row "MQTT publisher alone, QoS 1: messages confirmed per second" \
+    "$(calc "$(v mqtt.publisher.confirmed_per_s)" 0)"
+row "Reply to CSV row / to subscriber, ms: median" \
+    "$(calc "$(v mqtt.latency.reply_to_csv_row_ms.median)" 2) / $(calc "$(v mqtt.latency.reply_to_subscriber_ms.median)" 2)"
+row "Reply to CSV row / to subscriber, ms: p95" \
+    "$(calc "$(v mqtt.latency.reply_to_csv_row_ms.p95)" 2) / $(calc "$(v mqtt.latency.reply_to_subscriber_ms.p95)" 2)"

@@ -21,6 +21,8 @@ public:
     QMap<uint16_t, uint16_t> registers;
     QVector<Sent> sent;
     bool silent = false;
+    // Stations that never answer (a module gone quiet at its new address).
+    QVector<int> silentStations;
     // When set (a kind other than None), every request fails with it: a CRC
     // error, a reply that does not fit, a busy line ...
     MasterError failure;
@@ -34,7 +36,7 @@ public:
     MasterResult<QVector<uint16_t>> readRegisters(uint16_t first, uint16_t count) override {
         sent.push_back({station_, 0x03, first, count});
         MasterResult<QVector<uint16_t>> r;
-        if (silent) {
+        if (silent || silentStations.contains(station_)) {
             r.error.kind = MasterError::NoReply;
             return r;
         }
@@ -58,7 +60,7 @@ public:
     MasterError writeRegister(uint16_t reg, uint16_t value) override {
         sent.push_back({station_, 0x06, reg, value});
         MasterError e;
-        if (silent) {
+        if (silent || silentStations.contains(station_)) {
             e.kind = MasterError::NoReply;
             return e;
         }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryFile>
@@ -138,14 +139,29 @@ bool SettingsStore::rewrite(const QString& path, const QList<QPair<QString, QStr
             return false;
         }
     }
-    QTemporaryFile copy(folder + QStringLiteral("/.settings-XXXXXX"));
-    if (!copy.open() || copy.write(old) != old.size() || !copy.flush()) {
-        reason = copy.errorString();
-        return false;
-    }
-    copy.close();
+    // The copy's name is taken by a QTemporaryFile that is then let go: on
+    // Windows, QSettings cannot replace a file another object still holds.
+    QString copyPath;
     {
-        QSettings settings(copy.fileName(), QSettings::IniFormat);
+        QTemporaryFile copy(folder + QStringLiteral("/.settings-XXXXXX"));
+        copy.setAutoRemove(false);
+        if (!copy.open()) {
+            reason = copy.errorString();
+            return false;
+        }
+        copyPath = copy.fileName();
+        if (copy.write(old) != old.size() || !copy.flush()) {
+            reason = copy.errorString();
+            copy.remove();
+            return false;
+        }
+    }
+    struct RemovedAtEnd {
+        QString path;
+        ~RemovedAtEnd() { QFile::remove(path); }
+    } copyRemoved{copyPath};
+    {
+        QSettings settings(copyPath, QSettings::IniFormat);
         for (const auto& [key, text] : keysAndTexts)
             settings.setValue(kSection + QLatin1Char('/') + key, text);
         settings.sync();
@@ -154,7 +170,7 @@ bool SettingsStore::rewrite(const QString& path, const QList<QPair<QString, QStr
             return false;
         }
     }
-    const QSettings check(copy.fileName(), QSettings::IniFormat);
+    const QSettings check(copyPath, QSettings::IniFormat);
     for (const auto& [key, text] : keysAndTexts) {
         if (check.value(kSection + QLatin1Char('/') + key).toString() != text) {
             reason = QStringLiteral("the settings could not be written in full (disk full?)");
@@ -162,7 +178,7 @@ bool SettingsStore::rewrite(const QString& path, const QList<QPair<QString, QStr
         }
     }
     QByteArray written;
-    const FileResult read = ReadRegularFile(copy.fileName(), 2 * kMaxFileBytes, written);
+    const FileResult read = ReadRegularFile(copyPath, 2 * kMaxFileBytes, written);
     if (!read.ok) {
         reason = read.reason;
         return false;

@@ -308,7 +308,14 @@ void TestCliProgram::scanFindsTheLineSpeed() {
     const CliResult r = programs_->cli(
         on(sim, {"scan", "--addresses", "4-5", "--bauds", "9600,19200,38400", "--timeout", "150"}));
     QCOMPARE(r.exitCode, kOk);
-    QCOMPARE(lines(r.out), QStringList{QStringLiteral("station 5 at 19200 8N1: ID 4660")});
+    // At a speed other than its own the module may be heard as garbage; that
+    // is told as garbage, never as a station found.
+    QStringList answered;
+    for (const QString& line : lines(r.out)) {
+        if (!line.contains(QStringLiteral(": garbage: ")))
+            answered << line;
+    }
+    QCOMPARE(answered, QStringList{QStringLiteral("station 5 at 19200 8N1: ID 4660")});
     const CliResult none =
         programs_->cli(on(sim, {"scan", "--addresses", "1-3", "--timeout", "50"}));
     QCOMPARE(none.exitCode, kNoReply);

@@ -13,6 +13,9 @@
 #include "Registers.h"
 #include "ValueParsers.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -70,6 +73,10 @@ void fillModule(FakeRegisterMaster& m) {
     }
 }
 
+QStringList lines(const QString& text) {
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 struct Ran {
     int status = -1;
     QString out;
@@ -112,6 +119,17 @@ private slots:
     void applyWritesLineSettingsLast();
     void applyReportsEachDifference();
     void refusedProfileSendsNothing();
+
+    void stationLists_data();
+    void stationLists();
+    void listRefusedForOneStationCommands_data();
+    void listRefusedForOneStationCommands();
+    void dumpWarnsOfWhatApplyRefuses_data();
+    void dumpWarnsOfWhatApplyRefuses();
+    void applyTellsDifferencesWhenTheAddressReadBackFails();
+    void applyGoesOnAtTheNextStation();
+    void reportKeepsWhatALateFailureLeft();
+    void restartWaitSeesAModuleThatStaysAwake();
 
 private:
     Ran run(const QStringList& args);
@@ -481,6 +499,180 @@ void TestCliValues::refusedProfileSendsNothing() {
     QCOMPARE(run({"apply", config_.filePath(QStringLiteral("none.ini"))}).status,
              ExitCode::Failure);
     QVERIFY(fake_.sent.isEmpty());
+}
+
+// Lists as mbpoll's -a takes them ("1,2,5:8"), with '-' for the range.
+void TestCliValues::stationLists_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("stations"); // empty: refused
+    QTest::newRow("one") << "7" << QList<int>{7};
+    QTest::newRow("range and one") << "1-4,12" << QList<int>{1, 2, 3, 4, 12};
+    QTest::newRow("order kept") << "9,3" << QList<int>{9, 3};
+    QTest::newRow("spaces") << " 5 - 6 , 8" << QList<int>{5, 6, 8};
+    QTest::newRow("zero alone") << "0" << QList<int>{0};
+    QTest::newRow("top") << "253-254" << QList<int>{253, 254};
+    QTest::newRow("zero in a list") << "0,1" << QList<int>{};
+    QTest::newRow("backwards") << "5-3" << QList<int>{};
+    QTest::newRow("twice") << "1-3,2" << QList<int>{};
+    QTest::newRow("255") << "250-255" << QList<int>{};
+    QTest::newRow("mbpoll's colon") << "5:8" << QList<int>{};
+    QTest::newRow("empty piece") << "1,,2" << QList<int>{};
+}
+
+void TestCliValues::stationLists() {
+    QFETCH(QString, text);
+    QFETCH(QList<int>, stations);
+    const Checked<QList<int>> c = ValueParsers::StationList(text);
+    if (stations.isEmpty()) {
+        QVERIFY(!c.ok());
+        QVERIFY2(c.error.startsWith(QStringLiteral("--address")), qPrintable(c.error));
+    } else {
+        QVERIFY2(c.ok(), qPrintable(c.error));
+        QCOMPARE(*c.value, stations);
+    }
+}
+
+void TestCliValues::listRefusedForOneStationCommands_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("write") << QStringList{"write", "offset", "1", "0.5"};
+    QTest::newRow("restart") << QStringList{"restart"};
+    QTest::newRow("trim") << QStringList{"trim", "1", "--reference", "25"};
+    QTest::newRow("apply --set address") << QStringList{"apply", "PROFILE", "--set", "address=4"};
+}
+
+void TestCliValues::listRefusedForOneStationCommands() {
+    QFETCH(QStringList, args);
+    fillModule(fake_);
+    QTemporaryFile profile;
+    QVERIFY(profile.open());
+    profile.write("[CH1]\noffset = 1\n");
+    profile.flush();
+    args.replaceInStrings(QStringLiteral("PROFILE"), profile.fileName());
+    fake_.sent.clear();
+    const Ran r = run(QStringList{"--address", "1,2"} + args);
+    QCOMPARE(r.status, ExitCode::Usage);
+    QVERIFY(fake_.sent.isEmpty());
+}
+
+void TestCliValues::dumpWarnsOfWhatApplyRefuses_data() {
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("offset -3276.8") << int(REG_OFFSET + 1) << 0x8000 << "CH2 offset -3276.8";
+    QTest::newRow("offset 12.8") << int(REG_OFFSET + 5) << 128 << "CH6 offset 12.8";
+    QTest::newRow("input type outside the names")
+        << int(REG_INPUT_TYPE + 2) << 0x3F << "CH3 input-type code 0x3F";
+    QTest::newRow("baud 43000") << int(REG_BAUD) << 8 << "baud 43000";
+    QTest::newRow("stop 1.5") << int(REG_STOP_BITS) << 1 << "stop 1.5";
+    QTest::newRow("address 0") << int(REG_STATION_ADDR) << 0 << "address 0";
+}
+
+void TestCliValues::dumpWarnsOfWhatApplyRefuses() {
+    QFETCH(int, reg);
+    QFETCH(int, value);
+    QFETCH(QString, named);
+    fillModule(fake_);
+    fake_.registers[static_cast<uint16_t>(reg)] = static_cast<uint16_t>(value);
+    Ran r = run({"dump"});
+    QCOMPARE(r.status, ExitCode::Ok);
+    QVERIFY2(r.err.contains(named), qPrintable(r.err));
+    QCOMPARE(lines(r.err).size(), 1);
+    // What it wrote is what apply refuses, and says so.
+    const Profile::Parsed parsed = Profile::Parse(r.out.toUtf8());
+    QVERIFY(!parsed.ok());
+    r = run({"dump", "--strict"});
+    QCOMPARE(r.status, ExitCode::Mismatch);
+    fillModule(fake_);
+    r = run({"dump", "--strict"});
+    QCOMPARE(r.status, ExitCode::Ok);
+    QVERIFY(r.err.isEmpty());
+}
+
+void TestCliValues::applyTellsDifferencesWhenTheAddressReadBackFails() {
+    fillModule(fake_);
+    fake_.ignoredWrites = {REG_OFFSET + 1};
+    fake_.silentStations = {9}; // taken, then never heard at its new address
+    QTemporaryFile profile;
+    QVERIFY(profile.open());
+    profile.write("[module]\naddress = 9\n[CH2]\noffset = 0.5\n[CH3]\ninput-type = K\n");
+    profile.flush();
+    const Ran r = run({"--json", "apply", profile.fileName()});
+    fake_.ignoredWrites.clear();
+    fake_.silentStations.clear();
+    QVERIFY(r.status != ExitCode::Ok);
+    QVERIFY2(
+        r.err.contains(QStringLiteral("differs after apply: CH2 offset: profile 0.5, module 0")),
+        qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("read back address")), qPrintable(r.err));
+    const QJsonObject shown = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(shown["differences"].toArray().size(), 1);
+    QCOMPARE(shown["applied"].toInt(), 1); // CH3 input-type, read back as written
+    QVERIFY(shown["error"].toString().contains(QStringLiteral("read back address")));
+}
+
+void TestCliValues::applyGoesOnAtTheNextStation() {
+    fillModule(fake_);
+    fake_.silentStations = {2};
+    QTemporaryFile profile;
+    QVERIFY(profile.open());
+    profile.write("[CH1]\noffset = -1.2\n");
+    profile.flush();
+    fake_.sent.clear();
+    const Ran r = run({"--address", "1-3", "apply", profile.fileName()});
+    fake_.silentStations.clear();
+    QCOMPARE(r.status, ExitCode::NoReply);
+    QStringList reached;
+    for (const auto& s : fake_.sent) {
+        if (s.function == 0x06)
+            reached << QString::number(s.station);
+    }
+    QCOMPARE(reached, (QStringList{"1", "2", "3"}));
+    QVERIFY2(r.out.contains(QStringLiteral("station 1: 1 settings written and read back")),
+             qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("station 3: 1 settings written and read back")),
+             qPrintable(r.out));
+    QVERIFY2(r.err.contains(QStringLiteral("station 2")), qPrintable(r.err));
+}
+
+void TestCliValues::reportKeepsWhatALateFailureLeft() {
+    fillModule(fake_);
+    fake_.ignoredWrites = {REG_OFFSET + 1};
+    fake_.silentStations = {9};
+    QTemporaryFile profile;
+    QVERIFY(profile.open());
+    profile.write("[module]\naddress = 9\n[CH2]\noffset = 0.5\n");
+    profile.flush();
+    const QString report = config_.filePath(QStringLiteral("late.jsonl"));
+    QFile::remove(report);
+    const Ran r = run({"--report", report, "apply", profile.fileName()});
+    fake_.ignoredWrites.clear();
+    fake_.silentStations.clear();
+    QVERIFY(r.status != ExitCode::Ok);
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> records = file.readAll().split('\n');
+    QCOMPARE(records.size(), 2); // one line and its end
+    const QJsonObject rec = QJsonDocument::fromJson(records[0]).object();
+    QCOMPARE(rec["station"].toInt(), 1);
+    QCOMPARE(rec["id"].toInt(), 0x1234);
+    QCOMPARE(rec["before"].toObject()["offset"].toObject()["CH2"].toDouble(), 0.0);
+    QCOMPARE(rec["differences"].toArray().at(0).toString(),
+             QStringLiteral("CH2 offset: profile 0.5, module 0"));
+    const QJsonArray writes = rec["writes"].toArray();
+    QCOMPARE(writes.size(), 2);
+    QCOMPARE(writes[0]["readBack"].toString(), QStringLiteral("0"));
+    QCOMPARE(writes[1]["item"].toString(), QStringLiteral("address"));
+    QVERIFY(writes[1].toObject().contains(QStringLiteral("error")));
+    QCOMPARE(rec["verdict"].toString(), QStringLiteral("failed"));
+    QCOMPARE(rec["exit"].toInt(), r.status);
+}
+
+void TestCliValues::restartWaitSeesAModuleThatStaysAwake() {
+    // The fake takes the restart request and goes on answering as before.
+    fillModule(fake_);
+    const Ran r = run({"restart", "--wait"});
+    QCOMPARE(r.status, ExitCode::Mismatch);
+    QVERIFY2(r.err.contains(QStringLiteral("did not restart")), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestCliValues)

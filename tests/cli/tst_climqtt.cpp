@@ -1,0 +1,493 @@
+// watch --mqtt end to end: tqm6c250-cli against the simulator on a
+// pseudo-terminal and a real mosquitto broker of the test's own, with
+// mosquitto_sub as the independent reader of what arrived.
+
+#include "CliPrograms.h"
+#include "MosquittoBroker.h"
+#include "SimProgram.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <csignal>
+
+namespace {
+
+constexpr int kOk = 0, kBroker = 9;
+const QString kUser = QStringLiteral("plant");
+const QString kPassword = QStringLiteral("Kx7-valve-93");
+const QString kPrefix = QStringLiteral("test/line");
+
+struct Message {
+    QString topic;
+    QJsonObject json;
+    QByteArray payload;
+};
+
+Message parseLine(const QString& line) {
+    const qsizetype space = line.indexOf(QLatin1Char(' '));
+    Message m{line.left(space), {}, line.mid(space + 1).toUtf8()};
+    m.json = QJsonDocument::fromJson(m.payload).object();
+    return m;
+}
+
+// QoS 1 delivers at least once: a message unconfirmed when the broker went is
+// sent again, and may arrive a second time. Each sample has its own time, so a
+// payload seen before is such a repeat.
+QList<Message> withoutRepeats(const QStringList& lines) {
+    QList<Message> out;
+    QSet<QByteArray> seen;
+    for (const QString& line : lines) {
+        const Message m = parseLine(line);
+        if (seen.contains(m.payload))
+            continue;
+        seen.insert(m.payload);
+        out << m;
+    }
+    return out;
+}
+
+QStringList csvRows(const QString& out) {
+    QStringList rows = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!rows.isEmpty() && rows.first().startsWith(QLatin1String("time,")))
+        rows.removeFirst();
+    return rows;
+}
+
+// A sample as "time station", from a row of a line (time,station,CH1..) or a message.
+QString rowKey(const QString& row) {
+    const QStringList cells = row.split(QLatin1Char(','));
+    return cells.value(0) + QLatin1Char(' ') + cells.value(1);
+}
+QString messageKey(const Message& m) {
+    return m.json.value("time").toString() + QLatin1Char(' ') +
+           QString::number(m.json.value("station").toInt());
+}
+
+// The line of the tests that go on for a while: four stations.
+const QStringList kLine{"--stations", "1-4"};
+const QStringList kLineAddresses{"--address", "1-4"};
+
+// "mqtt: 120 published, 30 dropped (queue 100)" from standard error.
+bool summary(const QString& err, int& published, int& dropped) {
+    static const QRegularExpression re(QStringLiteral("mqtt: (\\d+) published, (\\d+) dropped"));
+    const auto m = re.match(err);
+    if (!m.hasMatch())
+        return false;
+    published = m.captured(1).toInt();
+    dropped = m.captured(2).toInt();
+    return true;
+}
+
+} // namespace
+
+class TestCliMqtt : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void messagesEqualTheRows_data();
+    void messagesEqualTheRows();
+    void brokerAwayTenSecondsLosesNothing();
+    void fullQueueCountsItsDrops();
+    void killedProgramGoesOfflineByItsWill();
+    void refusedLoginEndsAtOnce_data();
+    void refusedLoginEndsAtOnce();
+    void tlsWithTheTestsOwnAuthority_data();
+    void tlsWithTheTestsOwnAuthority();
+    void homeAssistantDiscovery();
+
+private:
+    bool startBroker(MosquittoBroker& broker, bool tls = false);
+    QStringList watchArgs(const SimProgram& sim, const MosquittoBroker& broker,
+                          const QStringList& more) const;
+    void startWatch(QProcess& watch, const QStringList& args) const;
+    // Waits for and reads standard output until the process ends.
+    static bool endWatch(QProcess& watch, QString& out, QString& err, int signalNumber = SIGINT);
+
+    QTemporaryDir dir_;
+    std::unique_ptr<CliPrograms> programs_;
+    QString passwordFile_;
+};
+
+void TestCliMqtt::init() {
+    if (MosquittoBroker::program().isEmpty())
+        QSKIP("mosquitto is not installed (Debian: mosquitto, mosquitto-clients)");
+    QVERIFY(dir_.isValid());
+    programs_ = std::make_unique<CliPrograms>(dir_.path());
+    passwordFile_ = dir_.filePath(QStringLiteral("password"));
+    QFile f(passwordFile_);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    f.write(kPassword.toUtf8() + '\n');
+}
+
+bool TestCliMqtt::startBroker(MosquittoBroker& broker, bool tls) {
+    MosquittoBroker::Options options;
+    options.users.insert(kUser, kPassword);
+    options.tls = tls;
+    QString error;
+    if (!broker.start(options, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+QStringList TestCliMqtt::watchArgs(const SimProgram& sim, const MosquittoBroker& broker,
+                                   const QStringList& more) const {
+    return QStringList{QStringLiteral("--port"),
+                       sim.port(),
+                       QStringLiteral("watch"),
+                       QStringLiteral("--mqtt"),
+                       broker.url(),
+                       QStringLiteral("--username"),
+                       kUser,
+                       QStringLiteral("--password-file"),
+                       passwordFile_,
+                       QStringLiteral("--topic"),
+                       kPrefix} +
+           more;
+}
+
+void TestCliMqtt::startWatch(QProcess& watch, const QStringList& args) const {
+    watch.setProcessEnvironment(programs_->environment());
+    watch.start(QStringLiteral(TQM_CLI_PROGRAM), args);
+    QVERIFY(watch.waitForStarted(10000));
+}
+
+bool TestCliMqtt::endWatch(QProcess& watch, QString& out, QString& err, int signalNumber) {
+    if (signalNumber)
+        ::kill(static_cast<pid_t>(watch.processId()), signalNumber);
+    const bool ended = watch.waitForFinished(60000);
+    out += QString::fromUtf8(watch.readAllStandardOutput());
+    err += QString::fromUtf8(watch.readAllStandardError());
+    return ended && watch.exitStatus() == QProcess::NormalExit;
+}
+
+void TestCliMqtt::messagesEqualTheRows_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QStringList>("watchMore");
+    QTest::addColumn<int>("stations");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("tenths, CH3 broken") << QStringList{"--broken", "3"} << QStringList{} << 1 << 1;
+    QTest::newRow("hundredths, CH5 broken")
+        << QStringList{"--broken", "5"} << QStringList{"--hundredths"} << 1 << 2;
+    QTest::newRow("a line of 4 stations, CH2 of station 3 broken")
+        << QStringList{"--stations", "1-4", "--broken", "2@3"}
+        << QStringList{"--address", "1-4", "--hundredths"} << 4 << 2;
+}
+
+// What mosquitto_sub receives is what the CSV rows of the same run show, value
+// for value: the time stamp, the station, and each channel (a broken one null
+// beside "错误").
+void TestCliMqtt::messagesEqualTheRows() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(QStringList, watchMore);
+    QFETCH(int, stations);
+    QFETCH(int, decimals);
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker));
+    MosquittoSubscriber peer;
+    QVERIFY(peer.start(broker, kUser, {kPrefix + QStringLiteral("/+/state")}));
+    SimProgram sim;
+    QVERIFY(sim.start(simArgs, nullptr, dir_.path()));
+
+    const int rounds = 12;
+    const int rows = rounds * stations;
+    const CliResult r = programs_->cli(
+        watchArgs(sim, broker,
+                  QStringList{"--count", QString::number(rounds), "--interval", "50"} + watchMore));
+    QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
+    const QStringList csv = csvRows(r.out);
+    QCOMPARE(csv.size(), rows);
+    QVERIFY2(peer.waitForLines(kPrefix, rows, 20000), qPrintable(peer.lines().join('\n')));
+    const QList<Message> messages = withoutRepeats(peer.lines());
+    QCOMPARE(messages.size(), rows);
+    // A line's rows carry the station in their second cell.
+    const int first = stations > 1 ? 2 : 1;
+    for (int i = 0; i < rows; ++i) {
+        const QStringList cells = csv.at(i).split(QLatin1Char(','));
+        const int station = stations > 1 ? cells.at(1).toInt() : 1;
+        const Message& m = messages.at(i);
+        QCOMPARE(m.topic, kPrefix + QStringLiteral("/%1/state").arg(station));
+        QCOMPARE(m.json.value("time").toString(), cells.at(0));
+        QCOMPARE(m.json.value("station").toInt(), station);
+        QCOMPARE(m.json.value("status").toString(), QStringLiteral("ok"));
+        QCOMPARE(m.json.value("resolution").toDouble(), decimals == 1 ? 0.1 : 0.01);
+        const QJsonObject temps = m.json.value("temp").toObject();
+        for (int ch = 1; ch <= 6; ++ch) {
+            const QJsonValue v = temps.value(QStringLiteral("CH%1").arg(ch));
+            const QString cell = cells.at(first + ch - 1);
+            if (cell == QStringLiteral("错误"))
+                QVERIFY2(v.isNull(), qPrintable(QString::fromUtf8(m.payload)));
+            else
+                QCOMPARE(QString::number(v.toDouble(), 'f', decimals), cell);
+        }
+    }
+    // Every station of the line was read, and the broken sensor is where it was put.
+    QSet<QString> topics;
+    for (const Message& m : messages)
+        topics << m.topic;
+    QCOMPARE(int(topics.size()), stations);
+    if (stations == 4)
+        QVERIFY(messages.at(2).json.value("temp").toObject().value("CH2").isNull());
+}
+
+// A line of four stations, the broker stopped for 10 s and started again:
+// every sample of the run arrives, in order, the ones taken meanwhile with
+// their own times.
+void TestCliMqtt::brokerAwayTenSecondsLosesNothing() {
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker));
+    // A persistent session: the broker keeps what comes while the peer reconnects.
+    MosquittoSubscriber peer;
+    QVERIFY(peer.start(broker, kUser, {kPrefix + QStringLiteral("/+/state")},
+                       QStringLiteral("peer-outage")));
+    SimProgram sim;
+    QVERIFY(sim.start(kLine, nullptr, dir_.path()));
+    QProcess watch;
+    startWatch(watch, watchArgs(sim, broker, QStringList{"--interval", "100"} + kLineAddresses));
+    QVERIFY(peer.waitForLines(kPrefix, 5, 20000));
+
+    QVERIFY(broker.stop());
+    const QDateTime stopped = QDateTime::currentDateTimeUtc();
+    QTest::qWait(10000);
+    const QDateTime restarted = QDateTime::currentDateTimeUtc();
+    QString error;
+    QVERIFY2(broker.restart(&error), qPrintable(error));
+    // Reconnected (back-off up to 10 s) and caught up: samples from after the restart arrive.
+    const int before = peer.linesStartingWith(kPrefix).size();
+    QVERIFY(peer.waitForLines(kPrefix, before + 120, 40000));
+
+    QString out, err;
+    QVERIFY(endWatch(watch, out, err));
+    QCOMPARE(watch.exitCode(), kOk);
+    const QStringList csv = csvRows(out);
+    QVERIFY(peer.waitForLines(kPrefix, csv.size(), 20000));
+    QTest::qWait(500);
+    QStringList rowKeys, messageKeys;
+    for (const QString& row : csv)
+        rowKeys << rowKey(row);
+    for (const Message& m : withoutRepeats(peer.lines()))
+        messageKeys << messageKey(m);
+    QCOMPARE(messageKeys, rowKeys);
+
+    // The samples of the gap: taken while the broker was away, each at its own time.
+    QStringList gap;
+    for (const QString& row : csv) {
+        const QString t = row.section(QLatin1Char(','), 0, 0);
+        const QDateTime at = QDateTime::fromString(t, Qt::ISODateWithMs);
+        if (at > stopped && at < restarted)
+            gap << t;
+    }
+    QVERIFY2(gap.size() >= 200, qPrintable(QString::number(gap.size())));
+    for (int i = 1; i < gap.size(); ++i)
+        QVERIFY(QDateTime::fromString(gap.at(i - 1), Qt::ISODateWithMs) <
+                QDateTime::fromString(gap.at(i), Qt::ISODateWithMs));
+    int published = 0, dropped = -1;
+    QVERIFY2(summary(err, published, dropped), qPrintable(err));
+    QCOMPARE(dropped, 0);
+}
+
+// A queue of 100 and an outage long enough to overflow it: what the program
+// says it dropped is exactly what never arrived, and the broker holds that count.
+void TestCliMqtt::fullQueueCountsItsDrops() {
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker));
+    MosquittoSubscriber peer;
+    QVERIFY(peer.start(broker, kUser, {kPrefix + QStringLiteral("/+/state")},
+                       QStringLiteral("peer-drops")));
+    SimProgram sim;
+    QVERIFY(sim.start(kLine, nullptr, dir_.path()));
+    QProcess watch;
+    startWatch(
+        watch,
+        watchArgs(sim, broker, QStringList{"--interval", "20", "--queue", "100"} + kLineAddresses));
+    QVERIFY(peer.waitForLines(kPrefix, 10, 20000));
+    QVERIFY(broker.stop());
+    const QDateTime stopped = QDateTime::currentDateTimeUtc();
+    // Four stations read as fast as the pty lets them, 6 s are some 600 samples:
+    // 100 kept, the rest dropped.
+    QTest::qWait(6000);
+    QString error;
+    QVERIFY2(broker.restart(&error), qPrintable(error));
+    const int before = peer.linesStartingWith(kPrefix).size();
+    QVERIFY(peer.waitForLines(kPrefix, before + 150, 40000));
+
+    QString out, err;
+    QVERIFY(endWatch(watch, out, err));
+    QCOMPARE(watch.exitCode(), kOk);
+    int published = 0, dropped = 0;
+    QVERIFY2(summary(err, published, dropped), qPrintable(err));
+    const QStringList csv = csvRows(out);
+    const int rows = int(csv.size());
+    QVERIFY(peer.waitForLines(kPrefix, published, 20000));
+    QTest::qWait(500);
+    QSet<QString> arrivedKeys;
+    for (const Message& m : withoutRepeats(peer.lines()))
+        arrivedKeys << messageKey(m);
+    const int arrived = int(arrivedKeys.size());
+    QVERIFY2(dropped > 50, qPrintable(err));
+    QCOMPARE(arrived, published);
+    QCOMPARE(rows - arrived, dropped);
+
+    // The newest are dropped: one run of missing rows, after the queue's worth
+    // of samples taken once the broker had gone (fewer by those still
+    // unconfirmed when it went, 16 at most).
+    qsizetype firstMissing = -1, lastMissing = -1;
+    int keptWhileAway = 0;
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+        const QString time = csv.at(i).section(QLatin1Char(','), 0, 0);
+        if (!arrivedKeys.contains(rowKey(csv.at(i)))) {
+            if (firstMissing < 0)
+                firstMissing = i;
+            lastMissing = i;
+        } else if (firstMissing < 0 && QDateTime::fromString(time, Qt::ISODateWithMs) > stopped) {
+            ++keptWhileAway;
+        }
+    }
+    QCOMPARE(int(lastMissing - firstMissing + 1), dropped);
+    QVERIFY2(keptWhileAway <= 100 && keptWhileAway >= 100 - 16,
+             qPrintable(QString::number(keptWhileAway)));
+    QCOMPARE(RetainedValue(broker, kUser, kPrefix + QStringLiteral("/dropped")),
+             QString::number(dropped));
+}
+
+void TestCliMqtt::killedProgramGoesOfflineByItsWill() {
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker));
+    SimProgram sim;
+    QVERIFY(sim.start(kLine, nullptr, dir_.path()));
+    QProcess watch;
+    startWatch(watch, watchArgs(sim, broker, QStringList{"--interval", "100"} + kLineAddresses));
+    const QString availability = kPrefix + QStringLiteral("/availability");
+    QElapsedTimer clock;
+    clock.start();
+    while (RetainedValue(broker, kUser, availability) != QLatin1String("online"))
+        QVERIFY2(clock.elapsed() < 20000, "never online");
+    QCOMPARE(RetainedValue(broker, kUser, kPrefix + QStringLiteral("/4/availability")),
+             QStringLiteral("online"));
+
+    watch.kill(); // SIGKILL: no goodbye, only the broker's last will
+    QVERIFY(watch.waitForFinished(10000));
+    clock.restart();
+    while (RetainedValue(broker, kUser, availability) != QLatin1String("offline"))
+        QVERIFY2(clock.elapsed() < 20000, "the last will did not come");
+}
+
+void TestCliMqtt::refusedLoginEndsAtOnce_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password"); // empty: no --password-file
+    QTest::newRow("wrong password") << kUser << QStringLiteral("Kx7-valve-39");
+    QTest::newRow("unknown user") << QStringLiteral("intruder") << kPassword;
+    QTest::newRow("no login") << QString() << QString();
+}
+
+// A refused login is a setting to fix, not an outage to ride out: the run ends
+// before it reads, with exit status 9 and a message that names the broker and
+// never the password.
+void TestCliMqtt::refusedLoginEndsAtOnce() {
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker));
+    SimProgram sim;
+    QVERIFY(sim.start({}, nullptr, dir_.path()));
+    QStringList args{"--port", sim.port(), "watch", "--mqtt", broker.url(), "--topic", kPrefix};
+    if (!user.isEmpty())
+        args << "--username" << user;
+    if (!password.isEmpty()) {
+        const QString file = dir_.filePath(QStringLiteral("other-password"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(password.toUtf8());
+        f.close();
+        args << "--password-file" << file;
+    }
+    const CliResult r = programs_->cli(args, 30000);
+    QCOMPARE(r.exitCode, kBroker);
+    QVERIFY2(r.ms < 10000, qPrintable(QString::number(r.ms)));
+    QVERIFY2(r.err.contains(QStringLiteral("refused the connection")), qPrintable(r.err));
+    QVERIFY(r.err.contains(broker.url()));
+    QVERIFY(r.out.isEmpty());
+    if (!password.isEmpty())
+        QVERIFY(!r.err.contains(password));
+    QVERIFY(!r.err.contains(kPassword));
+}
+
+void TestCliMqtt::tlsWithTheTestsOwnAuthority_data() {
+    QTest::addColumn<bool>("withCa");
+    QTest::newRow("--ca-file the test's authority") << true;
+    QTest::newRow("the system's authorities only") << false;
+}
+
+void TestCliMqtt::tlsWithTheTestsOwnAuthority() {
+    QFETCH(bool, withCa);
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker, true));
+    MosquittoSubscriber peer;
+    QVERIFY(peer.start(broker, kUser, {kPrefix + QStringLiteral("/+/state")}));
+    SimProgram sim;
+    QVERIFY(sim.start({}, nullptr, dir_.path()));
+    QStringList more{"--count", "3", "--interval", "50"};
+    if (withCa)
+        more << "--ca-file" << broker.caFile();
+    const CliResult r = programs_->cli(watchArgs(sim, broker, more), 30000);
+    if (!withCa) {
+        // Not signed by an authority the system trusts: no connection, no
+        // silent fallback to plain text.
+        QCOMPARE(r.exitCode, kBroker);
+        QVERIFY2(r.err.contains(QStringLiteral("not trusted")), qPrintable(r.err));
+        return;
+    }
+    QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
+    QVERIFY(peer.waitForLines(kPrefix, 3, 20000));
+    const QStringList csv = csvRows(r.out);
+    const QList<Message> messages = withoutRepeats(peer.lines());
+    QCOMPARE(messages.size(), csv.size());
+    for (int i = 0; i < messages.size(); ++i)
+        QCOMPARE(messages.at(i).json.value("time").toString(), csv.at(i).section(',', 0, 0));
+}
+
+// Each channel a temperature sensor for Home Assistant: retained configs that
+// point at the state topic and at both availability topics.
+void TestCliMqtt::homeAssistantDiscovery() {
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker));
+    SimProgram sim;
+    QVERIFY(sim.start({}, nullptr, dir_.path()));
+    const CliResult r = programs_->cli(
+        watchArgs(sim, broker, {"--count", "2", "--interval", "50", "--ha-discovery", "--quiet"}));
+    QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
+    QVERIFY(r.out.isEmpty()); // --quiet: the broker only
+    // Retained: a subscriber that comes afterwards gets them.
+    MosquittoSubscriber peer;
+    QVERIFY(peer.start(broker, kUser, {QStringLiteral("homeassistant/sensor/+/+/config")}));
+    QVERIFY(peer.waitForLines(QStringLiteral("homeassistant/"), 6, 20000));
+    QSet<QString> ids, names;
+    for (const QString& line : peer.lines()) {
+        const Message m = parseLine(line);
+        QVERIFY(m.topic.endsWith(QLatin1String("/config")));
+        QCOMPARE(m.json.value("state_topic").toString(), kPrefix + QStringLiteral("/1/state"));
+        QCOMPARE(m.json.value("device_class").toString(), QStringLiteral("temperature"));
+        QCOMPARE(m.json.value("unit_of_measurement").toString(), QStringLiteral("°C"));
+        QVERIFY(m.json.value("value_template").toString().contains(QLatin1String("value_json")));
+        const QJsonArray availability = m.json.value("availability").toArray();
+        QCOMPARE(availability.at(0).toObject().value("topic").toString(),
+                 kPrefix + QStringLiteral("/availability"));
+        QCOMPARE(availability.at(1).toObject().value("topic").toString(),
+                 kPrefix + QStringLiteral("/1/availability"));
+        ids << m.json.value("unique_id").toString();
+        names << m.json.value("name").toString();
+    }
+    QCOMPARE(names, (QSet<QString>{"CH1", "CH2", "CH3", "CH4", "CH5", "CH6"}));
+    QCOMPARE(ids.size(), 6);
+}
+
+QTEST_GUILESS_MAIN(TestCliMqtt)
+#include "tst_climqtt.moc"
