@@ -3,6 +3,7 @@
 #include "FrameCodec.h"
 #include "Registers.h"
 
+#include <QCoreApplication>
 #include <cstdint>
 
 namespace {
@@ -184,9 +185,11 @@ std::optional<QByteArray> FrameWithCrc(const QString& text) {
 }
 
 QString SentEcho(const QByteArray& frame) {
-    return PrefixedHEXString(u"发送: \r\n", frame);
+    return PrefixedHEXString(
+        QCoreApplication::translate("Requests", "发送: ") + QStringLiteral("\r\n"), frame);
 }
 
 QString ReceivedEcho(const QByteArray& bytes) {
-    return PrefixedHEXString(u"接收: \r\n", bytes);
+    return PrefixedHEXString(
+        QCoreApplication::translate("Requests", "接收: ") + QStringLiteral("\r\n"), bytes);
 }
