@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "UiLanguage.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
@@ -24,7 +26,7 @@ void print(FILE* stream, const QString& text) {
 
 } // namespace
 
-std::optional<int> HandleCommandLine(int argc, char* argv[]) {
+std::optional<int> HandleCommandLine(int argc, char* argv[], StartOptions& options) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -41,8 +43,14 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
                                   QStringLiteral("Print this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Print the version and exit."));
+    const QCommandLineOption language(
+        QStringLiteral("lang"),
+        QStringLiteral("The window's language: zh (Chinese) or en (English).\n"
+                       "Without it the one chosen in the window, else Chinese."),
+        QStringLiteral("language"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(language);
     for (const char* name : kQtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -74,5 +82,11 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
     if (!parser.positionalArguments().isEmpty())
         return refuse(
             QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    if (parser.isSet(language)) {
+        const QString code = parser.value(language);
+        if (!UiLanguageFromCode(code))
+            return refuse(QStringLiteral("unknown language '%1' for --lang (zh or en)").arg(code));
+        options.language = code;
+    }
     return std::nullopt;
 }

@@ -5,7 +5,7 @@
 #include "QtSerialPortLayer.h"
 #include "TerminationSignals.h"
 #include "TickSource.h"
-#include "Translations.h"
+#include "UiTranslations.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -13,19 +13,26 @@
 
 int main(int argc, char* argv[]) {
     // Before QApplication, which needs a display: --help and a wrong option need none.
-    if (const std::optional<int> status = HandleCommandLine(argc, argv))
+    StartOptions options;
+    if (const std::optional<int> status = HandleCommandLine(argc, argv, options))
         return *status;
 
     // The application name stays Qt's default, the executable's base name: the settings
     // store files the remembered port under it.
     QApplication app(argc, argv);
-    // Qt's own buttons, dialogs and menus in the window's language; outlives every window.
-    Translations translations(Translations::Language::Chinese);
-    QString problem;
-    if (!translations.install(Translations::qtCatalogueFolder(), &problem))
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
 
     QApplication::setWindowIcon(AppIcon());
+    // Before the first window, and outliving every one: each text is translated as it is
+    // built, Qt's own buttons, dialogs and menus included. A settings file that is refused
+    // is reported once, by the main window's load.
+    const UiLanguage language = StartLanguage(options.language);
+    const UiTranslations translations(language);
+    if (!translations.qtProblem().isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(translations.qtProblem()));
+    if (!translations.complete())
+        std::fprintf(stderr, "tqm6c250: the %s translation is missing; the window stays Chinese\n",
+                     qPrintable(UiLanguageCode(language)));
+    std::fflush(stderr);
     // SIGTERM, SIGINT and SIGHUP close the windows as the user would: the port and its lock go.
     const TerminationSignals endOnSignals;
 

@@ -1,5 +1,6 @@
 #include "FrameCodec.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
 #include <utility>
@@ -159,9 +160,11 @@ std::optional<QByteArray> FrameWithCrc(const QString& text) {
 }
 
 QString SentEcho(const QByteArray& frame) {
-    return PrefixedHEXString(u"发送: \r\n", frame);
+    return PrefixedHEXString(
+        QCoreApplication::translate("FrameCodec", "发送: ") + QStringLiteral("\r\n"), frame);
 }
 
 QString ReceivedEcho(const QByteArray& bytes) {
-    return PrefixedHEXString(u"接收: \r\n", bytes);
+    return PrefixedHEXString(
+        QCoreApplication::translate("FrameCodec", "接收: ") + QStringLiteral("\r\n"), bytes);
 }

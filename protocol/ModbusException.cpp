@@ -2,6 +2,7 @@
 
 #include "FrameCodec.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <utility>
 
@@ -9,17 +10,19 @@ namespace ModbusException {
 
 namespace {
 
-// UTF-16 literals: a name handed out or put into a line is never converted.
-constexpr std::array<std::pair<uint8_t, QStringView>, 9> kNames{{
-    {kIllegalFunction, u"非法功能"},
-    {kIllegalDataAddress, u"非法数据地址"},
-    {kIllegalDataValue, u"非法数据值"},
-    {kServerDeviceFailure, u"从站设备故障"},
-    {kAcknowledge, u"确认"},
-    {kServerDeviceBusy, u"从站设备忙"},
-    {kMemoryParityError, u"存储奇偶性差错"},
-    {kGatewayPathUnavailable, u"网关路径不可用"},
-    {kGatewayTargetNoResponse, u"网关目标设备无响应"},
+constexpr char kContext[] = "ModbusException";
+
+// The names as written (Chinese), marked for translation; looked up in the running language.
+constexpr std::array<std::pair<uint8_t, const char*>, 9> kNames{{
+    {kIllegalFunction, QT_TRANSLATE_NOOP("ModbusException", "非法功能")},
+    {kIllegalDataAddress, QT_TRANSLATE_NOOP("ModbusException", "非法数据地址")},
+    {kIllegalDataValue, QT_TRANSLATE_NOOP("ModbusException", "非法数据值")},
+    {kServerDeviceFailure, QT_TRANSLATE_NOOP("ModbusException", "从站设备故障")},
+    {kAcknowledge, QT_TRANSLATE_NOOP("ModbusException", "确认")},
+    {kServerDeviceBusy, QT_TRANSLATE_NOOP("ModbusException", "从站设备忙")},
+    {kMemoryParityError, QT_TRANSLATE_NOOP("ModbusException", "存储奇偶性差错")},
+    {kGatewayPathUnavailable, QT_TRANSLATE_NOOP("ModbusException", "网关路径不可用")},
+    {kGatewayTargetNoResponse, QT_TRANSLATE_NOOP("ModbusException", "网关目标设备无响应")},
 }};
 
 constexpr std::array<std::pair<uint8_t, QLatin1String>, 9> kEnglishNames{{
@@ -34,18 +37,18 @@ constexpr std::array<std::pair<uint8_t, QLatin1String>, 9> kEnglishNames{{
     {kGatewayTargetNoResponse, QLatin1String("gateway target device failed to respond")},
 }};
 
-QStringView nameView(uint8_t code) {
+QString translatedName(uint8_t code) {
     for (const auto& [value, name] : kNames) {
         if (value == code)
-            return name;
+            return QCoreApplication::translate(kContext, name);
     }
-    return u"未知异常";
+    return QCoreApplication::translate("ModbusException", "未知异常");
 }
 
 } // namespace
 
 QString Name(uint8_t code) {
-    return nameView(code).toString();
+    return translatedName(code);
 }
 
 QString EnglishName(uint8_t code) {
@@ -57,8 +60,8 @@ QString EnglishName(uint8_t code) {
 }
 
 QString MonitorLine(uint8_t function, uint8_t code) {
-    return QStringLiteral("异常应答: 功能码 %1, 异常码 %2 (%3)")
-        .arg(HexByte(function).view(), HexByte(code).view(), nameView(code));
+    return QCoreApplication::translate("ModbusException", "异常应答: 功能码 %1, 异常码 %2 (%3)")
+        .arg(HexByte(function).view(), HexByte(code).view(), translatedName(code));
 }
 
 } // namespace ModbusException

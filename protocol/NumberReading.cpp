@@ -1,5 +1,6 @@
 #include "NumberReading.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <cmath>
 #include <limits>
@@ -77,10 +78,12 @@ template <typename T>
 NumberReading<T> refused(NumberError error, const QString& field, const QString& range) {
     NumberReading<T> r;
     r.error = error;
-    r.message = field +
-                (error == NumberError::OutOfRange ? QStringLiteral("超出范围")
-                                                  : QStringLiteral("不是有效的数字")) +
-                QStringLiteral("，允许范围: ") + range;
+    // One text per case, so that a translation may order the parts as its language needs.
+    r.message =
+        (error == NumberError::OutOfRange
+             ? QCoreApplication::translate("NumberReading", "%1超出范围，允许范围: %2")
+             : QCoreApplication::translate("NumberReading", "%1不是有效的数字，允许范围: %2"))
+            .arg(field, range);
     return r;
 }
 
@@ -131,14 +134,16 @@ QString OffsetRangeText() {
 NumberReading<uint8_t> StationAddressByte(const QString& text) {
     const WholeNumber n = readWhole32(text);
     if (n.error != NumberError::None)
-        return refused<uint8_t>(n.error, QStringLiteral("地址"), StationAddressRangeText());
+        return refused<uint8_t>(n.error, QCoreApplication::translate("NumberReading", "地址"),
+                                StationAddressRangeText());
     return accepted<uint8_t>(low8(n.value));
 }
 
 NumberReading<uint16_t> NewStationAddressValue(const QString& text) {
     const WholeNumber n = readWhole32(text);
     if (n.error != NumberError::None)
-        return refused<uint16_t>(n.error, QStringLiteral("站地址"), StationAddressRangeText());
+        return refused<uint16_t>(n.error, QCoreApplication::translate("NumberReading", "站地址"),
+                                 StationAddressRangeText());
     // C++ division truncates toward zero and the remainder takes the sign of n.
     const uint8_t high = low8(n.value / 256);
     const uint8_t low = low8(n.value % 256);
@@ -149,10 +154,12 @@ NumberReading<int16_t> OffsetValue(const QString& text) {
     double x = 0;
     switch (parseDecimal(text, x)) {
     case Syntax::Bad:
-        return refused<int16_t>(NumberError::NotANumber, QStringLiteral("偏移值"),
+        return refused<int16_t>(NumberError::NotANumber,
+                                QCoreApplication::translate("NumberReading", "偏移值"),
                                 OffsetRangeText());
     case Syntax::Overflow:
-        return refused<int16_t>(NumberError::OutOfRange, QStringLiteral("偏移值"),
+        return refused<int16_t>(NumberError::OutOfRange,
+                                QCoreApplication::translate("NumberReading", "偏移值"),
                                 OffsetRangeText());
     case Syntax::Number:
         break;
@@ -160,7 +167,8 @@ NumberReading<int16_t> OffsetValue(const QString& text) {
     // The product is rounded as a double, so 0.25 gives 2 and 0.75 gives 8.
     const double tenths = roundHalfEven(x * 10.0);
     if (tenths < -32768.0 || tenths > 32767.0)
-        return refused<int16_t>(NumberError::OutOfRange, QStringLiteral("偏移值"),
+        return refused<int16_t>(NumberError::OutOfRange,
+                                QCoreApplication::translate("NumberReading", "偏移值"),
                                 OffsetRangeText());
     return accepted<int16_t>(static_cast<int16_t>(tenths));
 }

@@ -6,6 +6,7 @@
 #include "Requests.h"
 #include "ValueTexts.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -157,19 +158,19 @@ private:
 };
 
 QString lengthMismatch(qsizetype got, int32_t wanted) {
-    return QStringLiteral("应答与请求不符: 长度 %1 字节, 应为 %2 字节")
+    return QCoreApplication::translate("ReplyDecoder", "应答与请求不符: 长度 %1 字节, 应为 %2 字节")
         .arg(DecimalText(got).view(), DecimalText(wanted).view());
 }
 
 QString functionMismatch(uint8_t got, uint8_t wanted) {
-    return QStringLiteral("应答与请求不符: 功能码 %1, 应为 %2")
+    return QCoreApplication::translate("ReplyDecoder", "应答与请求不符: 功能码 %1, 应为 %2")
         .arg(HexByte(got).view(), HexByte(wanted).view());
 }
 
 // Why a frame with a right CRC does not fit the request, or empty when it fits.
 QString misfit(const QByteArray& bytes, const ReplyExpectation& expected) {
     if (expected.function == 0)
-        return QStringLiteral("应答与请求不符: 未发送请求");
+        return QCoreApplication::translate("ReplyDecoder", "应答与请求不符: 未发送请求");
     const auto function = static_cast<uint8_t>(bytes.at(1));
     if (function != expected.function)
         return functionMismatch(function, expected.function);
@@ -178,7 +179,7 @@ QString misfit(const QByteArray& bytes, const ReplyExpectation& expected) {
         const auto count = static_cast<uint8_t>(bytes.at(2));
         const int32_t wantedCount = 2 * static_cast<int32_t>(expected.registerCount);
         if (count != wantedCount)
-            return QStringLiteral("应答与请求不符: 字节数 %1, 应为 %2")
+            return QCoreApplication::translate("ReplyDecoder", "应答与请求不符: 字节数 %1, 应为 %2")
                 .arg(DecimalText(count).view(), DecimalText(wantedCount).view());
     }
     if ((expected.isRead() || expected.isWrite()) && bytes.size() != length)
@@ -192,12 +193,17 @@ DecodeResult ReplyDecoder::process(const QByteArray& ReplyBytes, const ReplyExpe
     DecodeResult result;
     if (ReplyBytes.size() < 2) {
         result.outcome = ReplyOutcome::Fragment;
-        result.echo = PrefixedHEXString(u"接收(不完整): \r\n", ReplyBytes);
+        result.echo = PrefixedHEXString(
+            QCoreApplication::translate("ReplyDecoder", "接收(不完整): ") + QStringLiteral("\r\n"),
+            ReplyBytes);
         return result;
     }
     if (!CheckCRC(ReplyBytes, static_cast<int32_t>(ReplyBytes.size()))) {
         result.outcome = ReplyOutcome::BadCrc;
-        result.echo = PrefixedHEXString(u"接收(校验错误): \r\n", ReplyBytes);
+        result.echo =
+            PrefixedHEXString(QCoreApplication::translate("ReplyDecoder", "接收(校验错误): ") +
+                                  QStringLiteral("\r\n"),
+                              ReplyBytes);
         return result;
     }
     result.echo = ReceivedEcho(ReplyBytes);

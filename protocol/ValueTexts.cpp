@@ -1,5 +1,6 @@
 #include "ValueTexts.h"
 
+#include <QCoreApplication>
 #include <charconv>
 
 namespace {
@@ -26,7 +27,7 @@ QString fixedPoint(int32_t v, int decimals) {
 } // namespace
 
 QString BrokenSensorText() {
-    return QStringLiteral("错误");
+    return QCoreApplication::translate("ValueTexts", "错误");
 }
 
 QString TenthsText(int32_t v) {

@@ -7,6 +7,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
     qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n
+    qt6-tools-dev qt6-l10n-tools
     socat xvfb xauth x11-apps x11-utils imagemagick xdotool
     libmodbus-dev mbpoll
     fonts-wqy-microhei fonts-arphic-uming

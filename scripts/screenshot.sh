@@ -6,11 +6,21 @@
 # Runs the real program and the simulator on a virtual X display with a throw-away
 # configuration folder; the steps are real mouse clicks and keys (xdotool) at the places
 # the window's layout gives its controls.
-#   scripts/screenshot.sh [build-dir]     (default: build)
+# With --lang en the tool is started in English and the pictures are
+# docs/screenshot-splash-en.png and docs/screenshot-main-en.png, after the same steps.
+#   scripts/screenshot.sh [--lang en] [build-dir]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 source "$ROOT/scripts/lib/xsession.sh"
+LANG_ARGS=()
+SUFFIX=
+if [[ ${1:-} == --lang ]]; then
+    [[ ${2:-} == en || ${2:-} == zh ]] || { echo "screenshot: --lang takes en or zh" >&2; exit 2; }
+    LANG_ARGS=(--lang "$2")
+    [[ $2 == en ]] && SUFFIX=-en
+    shift 2
+fi
 BUILD=${1:-build}
 DOCS=$ROOT/docs
 SIM_PORT=90 # the simulator's first choice, as scripts/run.sh starts it
@@ -58,14 +68,14 @@ shoot() { # name geometry
 }
 
 mkdir -p "$DOCS"
-"$TOOL" >"$WORK/tool.log" 2>&1 &
+"$TOOL" "${LANG_ARGS[@]}" >"$WORK/tool.log" 2>&1 &
 tool_pid=$!
 pids+=($tool_pid)
 
 splash_shown() { window_geometry "Form1" >/dev/null; }
 wait_for 10 splash_shown || { echo "screenshot: no splash window" >&2; cat "$WORK/tool.log" >&2; exit 1; }
 sleep 1
-shoot screenshot-splash.png "$(window_geometry "Form1")"
+shoot "screenshot-splash$SUFFIX.png" "$(window_geometry "Form1")"
 
 main_alone() { window_geometry "TQM6C250 " >/dev/null && ! window_geometry "Form1" >/dev/null; }
 wait_for 15 main_alone || { echo "screenshot: the main window did not come up alone" >&2; cat "$WORK/tool.log" >&2; exit 1; }
@@ -104,5 +114,5 @@ if ((answered < 3)) || grep -q 'speed mismatch' "$WORK/sim.log"; then
     sed 's/^/sim: /' "$WORK/sim.log" >&2
     exit 1
 fi
-shoot screenshot-main.png "$main"
+shoot "screenshot-main$SUFFIX.png" "$main"
 sed 's/^/sim: /' "$WORK/sim.log" | head -n 12

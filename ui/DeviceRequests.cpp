@@ -41,15 +41,15 @@ DeviceRequests::DeviceRequests(const frmMainControls& controls, MessageBoxServic
 bool DeviceRequests::HasSelection(const QComboBox* list) {
     if (list->currentIndex() >= 0)
         return true;
-    Messages_.showMessage(QStringLiteral("请先选择\r\n"), MessageBoxService::Icon::None,
-                          kApplicationTitle);
+    Messages_.showMessage(tr("请先选择") + QStringLiteral("\r\n"), MessageBoxService::Icon::None,
+                          ApplicationTitle());
     return false;
 }
 
 template <typename Reading> bool DeviceRequests::Accept(const Reading& reading) {
     if (reading.ok())
         return true;
-    Messages_.showMessage(reading.message, MessageBoxService::Icon::Warning, kApplicationTitle);
+    Messages_.showMessage(reading.message, MessageBoxService::Icon::Warning, ApplicationTitle());
     return false;
 }
 

@@ -1,8 +1,18 @@
 #include "MessageBoxService.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
-const QString kApplicationTitle = QStringLiteral("TQM6C250 调试软件");
+namespace {
+const char kTitleContext[] = "MessageBoxService";
+const char* const kTitle = QT_TRANSLATE_NOOP("MessageBoxService", "TQM6C250 调试软件");
+} // namespace
+
+const QString kApplicationTitle = QString::fromUtf8(kTitle);
+
+QString ApplicationTitle() {
+    return QCoreApplication::translate(kTitleContext, kTitle);
+}
 
 MessageBoxService::~MessageBoxService() = default;
 

@@ -5,8 +5,10 @@
 
 class QWidget;
 
-// The title of every message box that names no title of its own.
+// The title of every message box that names no title of its own, as written (Chinese).
 extern const QString kApplicationTitle;
+// kApplicationTitle in the running language.
+QString ApplicationTitle();
 
 // Shows the user a message with an icon and a title and returns once the user
 // has dismissed it. The windows show messages only through this, so tests can

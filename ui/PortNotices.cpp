@@ -1,21 +1,24 @@
 #include "PortNotices.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 QString ReasonText(const PortOpenFailure& failure) {
     switch (failure.reason) {
     case PortOpenFailure::Reason::NoDevice:
-        return QStringLiteral("设备不存在");
+        return QCoreApplication::translate("PortNotices", "设备不存在");
     case PortOpenFailure::Reason::InUse:
-        return QStringLiteral("被其他程序占用");
+        return QCoreApplication::translate("PortNotices", "被其他程序占用");
     case PortOpenFailure::Reason::NoPermission:
         return failure.accessGroup.isEmpty()
-                   ? QStringLiteral("无权限")
-                   : QStringLiteral("无权限 (需加入 %1 组)").arg(failure.accessGroup);
+                   ? QCoreApplication::translate("PortNotices", "无权限")
+                   : QCoreApplication::translate("PortNotices", "无权限 (需加入 %1 组)")
+                         .arg(failure.accessGroup);
     case PortOpenFailure::Reason::LineSettings:
-        return QStringLiteral("设备不接受所选的线路设置");
+        return QCoreApplication::translate("PortNotices", "设备不接受所选的线路设置");
     default:
-        return QStringLiteral("设备拒绝打开");
+        return QCoreApplication::translate("PortNotices", "设备拒绝打开");
     }
 }
 
@@ -24,15 +27,19 @@ QString ReasonText(const PortOpenFailure& failure) {
 QString OpenFailedNotice(const QString& portEntry, const QString& baudText,
                          const PortOpenFailure& failure) {
     if (failure.reason == PortOpenFailure::Reason::UnsupportedSpeed)
-        return QStringLiteral("打开失败: PC端不支持%1波特率").arg(baudText);
-    return QStringLiteral("打开 %1 失败: %2").arg(portEntry, ReasonText(failure));
+        return QCoreApplication::translate("PortNotices", "打开失败: PC端不支持%1波特率")
+            .arg(baudText);
+    return QCoreApplication::translate("PortNotices", "打开 %1 失败: %2")
+        .arg(portEntry, ReasonText(failure));
 }
 
 QString PortLostNotice(int32_t port) {
-    return QStringLiteral("串口 COM%1 已断开").arg(port);
+    return QCoreApplication::translate("PortNotices", "串口 COM%1 已断开").arg(port);
 }
 
 QString ReadFaultNotice(int32_t port) {
-    return QStringLiteral("串口 COM%1 读取出错 (设备仍在, 可能另有程序在读此串口), 串口保持打开")
+    return QCoreApplication::translate(
+               "PortNotices",
+               "串口 COM%1 读取出错 (设备仍在, 可能另有程序在读此串口), 串口保持打开")
         .arg(port);
 }

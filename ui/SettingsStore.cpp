@@ -13,6 +13,7 @@
 const QString SettingsStore::kComPortKey = QStringLiteral("ComPort");
 const QString SettingsStore::kComPortNameKey = QStringLiteral("ComPortName");
 const QString SettingsStore::kBaudrateKey = QStringLiteral("Baudrate");
+const QString SettingsStore::kLanguageKey = QStringLiteral("Language");
 
 static const QString kSection = QStringLiteral("Config");
 
@@ -22,6 +23,12 @@ static constexpr int kMaxStoredTextLength = 16;
 SettingsStore::SettingsStore() : SettingsStore(executableBaseName()) {}
 
 SettingsStore::SettingsStore(const QString& applicationName) : applicationName_(applicationName) {}
+
+SettingsStore SettingsStore::withoutRefusalReport() {
+    SettingsStore store;
+    store.refusalReported_ = true;
+    return store;
+}
 
 QString SettingsStore::executableBaseName() {
     const QString path = QCoreApplication::applicationFilePath();

@@ -49,6 +49,12 @@ public:
     static const QString kComPortKey;
     static const QString kComPortNameKey;
     static const QString kBaudrateKey;
+    // The window's language for the next start: "zh" or "en".
+    static const QString kLanguageKey;
+
+    // A store that never reports a refused file: for a read at start-up, before the window
+    // whose own store says it once.
+    static SettingsStore withoutRefusalReport();
 
 private:
     // Whether the file may be opened; reports a refusal once.

@@ -1,5 +1,6 @@
 #include "SplashPicture.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -65,7 +66,7 @@ void drawTitles(QPainter& p, const QRect& area) {
     p.setPen(kSubtitle);
     p.setFont(pictureFont(24));
     p.drawText(QRect(0, 92, area.width(), 34), Qt::AlignCenter,
-               QStringLiteral("六通道 热电阻 / 热电偶 温度变送模块"));
+               QCoreApplication::translate("SplashPicture", "六通道 热电阻 / 热电偶 温度变送模块"));
     p.setPen(kCaption);
     p.setFont(pictureFont(15));
     p.drawText(

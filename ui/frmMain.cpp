@@ -3,6 +3,7 @@
 #include "DeviceRequests.h"
 #include "FrameCodec.h"
 #include "Global.h"
+#include "LanguageMenu.h"
 #include "LineViewLauncher.h"
 #include "ListUseWatcher.h"
 #include "MonitorBox.h"
@@ -19,6 +20,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -43,8 +45,8 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
       ReplyTimeout_(this), LineBusyTimeout_(this) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("TQM6C250 调试软件 ") + QStringLiteral(TQM_MAKER_HOST).toUpper() +
-                   QStringLiteral(" V1.0"));
+    setWindowTitle(ApplicationTitle() + QLatin1Char(' ') +
+                   QStringLiteral(TQM_MAKER_HOST).toUpper() + QStringLiteral(" V1.0"));
     setFixedSize(kClientWidth, kClientHeight);
 
     c_ = frmMainControls::build(this);
@@ -79,6 +81,8 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
     // The handlers see the window only as their sink (the base is private).
     RequestSink& sink = *this;
     requests_ = std::make_unique<DeviceRequests>(c_, Messages_, sink);
+    // A right-click on the window's free area, a frame or a caption offers the language.
+    new LanguageMenu(this, Messages_);
 #if TQM_HAVE_TREND
     trend_ = std::make_unique<TrendLauncher>(*this, c_, Messages_);
 #endif
@@ -139,8 +143,9 @@ void frmMain::Load() {
     const QStringList stored = Settings_.readTexts(
         {SettingsStore::kComPortNameKey, SettingsStore::kComPortKey, SettingsStore::kBaudrateKey});
     if (count == 0) {
-        Messages_.showMessage(QStringLiteral("未发现串口!"), MessageBoxService::Icon::Information,
-                              QStringLiteral("警告"));
+        Messages_.showMessage(QCoreApplication::translate("frmMain", "未发现串口!"),
+                              MessageBoxService::Icon::Information,
+                              QCoreApplication::translate("frmMain", "警告"));
     } else {
         const QScopedValueRollback filling(FillingPortList_, true);
         FillPortList(ports, count);
@@ -227,7 +232,7 @@ void frmMain::OnPortLost() {
     const QString notice = PortLostNotice(port);
     AddMonitorLine(notice);
     // Last: the box waits for the user, and the window is in its closed state by then.
-    Messages_.showMessage(notice, MessageBoxService::Icon::Warning, kApplicationTitle);
+    Messages_.showMessage(notice, MessageBoxService::Icon::Warning, ApplicationTitle());
 }
 
 void frmMain::OnReadFault() {
@@ -348,7 +353,8 @@ void frmMain::OnReplyTimeout() {
     LastDecoded_ = DecodeResult{};
     LastDecoded_.outcome = ReplyOutcome::NoReply;
     if (AllowMonitor)
-        AddMonitorLine(QStringLiteral("无应答 (%1 ms)").arg(ReplyTimeout_.interval()));
+        AddMonitorLine(
+            QCoreApplication::translate("frmMain", "无应答 (%1 ms)").arg(ReplyTimeout_.interval()));
     emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
 }
 
@@ -365,9 +371,10 @@ void frmMain::OnLineBusy() {
     if (AllowMonitor) {
         if (gathered > 0)
             AddMonitorLine(decoder_.process(ReplyBytes, LastRequest_).echo);
-        AddMonitorLine(QStringLiteral("无应答 (%1 ms): 线路持续有数据, 已收 %2 字节")
-                           .arg(ReplyTimeout_.interval())
-                           .arg(gathered));
+        AddMonitorLine(
+            QCoreApplication::translate("frmMain", "无应答 (%1 ms): 线路持续有数据, 已收 %2 字节")
+                .arg(ReplyTimeout_.interval())
+                .arg(gathered));
     }
     emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
 }
@@ -417,8 +424,8 @@ void frmMain::SendFrame(const QByteArray& frame, const ReplyExpectation& expects
         if (AllowMonitor)
             AddMonitorLine(SentEcho(frame));
     } else {
-        Messages_.showMessage(QStringLiteral("串口未打开!"), MessageBoxService::Icon::Information,
-                              kApplicationTitle);
+        Messages_.showMessage(QCoreApplication::translate("frmMain", "串口未打开!"),
+                              MessageBoxService::Icon::Information, ApplicationTitle());
     }
 }
 

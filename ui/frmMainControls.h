@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <array>
 
 class QCheckBox;
@@ -15,6 +16,9 @@ class MonitorBox;
 // initial text, tool tip, font, position and size, and the keyboard focus
 // order. Layout only: the window connects the handlers.
 struct frmMainControls {
+    Q_DECLARE_TR_FUNCTIONS(frmMainControls)
+
+public:
     // Builds the controls as children of window; window keeps ownership.
     static frmMainControls build(QWidget* window);
 

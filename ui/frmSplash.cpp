@@ -79,7 +79,7 @@ void frmSplash::buildControls() {
     connect(Timer1, &QTimer::timeout, this, &frmSplash::onTimer1Tick);
 
     // The band reaches one pixel past the window's right edge, as laid out.
-    Frame1 = new QGroupBox(QStringLiteral("版权信息"), this);
+    Frame1 = new QGroupBox(tr("版权信息"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(kFrame1Rect);
     Frame1->setMouseTracking(true);
@@ -104,8 +104,8 @@ void frmSplash::buildControls() {
 }
 
 void frmSplash::onLoad() {
-    Label1->setText(QStringLiteral("TQM6C250 温度变送模块调试软件 岚岫测控电子有限公司") +
-                    QStringLiteral(" ") + QStringLiteral("V1.0"));
+    Label1->setText(tr("TQM6C250 温度变送模块调试软件 岚岫测控电子有限公司") + QStringLiteral(" ") +
+                    QStringLiteral("V1.0"));
 }
 
 void frmSplash::showEvent(QShowEvent* event) {

@@ -53,6 +53,8 @@ private slots:
     void refused_data();
     void refused();
     void withoutOptionsTheWindowSystemIsNeeded();
+    void aKnownLanguageGoesOnToTheWindow_data();
+    void aKnownLanguageGoesOnToTheWindow();
 };
 
 void TestCommandLine::help_data() {
@@ -73,7 +75,7 @@ void TestCommandLine::help() {
     QVERIFY2(run.out.startsWith(QStringLiteral("Usage: tqm6c250 [options]\n")),
              qPrintable(run.out));
     QVERIFY2(run.out.contains(QStringLiteral("TQM6C250")), qPrintable(run.out));
-    for (const char* option : {"-h, --help", "-v, --version"})
+    for (const char* option : {"-h, --help", "-v, --version", "--lang <language>"})
         QVERIFY2(run.out.contains(QLatin1String(option)), option);
     // Qt's options stay out of the help.
     QVERIFY(!run.out.contains(QStringLiteral("platform")));
@@ -84,6 +86,8 @@ void TestCommandLine::version_data() {
     QTest::newRow("--version") << QStringList{"--version"};
     QTest::newRow("-v") << QStringList{"-v"};
     QTest::newRow("-platform xcb --version") << QStringList{"-platform", "xcb", "--version"};
+    QTest::newRow("--lang en --version") << QStringList{"--lang", "en", "--version"};
+    QTest::newRow("-lang zh --version") << QStringList{"-lang", "zh", "--version"};
 }
 
 void TestCommandLine::version() {
@@ -104,6 +108,10 @@ void TestCommandLine::refused_data() {
     QTest::newRow("--version=2") << QStringList{"--version=2"} << "version";
     QTest::newRow("-style without its value") << QStringList{"-style"} << "style";
     QTest::newRow("a file name") << QStringList{"settings.ini"} << "settings.ini";
+    QTest::newRow("--lang fr") << QStringList{"--lang", "fr"} << "'fr'";
+    QTest::newRow("--lang EN") << QStringList{"--lang", "EN"} << "'EN'";
+    QTest::newRow("--lang en_US") << QStringList{"--lang=en_US"} << "'en_US'";
+    QTest::newRow("--lang without its value") << QStringList{"--lang"} << "lang";
     // A wrong option is refused even beside --help.
     QTest::newRow("--help --bogus") << QStringList{"--help", "--bogus"} << "bogus";
 }
@@ -128,6 +136,23 @@ void TestCommandLine::withoutOptionsTheWindowSystemIsNeeded() {
     QVERIFY2(run.exitStatus == QProcess::CrashExit || (run.exitCode != 0 && run.exitCode != 2),
              qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("display")), qPrintable(run.err));
+}
+
+void TestCommandLine::aKnownLanguageGoesOnToTheWindow_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--lang en") << QStringList{"--lang", "en"};
+    QTest::newRow("--lang=zh") << QStringList{"--lang=zh"};
+    QTest::newRow("-lang en") << QStringList{"-lang", "en"};
+}
+
+// Accepted, so the start goes on as far as the window system, as without options.
+void TestCommandLine::aKnownLanguageGoesOnToTheWindow() {
+    QFETCH(QStringList, arguments);
+    const Run run = runTool(arguments);
+    QVERIFY2(run.exitStatus == QProcess::CrashExit || (run.exitCode != 0 && run.exitCode != 2),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("display")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("--lang")), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

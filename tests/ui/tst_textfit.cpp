@@ -8,9 +8,13 @@
 // given by the tool is measured: a text that is cut shows a wrong number ("COM9(" for
 // COM90, "2836.7" for -2836.7).
 //
+// Both languages are measured: the windows are built once as they are (Chinese) and once with
+// the English translation installed.
+//
 // TQM_TEXTFIT_FACE=<family> measures with that face instead, to compare faces.
 
 #include "SongFont.h"
+#include "UiTranslations.h"
 #include "WindowRig.h"
 #include "frmSplash.h"
 
@@ -27,6 +31,7 @@
 #include <QStyleOption>
 #include <QTextBlock>
 #include <QtTest>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -228,17 +233,36 @@ private slots:
     void everyControlIsMeasured();
     void textFits_data();
     void textFits();
+    void shortenedCaptionsShowTheFullText_data();
+    void shortenedCaptionsShowTheFullText();
 
 private:
-    QWidget* window(const QString& which) const {
-        return which == QLatin1String("main") ? static_cast<QWidget*>(main_->window.data())
-                                              : splash_.data();
+    struct Windows {
+        std::unique_ptr<FakePortWindow> main;
+        QPointer<frmSplash> splash;
+    };
+    static QStringList languages() { return {QStringLiteral("zh"), QStringLiteral("en")}; }
+    QWidget* window(const QString& language, const QString& which) const {
+        const Windows& w = windows_.at(language);
+        return which == QLatin1String("main") ? static_cast<QWidget*>(w.main->window.data())
+                                              : w.splash.data();
     }
+    void build(const QString& language);
 
     TempConfigHome settings_;
-    std::unique_ptr<FakePortWindow> main_;
-    QPointer<frmSplash> splash_;
+    std::map<QString, Windows> windows_;
 };
+
+void TestTextFit::build(const QString& language) {
+    // The texts are translated as the controls are built; the translation may go after.
+    const UiTranslations translations(*UiLanguageFromCode(language));
+    QVERIFY(translations.complete());
+    Windows& w = windows_[language];
+    w.main = std::make_unique<FakePortWindow>(QSet<int32_t>{1});
+    w.main->show(); // loads it: the port list is filled and the fonts are polished
+    w.splash = new frmSplash([]() -> QWidget* { return nullptr; }, {});
+    w.splash->ensurePolished();
+}
 
 void TestTextFit::initTestCase() {
     const QByteArray face = qgetenv("TQM_TEXTFIT_FACE");
@@ -248,17 +272,18 @@ void TestTextFit::initTestCase() {
         QFont::removeSubstitutions(QStringLiteral("宋体"));
         QFont::insertSubstitution(QStringLiteral("宋体"), QString::fromUtf8(face));
     }
-    main_ = std::make_unique<FakePortWindow>(QSet<int32_t>{1});
-    main_->show(); // loads it: the port list is filled and the fonts are polished
-    splash_ = new frmSplash([]() -> QWidget* { return nullptr; }, {});
-    splash_->ensurePolished();
-    qInfo("宋体 resolves to %s",
-          qPrintable(QFontInfo(main_->control<QWidget>("Command38")->font()).family()));
+    for (const QString& language : languages())
+        build(language);
+    qInfo(
+        "宋体 resolves to %s",
+        qPrintable(QFontInfo(windows_["zh"].main->control<QWidget>("Command38")->font()).family()));
 }
 
 void TestTextFit::cleanupTestCase() {
-    main_.reset();
-    delete splash_.data();
+    for (auto& [language, w] : windows_) {
+        w.main.reset();
+        delete w.splash.data();
+    }
 }
 
 void TestTextFit::songFaceWhenInstalled() {
@@ -275,49 +300,59 @@ void TestTextFit::songFaceWhenInstalled() {
         QSKIP("the face is chosen by TQM_TEXTFIT_FACE");
     if (installed.isEmpty())
         QSKIP("no Song face installed");
-    const QString got = QFontInfo(main_->control<QWidget>("Label5")->font()).family();
+    const QString got = QFontInfo(windows_["zh"].main->control<QWidget>("Label5")->font()).family();
     QVERIFY2(installed.contains(got), qPrintable(got + QLatin1String(" is not a Song face")));
     QVERIFY(QFontDatabase::writingSystems(got).contains(QFontDatabase::SimplifiedChinese));
 }
 
 // A control added to a window without a way to measure it would go unchecked.
 void TestTextFit::everyControlIsMeasured() {
-    for (const QString& which : {QStringLiteral("main"), QStringLiteral("splash")}) {
-        for (const QWidget* w : controlsOf(window(which))) {
-            QVERIFY2(measure(w, QStringLiteral("x")) || textsOf(w).isEmpty(),
-                     qPrintable(which + QLatin1Char(' ') + w->objectName()));
+    for (const QString& language : languages()) {
+        for (const QString& which : {QStringLiteral("main"), QStringLiteral("splash")}) {
+            for (const QWidget* w : controlsOf(window(language, which))) {
+                QVERIFY2(measure(w, QStringLiteral("x")) || textsOf(w).isEmpty(),
+                         qPrintable(language + QLatin1Char(' ') + which + QLatin1Char(' ') +
+                                    w->objectName()));
+            }
         }
     }
 }
 
 void TestTextFit::textFits_data() {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("which");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
-    for (const QString& which : {QStringLiteral("main"), QStringLiteral("splash")}) {
-        for (const QWidget* w : controlsOf(window(which))) {
-            for (const QString& text : textsOf(w)) {
-                const QString tag = which + QLatin1Char(' ') + w->objectName() +
-                                    QLatin1String(" \"") + text + QLatin1Char('"');
-                QTest::newRow(qPrintable(tag)) << which << w->objectName() << text;
+    for (const QString& language : languages()) {
+        // The Chinese rows keep the names they always had.
+        const QString prefix = language == QLatin1String("zh") ? QString() : language + ' ';
+        for (const QString& which : {QStringLiteral("main"), QStringLiteral("splash")}) {
+            for (const QWidget* w : controlsOf(window(language, which))) {
+                for (const QString& text : textsOf(w)) {
+                    const QString tag = prefix + which + QLatin1Char(' ') + w->objectName() +
+                                        QLatin1String(" \"") + text + QLatin1Char('"');
+                    QTest::newRow(qPrintable(tag)) << language << which << w->objectName() << text;
+                }
             }
         }
     }
 }
 
 void TestTextFit::textFits() {
+    QFETCH(QString, language);
     QFETCH(QString, which);
     QFETCH(QString, control);
     QFETCH(QString, text);
-    const QWidget* w = window(which)->findChild<QWidget*>(control);
+    const QWidget* w = window(language, which)->findChild<QWidget*>(control);
     QVERIFY(w);
     const std::optional<Measure> m = measure(w, text);
     QVERIFY(m);
-    const QString report = QStringLiteral("%1 %2 \"%3\" (%4, %5 %6 pt): needs %7 px, has %8 px")
-                               .arg(which, control, text, m->what, QFontInfo(w->font()).family())
-                               .arg(w->font().pointSizeF())
-                               .arg(m->need)
-                               .arg(m->room);
+    const QString report =
+        QStringLiteral("%1 %2 %3 \"%4\" (%5, %6 %7 pt): needs %8 px, has %9 px")
+            .arg(language, which, control, text, m->what, QFontInfo(w->font()).family())
+            .arg(w->font().pointSizeF())
+            .arg(m->need)
+            .arg(m->room);
     qInfo("%s", qPrintable(report));
     // The lowest reading the offset box can be given has too little room in every face
     // there is: at 14.25 pt "-3276.8" takes 64 px in WenQuanYi Micro Hei, 66 in Noto Sans
@@ -325,7 +360,41 @@ void TestTextFit::textFits() {
     // box keeps its size; the module's own offsets (-12.8 to 12.7) fit.
     QEXPECT_FAIL("main TM_User_revise \"-3276.8\"", "the offset box is too narrow for -3276.8",
                  Continue);
+    QEXPECT_FAIL("en main TM_User_revise \"-3276.8\"", "the offset box is too narrow for -3276.8",
+                 Continue);
     QVERIFY2(m->need <= m->room, qPrintable(report));
+}
+
+// A button whose English caption had to be shorter than its translation proper (given under
+// "full caption") shows the full text as its tool tip; the Chinese twin gets none.
+void TestTextFit::shortenedCaptionsShowTheFullText_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("full");
+    const UiTranslations english(UiLanguage::English);
+    for (const QWidget* w : controlsOf(window(QStringLiteral("zh"), QStringLiteral("main")))) {
+        const auto* button = qobject_cast<const QAbstractButton*>(w);
+        if (!button)
+            continue;
+        const QByteArray source = button->text().toUtf8();
+        // Without a "full caption" of its own the plain translation is given.
+        const QString full =
+            QCoreApplication::translate("frmMainControls", source.constData(), "full caption");
+        if (full != QCoreApplication::translate("frmMainControls", source.constData()))
+            QTest::newRow(qPrintable(w->objectName())) << w->objectName() << full;
+    }
+}
+
+void TestTextFit::shortenedCaptionsShowTheFullText() {
+    QFETCH(QString, control);
+    QFETCH(QString, full);
+    const auto* english =
+        window(QStringLiteral("en"), QStringLiteral("main"))->findChild<QAbstractButton*>(control);
+    const auto* chinese =
+        window(QStringLiteral("zh"), QStringLiteral("main"))->findChild<QAbstractButton*>(control);
+    QVERIFY(english && chinese);
+    QVERIFY2(english->text() != full, qPrintable(english->text()));
+    QCOMPARE(english->toolTip(), full);
+    QCOMPARE(chinese->toolTip(), QString());
 }
 
 QTEST_MAIN(TestTextFit)

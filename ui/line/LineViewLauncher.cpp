@@ -1,15 +1,18 @@
 #include "LineViewLauncher.h"
 
 #include "MainWindowLineFeed.h"
+#include "UiTranslations.h"
 #include "frmLine.h"
 #include "frmMain.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
 
-const QString LineViewLauncher::kMenuText = QStringLiteral("总线...");
+const QString LineViewLauncher::kMenuText =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("LineViewLauncher", "总线..."));
 
 LineViewLauncher::LineViewLauncher(frmMain& window, const frmMainControls& controls)
     : window_(window), controls_(controls) {
@@ -54,7 +57,8 @@ frmLine* LineViewLauncher::lineView() const {
 void LineViewLauncher::showFrameMenu(const QPoint& pos) {
     auto* menu = new QMenu(controls_.Frame15);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(kMenuText, this, &LineViewLauncher::showLineView)
+    menu->addAction(Translated("LineViewLauncher", kMenuText), this,
+                    &LineViewLauncher::showLineView)
         ->setObjectName(QStringLiteral("actionLineView"));
     menu->popup(controls_.Frame15->mapToGlobal(pos));
 }
@@ -63,7 +67,8 @@ void LineViewLauncher::showFieldMenu(const QPoint& pos) {
     QMenu* menu = controls_.Slaveaddr->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
-    menu->addAction(kMenuText, this, &LineViewLauncher::showLineView)
+    menu->addAction(Translated("LineViewLauncher", kMenuText), this,
+                    &LineViewLauncher::showLineView)
         ->setObjectName(QStringLiteral("actionLineView"));
     menu->popup(controls_.Slaveaddr->mapToGlobal(pos));
 }

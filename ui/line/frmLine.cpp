@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,17 +31,17 @@ QString OutcomeText(ReplyOutcome outcome) {
     switch (outcome) {
     case ReplyOutcome::Decoded:
     case ReplyOutcome::EchoOnly:
-        return QStringLiteral("正常");
+        return QCoreApplication::translate("frmLine", "正常");
     case ReplyOutcome::Exception:
-        return QStringLiteral("异常应答");
+        return QCoreApplication::translate("frmLine", "异常应答");
     case ReplyOutcome::Mismatch:
-        return QStringLiteral("应答不符");
+        return QCoreApplication::translate("frmLine", "应答不符");
     case ReplyOutcome::BadCrc:
-        return QStringLiteral("校验错误");
+        return QCoreApplication::translate("frmLine", "校验错误");
     case ReplyOutcome::Fragment:
-        return QStringLiteral("不完整");
+        return QCoreApplication::translate("frmLine", "不完整");
     case ReplyOutcome::NoReply:
-        return QStringLiteral("无应答");
+        return QCoreApplication::translate("frmLine", "无应答");
     }
     return QString();
 }
@@ -50,14 +51,15 @@ QString FailuresText(const StationCounts& c) {
     QStringList parts;
     const auto add = [&parts](const char* name, quint64 n) {
         if (n)
-            parts << QString::fromUtf8(name) + QLatin1Char(' ') + QString::number(n);
+            parts << QCoreApplication::translate("frmLine", name) + QLatin1Char(' ') +
+                         QString::number(n);
     };
-    add("异常", c.exceptionTotal());
-    add("不符", c.mismatches);
-    add("校验错误", c.badCrc);
-    add("不完整", c.fragments);
-    add("无应答", c.noReply);
-    add("断开", c.portLost);
+    add(QT_TRANSLATE_NOOP("frmLine", "异常"), c.exceptionTotal());
+    add(QT_TRANSLATE_NOOP("frmLine", "不符"), c.mismatches);
+    add(QT_TRANSLATE_NOOP("frmLine", "校验错误"), c.badCrc);
+    add(QT_TRANSLATE_NOOP("frmLine", "不完整"), c.fragments);
+    add(QT_TRANSLATE_NOOP("frmLine", "无应答"), c.noReply);
+    add(QT_TRANSLATE_NOOP("frmLine", "断开"), c.portLost);
     return parts.isEmpty() ? QStringLiteral("0") : parts.join(QStringLiteral(", "));
 }
 
@@ -71,7 +73,7 @@ frmLine::frmLine(std::unique_ptr<LineFeed> feed, QWidget* parent)
     : QWidget(parent, Qt::Window), feed_(std::move(feed)),
       sweep_(std::make_unique<LineSweep>(*feed_)) {
     setObjectName(QStringLiteral("frmLine"));
-    setWindowTitle(QStringLiteral("总线"));
+    setWindowTitle(QCoreApplication::translate("frmLine", "总线"));
 
     first_ = SpinBox(this, "spinFirstAddress", 1, 247, 1);
     last_ = SpinBox(this, "spinLastAddress", 1, 247, 16);
@@ -80,38 +82,41 @@ frmLine::frmLine(std::unique_ptr<LineFeed> feed, QWidget* parent)
     interval_ = SpinBox(this, "spinInterval", LineSweep::kMinIntervalMs, LineSweep::kMaxIntervalMs,
                         LineSweep::kDefaultIntervalMs, QStringLiteral(" ms"));
     interval_->setSingleStep(100);
-    hundredths_ = new QCheckBox(QStringLiteral("0.01度"), this);
+    hundredths_ = new QCheckBox(QCoreApplication::translate("frmLine", "0.01度"), this);
     hundredths_->setObjectName(QStringLiteral("checkHundredths"));
-    scan_ = new QPushButton(QStringLiteral("扫描"), this);
+    scan_ = new QPushButton(QCoreApplication::translate("frmLine", "扫描"), this);
     scan_->setObjectName(QStringLiteral("cmdScan"));
-    stop_ = new QPushButton(QStringLiteral("停止"), this);
+    stop_ = new QPushButton(QCoreApplication::translate("frmLine", "停止"), this);
     stop_->setObjectName(QStringLiteral("cmdStop"));
     state_ = new QLabel(this);
     state_->setObjectName(QStringLiteral("labelState"));
 
     table_ = new QTableWidget(0, kColumnCount, this);
     table_->setObjectName(QStringLiteral("tableStations"));
-    QStringList titles{QStringLiteral("地址"), QStringLiteral("ID"), QStringLiteral("设备温度")};
+    QStringList titles{QCoreApplication::translate("frmLine", "地址"), QStringLiteral("ID"),
+                       QCoreApplication::translate("frmLine", "设备温度")};
     for (int ch = 1; ch <= 6; ++ch)
         titles << QStringLiteral("CH%1").arg(ch);
-    titles << QStringLiteral("状态") << QStringLiteral("应答") << QStringLiteral("失败")
-           << QStringLiteral("响应(ms)");
+    titles << QCoreApplication::translate("frmLine", "状态")
+           << QCoreApplication::translate("frmLine", "应答")
+           << QCoreApplication::translate("frmLine", "失败")
+           << QCoreApplication::translate("frmLine", "响应(ms)");
     table_->setHorizontalHeaderLabels(titles);
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->setToolTip(QStringLiteral("双击把站地址填入主窗口的“地址”"));
+    table_->setToolTip(QCoreApplication::translate("frmLine", "双击把站地址填入主窗口的“地址”"));
 
     auto* settings = new QGridLayout;
-    settings->addWidget(new QLabel(QStringLiteral("地址"), this), 0, 0);
+    settings->addWidget(new QLabel(QCoreApplication::translate("frmLine", "地址"), this), 0, 0);
     settings->addWidget(first_, 0, 1);
-    settings->addWidget(new QLabel(QStringLiteral("至"), this), 0, 2);
+    settings->addWidget(new QLabel(QCoreApplication::translate("frmLine", "至"), this), 0, 2);
     settings->addWidget(last_, 0, 3);
-    settings->addWidget(new QLabel(QStringLiteral("超时"), this), 0, 4);
+    settings->addWidget(new QLabel(QCoreApplication::translate("frmLine", "超时"), this), 0, 4);
     settings->addWidget(timeout_, 0, 5);
-    settings->addWidget(new QLabel(QStringLiteral("间隔"), this), 0, 6);
+    settings->addWidget(new QLabel(QCoreApplication::translate("frmLine", "间隔"), this), 0, 6);
     settings->addWidget(interval_, 0, 7);
     settings->addWidget(hundredths_, 0, 8);
     settings->addWidget(scan_, 0, 9);
@@ -204,23 +209,24 @@ void frmLine::showState() {
     QString text;
     switch (sweep_->phase()) {
     case LineSweep::Phase::Idle:
-        text = QStringLiteral("已停止, %1 个站").arg(sweep_->stations().size());
+        text = QCoreApplication::translate("frmLine", "已停止, %1 个站")
+                   .arg(sweep_->stations().size());
         break;
     case LineSweep::Phase::Scanning:
-        text = QStringLiteral("扫描 %1 (%2-%3), 已找到 %4 个站")
+        text = QCoreApplication::translate("frmLine", "扫描 %1 (%2-%3), 已找到 %4 个站")
                    .arg(sweep_->probedAddress())
                    .arg(sweep_->scanFirst())
                    .arg(sweep_->scanLast())
                    .arg(sweep_->stations().size());
         break;
     case LineSweep::Phase::Polling:
-        text = QStringLiteral("读取 %1 个站, 第 %2 轮")
+        text = QCoreApplication::translate("frmLine", "读取 %1 个站, 第 %2 轮")
                    .arg(sweep_->stations().size())
                    .arg(sweep_->roundsDone() + 1);
         break;
     }
     if (!open)
-        text += QStringLiteral(" (串口未打开)");
+        text += QCoreApplication::translate("frmLine", " (串口未打开)");
     state_->setText(text);
     scan_->setEnabled(open);
     stop_->setEnabled(sweep_->phase() != LineSweep::Phase::Idle);

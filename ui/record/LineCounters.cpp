@@ -2,6 +2,7 @@
 
 #include "ModbusException.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
 #include <algorithm>
@@ -159,11 +160,19 @@ QString ExceptionCell(const StationCounts& c) {
 } // namespace
 
 QStringList CountsColumnTitles() {
-    return {QStringLiteral("地址"),     QStringLiteral("发送"),     QStringLiteral("应答"),
-            QStringLiteral("异常"),     QStringLiteral("不符"),     QStringLiteral("校验错误"),
-            QStringLiteral("不完整"),   QStringLiteral("无应答"),   QStringLiteral("断开"),
-            QStringLiteral("最小(ms)"), QStringLiteral("中值(ms)"), QStringLiteral("P95(ms)"),
-            QStringLiteral("最大(ms)")};
+    return {QCoreApplication::translate("LineCounters", "地址"),
+            QCoreApplication::translate("LineCounters", "发送"),
+            QCoreApplication::translate("LineCounters", "应答"),
+            QCoreApplication::translate("LineCounters", "异常"),
+            QCoreApplication::translate("LineCounters", "不符"),
+            QCoreApplication::translate("LineCounters", "校验错误"),
+            QCoreApplication::translate("LineCounters", "不完整"),
+            QCoreApplication::translate("LineCounters", "无应答"),
+            QCoreApplication::translate("LineCounters", "断开"),
+            QCoreApplication::translate("LineCounters", "最小(ms)"),
+            QCoreApplication::translate("LineCounters", "中值(ms)"),
+            QStringLiteral("P95(ms)"),
+            QCoreApplication::translate("LineCounters", "最大(ms)")};
 }
 
 QStringList CountsCells(const QString& who, const StationCounts& c) {
@@ -185,14 +194,15 @@ QStringList CountsCells(const QString& who, const StationCounts& c) {
 
 QString SinceText(const LineCounters& counters) {
     const qint64 since = counters.sinceMsecsSinceEpoch();
-    return since ? QStringLiteral("自 ") + QDateTime::fromMSecsSinceEpoch(since).toString(
-                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                 : QStringLiteral("自 -");
+    return since ? QCoreApplication::translate("LineCounters", "自 ") +
+                       QDateTime::fromMSecsSinceEpoch(since).toString(
+                           QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                 : QCoreApplication::translate("LineCounters", "自 -");
 }
 
 QList<QStringList> CountsRows(const LineCounters& counters) {
     QList<QStringList> rows;
-    rows << CountsCells(QStringLiteral("全部"), counters.total());
+    rows << CountsCells(QCoreApplication::translate("LineCounters", "全部"), counters.total());
     for (auto it = counters.stations().constBegin(); it != counters.stations().constEnd(); ++it)
         rows << CountsCells(QString::number(it.key()), it.value());
     return rows;
@@ -200,7 +210,8 @@ QList<QStringList> CountsRows(const LineCounters& counters) {
 
 QString CountersText(const LineCounters& counters) {
     QStringList lines;
-    lines << QStringLiteral("通信统计 ") + SinceText(counters) + QStringLiteral(" 至 ") +
+    lines << QCoreApplication::translate("LineCounters", "通信统计 ") + SinceText(counters) +
+                 QCoreApplication::translate("LineCounters", " 至 ") +
                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     lines << CountsColumnTitles().join(QLatin1Char('\t'));
     for (const QStringList& row : CountsRows(counters))

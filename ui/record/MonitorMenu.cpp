@@ -5,16 +5,23 @@
 #include "MonitorBox.h"
 #include "MonitorLog.h"
 #include "SafeFile.h"
+#include "UiTranslations.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QMenu>
 
 const QString MonitorMenu::kMonitorTimeKey = QStringLiteral("MonitorTime");
-const QString MonitorMenu::kShowTimesText = QStringLiteral("显示时间");
-const QString MonitorMenu::kSaveText = QStringLiteral("保存...");
-const QString MonitorMenu::kCaptureText = QStringLiteral("记录到文件...");
-const QString MonitorMenu::kStopCaptureText = QStringLiteral("停止记录");
-const QString MonitorMenu::kStatisticsText = QStringLiteral("通信统计...");
+const QString MonitorMenu::kShowTimesText =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("MonitorMenu", "显示时间"));
+const QString MonitorMenu::kSaveText =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("MonitorMenu", "保存..."));
+const QString MonitorMenu::kCaptureText =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("MonitorMenu", "记录到文件..."));
+const QString MonitorMenu::kStopCaptureText =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("MonitorMenu", "停止记录"));
+const QString MonitorMenu::kStatisticsText =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("MonitorMenu", "通信统计..."));
 
 namespace {
 
@@ -51,21 +58,22 @@ QMenu* MonitorMenu::createMenu() {
     // Qt's own entries (copy, select all, ...) stay, ours below them.
     QMenu* menu = box_.createStandardContextMenu();
     menu->addSeparator();
-    QAction* times = menu->addAction(kShowTimesText);
+    QAction* times = menu->addAction(Translated("MonitorMenu", kShowTimesText));
     times->setObjectName(QStringLiteral("actionMonitorTime"));
     times->setCheckable(true);
     times->setChecked(box_.showTimes());
     connect(times, &QAction::toggled, this, &MonitorMenu::setShowTimes);
-    menu->addAction(kSaveText, this, &MonitorMenu::save)
+    menu->addAction(Translated("MonitorMenu", kSaveText), this, &MonitorMenu::save)
         ->setObjectName(QStringLiteral("actionMonitorSave"));
     if (capture_.active())
-        menu->addAction(kStopCaptureText, this, &MonitorMenu::stopCapture)
+        menu->addAction(Translated("MonitorMenu", kStopCaptureText), this,
+                        &MonitorMenu::stopCapture)
             ->setObjectName(QStringLiteral("actionMonitorStopCapture"));
     else
-        menu->addAction(kCaptureText, this, &MonitorMenu::startCapture)
+        menu->addAction(Translated("MonitorMenu", kCaptureText), this, &MonitorMenu::startCapture)
             ->setObjectName(QStringLiteral("actionMonitorCapture"));
     menu->addSeparator();
-    menu->addAction(kStatisticsText, this, [this] { showStatistics_(); })
+    menu->addAction(Translated("MonitorMenu", kStatisticsText), this, [this] { showStatistics_(); })
         ->setObjectName(QStringLiteral("actionStatistics"));
     return menu;
 }
@@ -84,14 +92,16 @@ void MonitorMenu::setShowTimes(bool show) {
 }
 
 void MonitorMenu::save() {
-    const QString path = saveChooser_->saveFileName(box_.window(), QStringLiteral("保存监视内容"),
-                                                    SuggestedName("monitor-"));
+    const QString path = saveChooser_->saveFileName(
+        box_.window(), QCoreApplication::translate("MonitorMenu", "保存监视内容"),
+        SuggestedName("monitor-"));
     if (path.isEmpty())
         return;
     const FileResult saved = saveTo(path);
     if (!saved.ok)
-        messages_.showMessage(QStringLiteral("保存失败: %1: %2").arg(path, saved.reason),
-                              MessageBoxService::Icon::Warning, kApplicationTitle);
+        messages_.showMessage(
+            QCoreApplication::translate("MonitorMenu", "保存失败: %1: %2").arg(path, saved.reason),
+            MessageBoxService::Icon::Warning, kApplicationTitle);
 }
 
 FileResult MonitorMenu::saveTo(const QString& path) {
@@ -99,13 +109,15 @@ FileResult MonitorMenu::saveTo(const QString& path) {
 }
 
 void MonitorMenu::startCapture() {
-    const QString path = captureChooser_->saveFileName(box_.window(), QStringLiteral("记录到文件"),
-                                                       SuggestedName("capture-"));
+    const QString path = captureChooser_->saveFileName(
+        box_.window(), QCoreApplication::translate("MonitorMenu", "记录到文件"),
+        SuggestedName("capture-"));
     if (path.isEmpty())
         return;
     const FileResult started = startCaptureTo(path);
     if (!started.ok)
-        messages_.showMessage(QStringLiteral("无法记录到 %1: %2").arg(path, started.reason),
+        messages_.showMessage(QCoreApplication::translate("MonitorMenu", "无法记录到 %1: %2")
+                                  .arg(path, started.reason),
                               MessageBoxService::Icon::Warning, kApplicationTitle);
 }
 
@@ -118,7 +130,8 @@ void MonitorMenu::stopCapture() {
 }
 
 void MonitorMenu::captureFailed(const QString& path, const QString& reason) {
-    const QString notice = QStringLiteral("记录到文件已停止: %1: %2").arg(path, reason);
+    const QString notice =
+        QCoreApplication::translate("MonitorMenu", "记录到文件已停止: %1: %2").arg(path, reason);
     // The capture is closed by now, so this line is not tried on the file again.
     box_.AddLine(notice);
     messages_.showMessage(notice, MessageBoxService::Icon::Warning, kApplicationTitle);

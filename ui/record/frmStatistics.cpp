@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,7 +23,7 @@ constexpr int kRefreshDelayMs = 200;
 frmStatistics::frmStatistics(LineCounters& counters, QWidget* parent)
     : QWidget(parent, Qt::Window), counters_(counters) {
     setObjectName(QStringLiteral("frmStatistics"));
-    setWindowTitle(QStringLiteral("通信统计"));
+    setWindowTitle(QCoreApplication::translate("frmStatistics", "通信统计"));
 
     since_ = new QLabel(this);
     since_->setObjectName(QStringLiteral("labelSince"));
@@ -35,10 +36,10 @@ frmStatistics::frmStatistics(LineCounters& counters, QWidget* parent)
     table_->setFocusPolicy(Qt::NoFocus); // nothing to select or edit in it
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    auto* clear = new QPushButton(QStringLiteral("清零"), this);
+    auto* clear = new QPushButton(QCoreApplication::translate("frmStatistics", "清零"), this);
     clear->setObjectName(QStringLiteral("cmdClearStatistics"));
     connect(clear, &QPushButton::clicked, &counters_, &LineCounters::reset);
-    auto* copy = new QPushButton(QStringLiteral("复制"), this);
+    auto* copy = new QPushButton(QCoreApplication::translate("frmStatistics", "复制"), this);
     copy->setObjectName(QStringLiteral("cmdCopyStatistics"));
     connect(copy, &QPushButton::clicked, this, &frmStatistics::copyToClipboard);
 

@@ -5,6 +5,7 @@
 
 #include <QBrush>
 #include <QChart>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QGraphicsItem>
@@ -178,13 +179,13 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
     }
     timeAxis_ = new QDateTimeAxis;
     timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
-    timeAxis_->setTitleText(QStringLiteral("时间"));
+    timeAxis_->setTitleText(QCoreApplication::translate("TrendChart", "时间"));
     timeAxis_->setTitleFont(SongFont(9));
     timeAxis_->setLabelsFont(SongFont(8));
     timeAxis_->setTickCount(6);
     valueAxis_ = new QValueAxis;
     valueAxis_->setTitleText(held == 1 ? ChannelName(only) + QStringLiteral(" (℃)")
-                                       : QStringLiteral("温度 (℃)"));
+                                       : QCoreApplication::translate("TrendChart", "温度 (℃)"));
     valueAxis_->setTitleFont(SongFont(9));
     valueAxis_->setLabelsFont(SongFont(8));
     chart->addAxis(timeAxis_, Qt::AlignBottom);

@@ -3,6 +3,7 @@
 #include "ReplyDecoder.h"
 #include "ValueTexts.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 QString OutcomeText(ReplyOutcome outcome) {
@@ -10,18 +11,18 @@ QString OutcomeText(ReplyOutcome outcome) {
     case ReplyOutcome::Decoded:
         return {};
     case ReplyOutcome::NoReply:
-        return QStringLiteral("无应答");
+        return QCoreApplication::translate("TrendCsv", "无应答");
     case ReplyOutcome::Exception:
-        return QStringLiteral("异常应答");
+        return QCoreApplication::translate("TrendCsv", "异常应答");
     case ReplyOutcome::BadCrc:
-        return QStringLiteral("校验错误");
+        return QCoreApplication::translate("TrendCsv", "校验错误");
     case ReplyOutcome::Fragment:
-        return QStringLiteral("不完整");
+        return QCoreApplication::translate("TrendCsv", "不完整");
     case ReplyOutcome::Mismatch:
     case ReplyOutcome::EchoOnly:
         break;
     }
-    return QStringLiteral("应答与请求不符");
+    return QCoreApplication::translate("TrendCsv", "应答与请求不符");
 }
 
 QString BreakText(TrendBreak reason) {
@@ -29,11 +30,11 @@ QString BreakText(TrendBreak reason) {
     case TrendBreak::None:
         break;
     case TrendBreak::Paused:
-        return QStringLiteral("已暂停");
+        return QCoreApplication::translate("TrendCsv", "已暂停");
     case TrendBreak::PortClosed:
-        return QStringLiteral("串口已关闭");
+        return QCoreApplication::translate("TrendCsv", "串口已关闭");
     case TrendBreak::WindowClosed:
-        return QStringLiteral("趋势窗口已关闭");
+        return QCoreApplication::translate("TrendCsv", "趋势窗口已关闭");
     }
     return {};
 }
@@ -75,7 +76,9 @@ QByteArray TrendCsvRow(const TrendSample& s) {
 
 QByteArray TrendCsvHeader() {
     QByteArray header("\xEF\xBB\xBF");
-    header += QStringLiteral("时间,CH1,CH2,CH3,CH4,CH5,CH6,应答\r\n").toUtf8();
+    header += (QCoreApplication::translate("TrendCsv", "时间,CH1,CH2,CH3,CH4,CH5,CH6,应答") +
+               QStringLiteral("\r\n"))
+                  .toUtf8();
     return header;
 }
 

@@ -2,9 +2,11 @@
 
 #include "MainWindowFeed.h"
 #include "TrendPlacement.h"
+#include "UiTranslations.h"
 #include "frmMain.h"
 #include "frmTrend.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -13,7 +15,8 @@
 #include <QShortcut>
 #include <algorithm>
 
-const QString TrendLauncher::kMenuText = QStringLiteral("趋势图...");
+const QString TrendLauncher::kMenuText =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("TrendLauncher", "趋势图..."));
 
 TrendLauncher::TrendLauncher(frmMain& window, const frmMainControls& controls,
                              MessageBoxService& messages)
@@ -63,7 +66,7 @@ void TrendLauncher::showFrameMenu(const QPoint& pos) {
     // Deleted once closed; popup() does not wait for the user.
     auto* menu = new QMenu(controls_.Frame20);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(kMenuText, this, &TrendLauncher::showTrend);
+    menu->addAction(Translated("TrendLauncher", kMenuText), this, &TrendLauncher::showTrend);
     menu->popup(controls_.Frame20->mapToGlobal(pos));
 }
 
@@ -73,7 +76,7 @@ void TrendLauncher::showFieldMenu(QWidget* field, const QPoint& pos) {
     QMenu* menu = edit->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
-    menu->addAction(kMenuText, this, &TrendLauncher::showTrend);
+    menu->addAction(Translated("TrendLauncher", kMenuText), this, &TrendLauncher::showTrend);
     menu->popup(edit->mapToGlobal(pos));
 }
 

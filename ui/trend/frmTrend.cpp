@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -27,9 +28,16 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("趋势图");
-const QStringList kStatRows = {QStringLiteral("最新"), QStringLiteral("最小"),
-                               QStringLiteral("最大"), QStringLiteral("平均")};
+// Functions, not constants: the texts are translated when the window is built.
+QString Title() {
+    return QCoreApplication::translate("frmTrend", "趋势图");
+}
+QStringList StatRows() {
+    return {QCoreApplication::translate("frmTrend", "最新"),
+            QCoreApplication::translate("frmTrend", "最小"),
+            QCoreApplication::translate("frmTrend", "最大"),
+            QCoreApplication::translate("frmTrend", "平均")};
+}
 
 QString DefaultChooser(QWidget* parent, const QString& caption, const QString& suggested,
                        const QString& filter) {
@@ -53,7 +61,7 @@ frmTrend::frmTrend(std::unique_ptr<TrendFeed> feed, MessageBoxService& messages,
     : QWidget(parent, Qt::Window), feed_(std::move(feed)), messages_(messages),
       chooseFile_(&DefaultChooser) {
     setObjectName(QStringLiteral("frmTrend"));
-    setWindowTitle(kTitle);
+    setWindowTitle(Title());
     setFont(SongFont(10.5));
     sampler_ = std::make_unique<TrendSampler>(*feed_, history_);
     buildControls();
@@ -88,8 +96,10 @@ void frmTrend::onSampleAdded() {
         } else {
             const QString path = recording_.path();
             recording_.close();
-            record_->setText(QStringLiteral("记录到文件..."));
-            lastExport_ = QStringLiteral("记录中断, 已记录 %1 行: %2").arg(recordedRows_).arg(path);
+            record_->setText(QCoreApplication::translate("frmTrend", "记录到文件..."));
+            lastExport_ = QCoreApplication::translate("frmTrend", "记录中断, 已记录 %1 行: %2")
+                              .arg(recordedRows_)
+                              .arg(path);
             showWriteFailure(path, written.reason);
         }
     }
@@ -100,7 +110,7 @@ void frmTrend::onSampleAdded() {
 
 void frmTrend::buildControls() {
     auto* bar = new QHBoxLayout;
-    auto* intervalLabel = new QLabel(QStringLiteral("间隔(秒):"), this);
+    auto* intervalLabel = new QLabel(QCoreApplication::translate("frmTrend", "间隔(秒):"), this);
     interval_ = new QDoubleSpinBox(this);
     interval_->setObjectName(QStringLiteral("spinInterval"));
     interval_->setRange(TrendSampler::kMinIntervalMs / 1000.0,
@@ -108,45 +118,47 @@ void frmTrend::buildControls() {
     interval_->setDecimals(1);
     interval_->setSingleStep(0.5);
     interval_->setValue(TrendSampler::kDefaultIntervalMs / 1000.0);
-    interval_->setToolTip(QStringLiteral("0.5~60秒"));
+    interval_->setToolTip(QCoreApplication::translate("frmTrend", "0.5~60秒"));
     intervalLabel->setBuddy(interval_);
     connect(interval_, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
         sampler_->setIntervalMs(static_cast<int>(seconds * 1000 + 0.5));
         updateStatus();
     });
 
-    pause_ = new QPushButton(QStringLiteral("暂停"), this);
+    pause_ = new QPushButton(QCoreApplication::translate("frmTrend", "暂停"), this);
     pause_->setObjectName(QStringLiteral("cmdPause"));
     connect(pause_, &QPushButton::clicked, this, &frmTrend::togglePause);
-    clear_ = new QPushButton(QStringLiteral("清除"), this);
+    clear_ = new QPushButton(QCoreApplication::translate("frmTrend", "清除"), this);
     clear_->setObjectName(QStringLiteral("cmdClear"));
     connect(clear_, &QPushButton::clicked, this, &frmTrend::clearHistory);
 
-    auto* spanLabel = new QLabel(QStringLiteral("显示:"), this);
+    auto* spanLabel = new QLabel(QCoreApplication::translate("frmTrend", "显示:"), this);
     span_ = new QComboBox(this);
     span_->setObjectName(QStringLiteral("comboSpan"));
-    span_->addItems({QStringLiteral("全部"), QStringLiteral("最近1分钟"),
-                     QStringLiteral("最近10分钟"), QStringLiteral("最近1小时")});
+    span_->addItems({QCoreApplication::translate("frmTrend", "全部"),
+                     QCoreApplication::translate("frmTrend", "最近1分钟"),
+                     QCoreApplication::translate("frmTrend", "最近10分钟"),
+                     QCoreApplication::translate("frmTrend", "最近1小时")});
     spanLabel->setBuddy(span_);
     connect(span_, &QComboBox::currentIndexChanged, this, &frmTrend::showFullView);
 
-    splitView_ = new QCheckBox(QStringLiteral("分开显示"), this);
+    splitView_ = new QCheckBox(QCoreApplication::translate("frmTrend", "分开显示"), this);
     splitView_->setObjectName(QStringLiteral("checkSplit"));
     connect(splitView_, &QCheckBox::toggled, this, &frmTrend::setSplit);
 
-    exportCsv_ = new QPushButton(QStringLiteral("导出CSV..."), this);
+    exportCsv_ = new QPushButton(QCoreApplication::translate("frmTrend", "导出CSV..."), this);
     exportCsv_->setObjectName(QStringLiteral("cmdExportCsv"));
     connect(exportCsv_, &QPushButton::clicked, this, &frmTrend::exportCsv);
-    exportPng_ = new QPushButton(QStringLiteral("导出图片..."), this);
+    exportPng_ = new QPushButton(QCoreApplication::translate("frmTrend", "导出图片..."), this);
     exportPng_->setObjectName(QStringLiteral("cmdExportPng"));
     connect(exportPng_, &QPushButton::clicked, this, &frmTrend::exportPng);
-    record_ = new QPushButton(QStringLiteral("记录到文件..."), this);
+    record_ = new QPushButton(QCoreApplication::translate("frmTrend", "记录到文件..."), this);
     record_->setObjectName(QStringLiteral("cmdRecord"));
     connect(record_, &QPushButton::clicked, this, &frmTrend::toggleRecording);
     // Wide enough for either of its texts: nothing moves when it changes.
-    record_->setText(QStringLiteral("停止记录"));
+    record_->setText(QCoreApplication::translate("frmTrend", "停止记录"));
     const int stopWidth = record_->sizeHint().width();
-    record_->setText(QStringLiteral("记录到文件..."));
+    record_->setText(QCoreApplication::translate("frmTrend", "记录到文件..."));
     record_->setMinimumWidth(std::max(stopWidth, record_->sizeHint().width()));
 
     bar->addWidget(intervalLabel);
@@ -182,18 +194,18 @@ void frmTrend::buildControls() {
     }
     splitPanel_->hide();
 
-    stats_ = new QTableWidget(kStatRows.size(), kTrendChannels, this);
+    stats_ = new QTableWidget(StatRows().size(), kTrendChannels, this);
     stats_->setObjectName(QStringLiteral("tableStats"));
     stats_->setFont(SongFont(9));
     stats_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     stats_->setSelectionMode(QAbstractItemView::NoSelection);
     stats_->setFocusPolicy(Qt::NoFocus);
-    stats_->setVerticalHeaderLabels(kStatRows);
+    stats_->setVerticalHeaderLabels(StatRows());
     for (int ch = 0; ch < kTrendChannels; ++ch) {
         auto* header = new QTableWidgetItem(QStringLiteral("CH%1 (℃)").arg(ch + 1));
         header->setForeground(TrendChart::channelColor(ch));
         stats_->setHorizontalHeaderItem(ch, header);
-        for (int row = 0; row < kStatRows.size(); ++row) {
+        for (int row = 0; row < StatRows().size(); ++row) {
             auto* item = new QTableWidgetItem;
             item->setTextAlignment(Qt::AlignCenter);
             stats_->setItem(row, ch, item);
@@ -205,7 +217,7 @@ void frmTrend::buildControls() {
     stats_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stats_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stats_->setFixedHeight(stats_->horizontalHeader()->sizeHint().height() +
-                           kStatRows.size() * stats_->verticalHeader()->defaultSectionSize() + 4);
+                           StatRows().size() * stats_->verticalHeader()->defaultSectionSize() + 4);
 
     // Elided: the window's width never follows the status text.
     status_ = new ElidedLabel(this);
@@ -340,27 +352,32 @@ void frmTrend::updateStatus() {
     QString text;
     switch (sampler_->state()) {
     case TrendSampler::State::Stopped:
-        text = QStringLiteral("已停止");
+        text = QCoreApplication::translate("frmTrend", "已停止");
         break;
     case TrendSampler::State::Paused:
-        text = QStringLiteral("已暂停");
+        text = QCoreApplication::translate("frmTrend", "已暂停");
         break;
     case TrendSampler::State::PortClosed:
-        text = QStringLiteral("串口未打开，读取已暂停");
+        text = QCoreApplication::translate("frmTrend", "串口未打开，读取已暂停");
         break;
     case TrendSampler::State::Reading:
-        text = QStringLiteral("每 %1 秒读取一次").arg(sampler_->intervalMs() / 1000.0, 0, 'f', 1);
+        text = QCoreApplication::translate("frmTrend", "每 %1 秒读取一次")
+                   .arg(sampler_->intervalMs() / 1000.0, 0, 'f', 1);
         break;
     }
-    text += QStringLiteral("  |  已读 %1 次，无读数 %2 次，等待其他应答跳过 %3 次")
+    text += QCoreApplication::translate("frmTrend",
+                                        "  |  已读 %1 次，无读数 %2 次，等待其他应答跳过 %3 次")
                 .arg(history_.tickCount())
                 .arg(history_.failedCount())
                 .arg(sampler_->ticksSkipped());
     if (!history_.isEmpty() && !history_.latest().isBreak() &&
         history_.latest().outcome != ReplyOutcome::Decoded)
-        text += QStringLiteral("  |  上次: ") + OutcomeText(history_.latest().outcome);
+        text += QCoreApplication::translate("frmTrend", "  |  上次: ") +
+                OutcomeText(history_.latest().outcome);
     if (isRecording())
-        text += QStringLiteral("  |  记录中 %1 行: %2").arg(recordedRows_).arg(recording_.path());
+        text += QCoreApplication::translate("frmTrend", "  |  记录中 %1 行: %2")
+                    .arg(recordedRows_)
+                    .arg(recording_.path());
     if (!lastExport_.isEmpty())
         text += QStringLiteral("  |  ") + lastExport_;
     status_->setFullText(text);
@@ -368,7 +385,8 @@ void frmTrend::updateStatus() {
 
 void frmTrend::togglePause() {
     sampler_->setPaused(!sampler_->isPaused());
-    pause_->setText(sampler_->isPaused() ? QStringLiteral("继续") : QStringLiteral("暂停"));
+    pause_->setText(sampler_->isPaused() ? QCoreApplication::translate("frmTrend", "继续")
+                                         : QCoreApplication::translate("frmTrend", "暂停"));
 }
 
 void frmTrend::clearHistory() {
@@ -381,8 +399,9 @@ void frmTrend::clearHistory() {
 
 void frmTrend::showWriteFailure(const QString& path, const QString& reason) {
     updateStatus();
-    messages_.showMessage(QStringLiteral("无法写入文件 %1: %2").arg(path, reason),
-                          MessageBoxService::Icon::Warning, kTitle);
+    messages_.showMessage(
+        QCoreApplication::translate("frmTrend", "无法写入文件 %1: %2").arg(path, reason),
+        MessageBoxService::Icon::Warning, Title());
 }
 
 bool frmTrend::writeFile(const QString& path,
@@ -402,9 +421,10 @@ bool frmTrend::writeFile(const QString& path,
 }
 
 bool frmTrend::exportCsv() {
-    const QString path = chooseFile_(this, QStringLiteral("导出CSV"),
-                                     SuggestedName(QStringLiteral("trend"), QStringLiteral("csv")),
-                                     QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+    const QString path =
+        chooseFile_(this, QCoreApplication::translate("frmTrend", "导出CSV"),
+                    SuggestedName(QStringLiteral("trend"), QStringLiteral("csv")),
+                    QCoreApplication::translate("frmTrend", "CSV 文件 (*.csv);;所有文件 (*)"));
     if (path.isEmpty())
         return false;
     int rows = 0;
@@ -417,7 +437,8 @@ bool frmTrend::exportCsv() {
         return result;
     });
     if (ok) {
-        lastExport_ = QStringLiteral("已导出 %1 行: %2").arg(rows).arg(path);
+        lastExport_ =
+            QCoreApplication::translate("frmTrend", "已导出 %1 行: %2").arg(rows).arg(path);
         updateStatus();
     }
     return ok;
@@ -431,12 +452,12 @@ QImage frmTrend::picture() const {
 
     const auto [from, to] = shownSpan();
     const TrendSource source = feed_->source();
-    QStringList first = {kTitle, ShownTime(from) + QStringLiteral(" ~ ") + ShownTime(to)};
+    QStringList first = {Title(), ShownTime(from) + QStringLiteral(" ~ ") + ShownTime(to)};
     QStringList second;
     if (!source.port.isEmpty())
-        second << QStringLiteral("串口 ") + source.port;
+        second << QCoreApplication::translate("frmTrend", "串口 ") + source.port;
     if (!source.station.isEmpty())
-        second << QStringLiteral("站号 ") + source.station;
+        second << QCoreApplication::translate("frmTrend", "站号 ") + source.station;
     if (!source.moduleId.isEmpty())
         second << QStringLiteral("ID ") + source.moduleId;
     const QStringList lines = {first.join(QStringLiteral("    ")),
@@ -466,21 +487,22 @@ QImage frmTrend::picture() const {
 }
 
 bool frmTrend::exportPng() {
-    const QString path = chooseFile_(this, QStringLiteral("导出图片"),
-                                     SuggestedName(QStringLiteral("trend"), QStringLiteral("png")),
-                                     QStringLiteral("PNG 图片 (*.png);;所有文件 (*)"));
+    const QString path =
+        chooseFile_(this, QCoreApplication::translate("frmTrend", "导出图片"),
+                    SuggestedName(QStringLiteral("trend"), QStringLiteral("png")),
+                    QCoreApplication::translate("frmTrend", "PNG 图片 (*.png);;所有文件 (*)"));
     if (path.isEmpty())
         return false;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!picture().save(&buffer, "PNG")) {
-        showWriteFailure(path, QStringLiteral("PNG 编码失败"));
+        showWriteFailure(path, QCoreApplication::translate("frmTrend", "PNG 编码失败"));
         return false;
     }
     const bool ok = writeFile(path, [&png](FileReplacer& file) { return file.write(png); });
     if (ok) {
-        lastExport_ = QStringLiteral("已导出图片: %1").arg(path);
+        lastExport_ = QCoreApplication::translate("frmTrend", "已导出图片: %1").arg(path);
         updateStatus();
     }
     return ok;
@@ -488,16 +510,18 @@ bool frmTrend::exportPng() {
 
 bool frmTrend::toggleRecording() {
     if (isRecording()) {
-        lastExport_ = QStringLiteral("已记录 %1 行: %2").arg(recordedRows_).arg(recording_.path());
+        lastExport_ = QCoreApplication::translate("frmTrend", "已记录 %1 行: %2")
+                          .arg(recordedRows_)
+                          .arg(recording_.path());
         recording_.close();
-        record_->setText(QStringLiteral("记录到文件..."));
+        record_->setText(QCoreApplication::translate("frmTrend", "记录到文件..."));
         updateStatus();
         return false;
     }
     const QString path =
-        chooseFile_(this, QStringLiteral("记录到文件"),
+        chooseFile_(this, QCoreApplication::translate("frmTrend", "记录到文件"),
                     SuggestedName(QStringLiteral("trend-log"), QStringLiteral("csv")),
-                    QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+                    QCoreApplication::translate("frmTrend", "CSV 文件 (*.csv);;所有文件 (*)"));
     if (path.isEmpty())
         return false;
     FileResult result = recording_.open(path);
@@ -510,7 +534,7 @@ bool frmTrend::toggleRecording() {
         return false;
     }
     recordedRows_ = 0;
-    record_->setText(QStringLiteral("停止记录"));
+    record_->setText(QCoreApplication::translate("frmTrend", "停止记录"));
     updateStatus();
     return true;
 }
