@@ -334,7 +334,7 @@ void frmMain::ProcessReply() {
         ReplyTimeout_.stop();
         LineBusyTimeout_.stop();
     }
-    // A gathering that ended before the last request was written answers no request.
+    // Request number 0: no request of a helper's to match it with.
     emit ReplyDecoded(GatheredSinceRequest_ ? RequestNumber_ : 0, result);
     emit ReplyFinished(LastRequest_.replyKind, result.outcome);
 }
