@@ -348,10 +348,7 @@ void frmMain::OnReplyTimeout() {
         LineBusyTimeout_.start(GatheringEndMs());
         return;
     }
-    AwaitingReply_ = false;
-    Counters_.noReply();
-    LastDecoded_ = DecodeResult{};
-    LastDecoded_.outcome = ReplyOutcome::NoReply;
+    EndWithoutReply();
     if (AllowMonitor)
         AddMonitorLine(
             QCoreApplication::translate("frmMain", "无应答 (%1 ms)").arg(ReplyTimeout_.interval()));
@@ -362,8 +359,7 @@ void frmMain::OnLineBusy() {
     if (!AwaitingReply_ || !oComm_)
         return;
     Timer1_.stop();
-    AwaitingReply_ = false;
-    Counters_.noReply();
+    EndWithoutReply();
     // What came is shown as any gathering is (it may have been cut off
     // anywhere, so it fills nothing), then why the request ended.
     const int32_t gathered = oComm_->DataLen();
@@ -377,6 +373,14 @@ void frmMain::OnLineBusy() {
                 .arg(gathered));
     }
     emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
+}
+
+void frmMain::EndWithoutReply() {
+    AwaitingReply_ = false;
+    Counters_.noReply();
+    // Nothing decoded answers this request: no earlier reply's values stand for it.
+    LastDecoded_ = DecodeResult{};
+    LastDecoded_.outcome = ReplyOutcome::NoReply;
 }
 
 int32_t frmMain::GatheringEndMs() const {

@@ -129,6 +129,8 @@ private:
     // How long a gathering still under way at the reply time-out may take to
     // be processed: the longest reply's line time, the quiet gap seen by a
     // poll, and Timer1.
+    // A request that ends without a decoded reply (time-out or a busy line).
+    void EndWithoutReply();
     int32_t GatheringEndMs() const;
     // Line time of the request and its longest reply at the open port's
     // settings, plus the grace for the module.
