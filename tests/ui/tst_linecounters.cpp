@@ -26,6 +26,7 @@ class TestLineCounters : public QObject {
 private slots:
     void outcomeLandsInItsClass_data();
     void outcomeLandsInItsClass();
+    void anotherStationsReplyIsAMismatch();
     void perStationAndTotal();
     void responseTimeFromWriteToLastByte();
     void quantiles_data();
@@ -76,6 +77,22 @@ void TestLineCounters::outcomeLandsInItsClass() {
     QCOMPARE(c.failures(), counter == "decoded" ? 0u : 1u);
     // Every gathering that answered a request has its response time.
     QCOMPARE(c.lastResponseMs, std::optional<int>(40));
+}
+
+// Station 4's reading to a request for station 3 is a reply that does not fit.
+void TestLineCounters::anotherStationsReplyIsAMismatch() {
+    const QByteArray reply = HexBytes("04 03 02 00 FA F4 07");
+    const Request asked = Requests::readDeviceTemp(3);
+    ReplyDecoder decoder;
+    const DecodeResult result = decoder.process(reply, asked.expects, asked.asked);
+    QCOMPARE(result.outcome, ReplyOutcome::OtherStation);
+
+    LineCounters counters;
+    counters.requestWritten(3, 1000);
+    counters.replyProcessed(result.outcome, reply, 1040);
+    QCOMPARE(counters.total().mismatches, 1u);
+    QCOMPARE(counters.total().decoded, 0u);
+    QCOMPARE(counters.total().failures(), 1u);
 }
 
 void TestLineCounters::perStationAndTotal() {
