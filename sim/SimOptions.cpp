@@ -1,6 +1,7 @@
 #include "SimOptions.h"
 
 #include "ModuleLine.h"
+#include "ModuleQuantities.h"
 #include "Registers.h"
 
 #include <QCommandLineParser>
@@ -107,8 +108,8 @@ bool storeParity(const QString& text, SimOptions& o, QString& error) {
     return false;
 }
 
-constexpr int kLowestStation = 1;
-constexpr int kHighestStation = 254;
+constexpr int kLowestStation = ModuleQuantities::kStationAddress.min;
+constexpr int kHighestStation = ModuleQuantities::kStationAddress.max;
 
 // "VALUE@S" into its value and station; station 0 where no "@" is given.
 bool splitStation(const QString& text, const char* name, QString& value, int& station,
@@ -243,7 +244,7 @@ const std::vector<OptionRow>& optionTable() {
                      }}},
         {"address", "Station address, 1-254 (default 1).", "N", "1",
          WholeNumber{
-             1, 254,
+             kLowestStation, kHighestStation,
              [](SimOptions& o, int n) { o.module.stationAddress = static_cast<uint8_t>(n); }}},
         {"id", "Hardware ID, 0-65535 (default 0x1234).", "N", "0x1234",
          WholeNumber{0, 65535,

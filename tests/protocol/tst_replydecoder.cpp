@@ -1,3 +1,4 @@
+#include "HexBytes.h"
 #include "ModbusException.h"
 #include "Registers.h"
 #include "ReplyDecoder.h"
@@ -9,10 +10,6 @@
 Q_DECLARE_METATYPE(ReplyExpectation)
 
 namespace {
-
-QByteArray hex(const QString& text) {
-    return QByteArray::fromHex(text.toLatin1());
-}
 
 // "PT_T1=25.0" for a text, "bt#8" for a selection: a readable trace of what the
 // window would be told to do, in order.
@@ -44,6 +41,8 @@ ReplyExpectation aWrite() {
 
 } // namespace
 
+Q_DECLARE_METATYPE(Request)
+
 class TestReplyDecoder : public QObject {
     Q_OBJECT
 
@@ -66,6 +65,8 @@ private slots:
     void exceptionNames();
     void shownForms_data();
     void shownForms();
+    void judgedAgainstTheRequestSent_data();
+    void judgedAgainstTheRequestSent();
 };
 
 // Replies taken from the worked examples; the others' CRCs computed with an
@@ -164,7 +165,7 @@ void TestReplyDecoder::decode() {
     QFETCH(QStringList, expected);
 
     ReplyDecoder decoder;
-    const DecodeResult result = decoder.process(hex(reply), request);
+    const DecodeResult result = decoder.process(HexBytes(reply), request);
     QCOMPARE(int(result.outcome), outcome);
     QCOMPARE(describe(result.actions), expected);
     QCOMPARE(result.echo, QStringLiteral("接收: \r\n") + reply);
@@ -198,7 +199,7 @@ void TestReplyDecoder::temperaturesAreTyped() {
     QFETCH(ReplyExpectation, request);
     QFETCH(QStringList, expected);
     ReplyDecoder decoder;
-    const DecodeResult result = decoder.process(hex(reply), request);
+    const DecodeResult result = decoder.process(HexBytes(reply), request);
     QStringList got;
     for (const TemperatureReading& t : result.temperatures)
         got << TargetObjectName(t.target) + QLatin1Char(' ') +
@@ -244,7 +245,7 @@ void TestReplyDecoder::exceptionReply() {
     QFETCH(QString, notice);
 
     ReplyDecoder decoder;
-    const DecodeResult result = decoder.process(hex(reply), request);
+    const DecodeResult result = decoder.process(HexBytes(reply), request);
     QCOMPARE(result.outcome, ReplyOutcome::Exception);
     QVERIFY(result.actions.isEmpty());
     QCOMPARE(result.echo, QStringLiteral("接收: \r\n") + reply);
@@ -292,7 +293,7 @@ void TestReplyDecoder::replyThatDoesNotFit() {
     QFETCH(QString, notice);
 
     ReplyDecoder decoder;
-    const DecodeResult result = decoder.process(hex(reply), request);
+    const DecodeResult result = decoder.process(HexBytes(reply), request);
     QCOMPARE(result.outcome, ReplyOutcome::Mismatch);
     QVERIFY(result.actions.isEmpty());
     QCOMPARE(result.echo, QStringLiteral("接收: \r\n") + reply);
@@ -307,7 +308,7 @@ void TestReplyDecoder::changedByteIsBadCrc_data() {
 
 void TestReplyDecoder::changedByteIsBadCrc() {
     QFETCH(int, position);
-    QByteArray reply = hex(QStringLiteral("01 03 02 00 01 79 84"));
+    QByteArray reply = HexBytes(QStringLiteral("01 03 02 00 01 79 84"));
     reply[position] = static_cast<char>(reply.at(position) ^ 0x10);
 
     ReplyDecoder decoder;
@@ -350,30 +351,32 @@ void TestReplyDecoder::fragmentsAndShortGatherings() {
 void TestReplyDecoder::scratchValuesOnlyFromDecodedReplies() {
     ReplyDecoder decoder;
     QCOMPARE(
-        decoder.process(hex(QStringLiteral("01 03 04 00 00 09 E6 7D E9")), readCh(0, true)).outcome,
+        decoder.process(HexBytes(QStringLiteral("01 03 04 00 00 09 E6 7D E9")), readCh(0, true))
+            .outcome,
         ReplyOutcome::Decoded);
-    QCOMPARE(decoder.process(hex(QStringLiteral("01 03 02 FF FB B8 37")), readTemp()).outcome,
+    QCOMPARE(decoder.process(HexBytes(QStringLiteral("01 03 02 FF FB B8 37")), readTemp()).outcome,
              ReplyOutcome::Decoded);
     QCOMPARE(decoder.RawLong(), int32_t(2534));
     QCOMPARE(decoder.RawInt(), int16_t(-5));
 
     for (const char* reply : {"01 83 02 C0 F1", "01 03 40 21", "01 03 02 00 FA 00 06 D2",
                               "01 03 02 00 FA 38 08", "01"}) {
-        decoder.process(hex(QString::fromLatin1(reply)), readTemp());
-        decoder.process(hex(QString::fromLatin1(reply)), readCh(1, true));
+        decoder.process(HexBytes(QString::fromLatin1(reply)), readTemp());
+        decoder.process(HexBytes(QString::fromLatin1(reply)), readCh(1, true));
         QCOMPARE(decoder.RawLong(), int32_t(2534));
         QCOMPARE(decoder.RawInt(), int16_t(-5));
     }
     // The ID sets RawLong whole to its high byte.
-    decoder.process(hex(QStringLiteral("01 03 02 12 34 B5 33")), Requests::readDeviceId(1).expects);
+    decoder.process(HexBytes(QStringLiteral("01 03 02 12 34 B5 33")),
+                    Requests::readDeviceId(1).expects);
     QCOMPARE(decoder.RawLong(), int32_t(0x12));
 }
 
 // No request in between: the second reply goes to the same control.
 void TestReplyDecoder::sameRequestDecodesEveryReply() {
     ReplyDecoder decoder;
-    const QByteArray first = hex(QStringLiteral("01 03 02 00 FA 38 07"));
-    const QByteArray second = hex(QStringLiteral("01 03 02 FF FB B8 37"));
+    const QByteArray first = HexBytes(QStringLiteral("01 03 02 00 FA 38 07"));
+    const QByteArray second = HexBytes(QStringLiteral("01 03 02 FF FB B8 37"));
     QCOMPARE(describe(decoder.process(first, readCh(1, false)).actions), QStringList{"PT_T2=25.0"});
     QCOMPARE(describe(decoder.process(second, readCh(1, false)).actions),
              QStringList{"PT_T2=-0.5"});
@@ -452,6 +455,51 @@ void TestReplyDecoder::shownForms() {
     QCOMPARE(TenthsText(value), tenths);
     QCOMPARE(HundredthsText(value), hundredths);
     QCOMPARE(PlainTenthsText(value), plain);
+}
+
+// With the request that was sent, the station and a write's echo are judged
+// too; what does not fit fills nothing and is named.
+void TestReplyDecoder::judgedAgainstTheRequestSent_data() {
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("station");
+    QTest::newRow("another station")
+        << Requests::readDeviceTemp(3) << "04 03 02 00 FA F4 07" << int(ReplyOutcome::OtherStation)
+        << "应答与请求不符: 站号 4, 应为 3" << 4;
+    QTest::newRow("its own station") << Requests::readDeviceTemp(3) << "03 03 02 00 07 80 46"
+                                     << int(ReplyOutcome::Decoded) << "" << 3;
+    QTest::newRow("station 0 takes any one")
+        << Requests::readDeviceTemp(0) << "04 03 02 00 FA F4 07" << int(ReplyOutcome::Decoded) << ""
+        << 4;
+    QTest::newRow("the new address answers its write")
+        << Requests::writeStationAddr(1, 9) << "09 06 00 1E 00 09 28 82"
+        << int(ReplyOutcome::EchoOnly) << "" << 9;
+    QTest::newRow("an echo of another value")
+        << Requests::writeBaud(1, 6) << "01 06 00 1F 00 05 78 0F" << int(ReplyOutcome::Mismatch)
+        << "应答与请求不符: 回显 001F 0005, 应为 001F 0006" << 1;
+}
+
+void TestReplyDecoder::judgedAgainstTheRequestSent() {
+    QFETCH(Request, request);
+    QFETCH(QString, reply);
+    QFETCH(int, outcome);
+    QFETCH(QString, notice);
+    QFETCH(int, station);
+    ReplyDecoder decoder;
+    const DecodeResult result = decoder.process(HexBytes(reply), request.expects, request.asked);
+    QCOMPARE(int(result.outcome), outcome);
+    QCOMPARE(result.notice, notice);
+    QCOMPARE(result.answeringStation, station);
+    QCOMPARE(result.echo, QStringLiteral("接收: \r\n") + reply);
+    if (outcome != int(ReplyOutcome::Decoded))
+        QVERIFY(result.actions.isEmpty());
+    else
+        QCOMPARE(result.actions.size(), 1);
+    // Without the request the window records no station: every reply is taken as before.
+    if (outcome == int(ReplyOutcome::OtherStation))
+        QCOMPARE(decoder.process(HexBytes(reply), request.expects).outcome, ReplyOutcome::Decoded);
 }
 
 QTEST_APPLESS_MAIN(TestReplyDecoder)
