@@ -57,7 +57,8 @@ bool ReadPasswordFile(const QString& path, bool emptyAllowed, std::string& passw
         warnings << QStringLiteral("--password-file %1 can be read by other users; "
                                    "chmod 600 %1")
                         .arg(path);
-    QByteArray line = contents.left(contents.indexOf('\n'));
+    const qsizetype end = contents.indexOf('\n');
+    QByteArray line = end < 0 ? contents : contents.left(end);
     while (line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty() && !emptyAllowed) {

@@ -295,7 +295,8 @@ void TestCliMqtt::brokerAwayTenSecondsLosesNothing() {
 }
 
 // A queue of 100 and an outage long enough to overflow it: what the program
-// says it dropped is exactly what never arrived, and the broker holds that count.
+// says it dropped is exactly what never arrived, the broker holds that count,
+// and the run's status says that samples were lost.
 void TestCliMqtt::fullQueueCountsItsDrops() {
     MosquittoBroker broker;
     QVERIFY(startBroker(broker));
@@ -321,7 +322,7 @@ void TestCliMqtt::fullQueueCountsItsDrops() {
 
     QString out, err;
     QVERIFY(endWatch(watch, out, err));
-    QCOMPARE(watch.exitCode(), kOk);
+    QCOMPARE(watch.exitCode(), kBroker);
     int published = 0, dropped = 0;
     QVERIFY2(summary(err, published, dropped), qPrintable(err));
     const QStringList csv = csvRows(out);

@@ -142,9 +142,9 @@ void TestCliMqttOptions::stateMessage_data() {
                                               R"("temp":{"CH1":25.34,"CH2":25,"CH3":-18.05,)"
                                               R"("CH4":0.01,"CH5":null,"CH6":null},)"
                                               R"("time":"2026-12-31T08:00:00.250Z"})");
-    QTest::newRow("no reply") << false << QVector<int>{} << "no reply within 500 ms"
-                              << QByteArray(R"({"resolution":0.1,"station":3,)"
-                                            R"("status":"no reply within 500 ms",)"
+    QTest::newRow("no reply") << false << QVector<int>{} << "no-reply"
+                              << QByteArray(R"({"error":"no reply within 500 ms",)"
+                                            R"("resolution":0.1,"station":3,"status":"no-reply",)"
                                             R"("time":"2026-12-31T08:00:00.250Z"})");
 }
 
@@ -159,6 +159,8 @@ void TestCliMqttOptions::stateMessage() {
     s.hundredths = hundredths;
     s.ok = status == QLatin1String("ok");
     s.status = status;
+    if (!s.ok)
+        s.error = QStringLiteral("no reply within 500 ms");
     for (int r : raw)
         s.temperatures.push_back({hundredths, r == kBroken ? 0 : r, r == kBroken});
     QCOMPARE(StateMessage(s), expected);
