@@ -81,6 +81,7 @@ QString MosquittoBroker::program() {
 }
 
 MosquittoBroker::~MosquittoBroker() {
+    thaw();
     if (process_.state() != QProcess::NotRunning) {
         process_.kill();
         process_.waitForFinished(5000);
@@ -278,6 +279,16 @@ bool MosquittoBroker::stop() {
 
 bool MosquittoBroker::restart(QString* error) {
     return stop() && launch(error);
+}
+
+void MosquittoBroker::freeze() {
+    if (process_.state() != QProcess::NotRunning)
+        ::kill(pid_t(process_.processId()), SIGSTOP);
+}
+
+void MosquittoBroker::thaw() {
+    if (process_.state() != QProcess::NotRunning)
+        ::kill(pid_t(process_.processId()), SIGCONT);
 }
 
 bool MosquittoBroker::rotatePassword(const QString& user, const QString& password,

@@ -27,6 +27,9 @@ public:
     bool stop();
     // Again at the same port with the same config and state.
     bool restart(QString* error = nullptr);
+    // SIGSTOP and SIGCONT: a broker that hangs, its connections still open.
+    void freeze();
+    void thaw();
     // A user's password changed on the broker, which starts again with it.
     bool rotatePassword(const QString& user, const QString& password, QString* error = nullptr);
     // With tls: a client certificate and key signed by the broker's authority

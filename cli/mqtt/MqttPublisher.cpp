@@ -417,9 +417,11 @@ void MqttPublisher::attemptFailed(const std::string& reason) {
         return;
     const long long seconds = outage_.since(now).count();
     const std::string name = BrokerName(settings_);
-    if (seconds == 0)
-        notice(name + (everConnected_ ? " refused the reconnection (" : " not reached (") + reason +
-               "); trying again");
+    if (everConnected_)
+        notice("reconnecting to " + name + " failed for " + std::to_string(seconds) + " s (" +
+               reason + "); trying again");
+    else if (seconds == 0)
+        notice(name + " not reached (" + reason + "); trying again");
     else
         notice(name + " still not reached after " + std::to_string(seconds) + " s (" + reason +
                "); trying again");

@@ -92,6 +92,31 @@ void TestCliMqttOptions::refused_data() {
         << QStringList{"--mqtt", "mqtt://h", "--ca-file", "ca.pem"} << "mqtts://";
     QTest::newRow("flag with a value")
         << QStringList{"--mqtt", "mqtt://h", "--quiet=yes"} << "--quiet";
+    QTest::newRow("certificate without its key")
+        << QStringList{"--mqtt", "mqtts://h", "--cert", "c.pem"} << "--key";
+    QTest::newRow("key without a certificate")
+        << QStringList{"--mqtt", "mqtts://h", "--key", "c.key"} << "--cert";
+    QTest::newRow("client certificate for plain MQTT")
+        << QStringList{"--mqtt", "mqtt://h", "--cert", "c.pem", "--key", "c.key"} << "mqtts://";
+    QTest::newRow("heartbeat without on-change")
+        << QStringList{"--mqtt", "mqtt://h", "--heartbeat", "60"} << "--on-change";
+    QTest::newRow("on-change 0") << QStringList{"--mqtt", "mqtt://h", "--on-change", "0"}
+                                 << "--on-change";
+    QTest::newRow("on-change nan") << QStringList{"--mqtt", "mqtt://h", "--on-change", "nan"}
+                                   << "--on-change";
+    QTest::newRow("heartbeat 0")
+        << QStringList{"--mqtt", "mqtt://h", "--on-change", "0.5", "--heartbeat", "0"}
+        << "--heartbeat";
+    QTest::newRow("offline-after 0")
+        << QStringList{"--mqtt", "mqtt://h", "--offline-after", "0"} << "--offline-after";
+    QTest::newRow("discovery prefix without discovery")
+        << QStringList{"--mqtt", "mqtt://h", "--discovery-prefix", "ha"} << "--ha-discovery";
+    QTest::newRow("discovery prefix with a wildcard")
+        << QStringList{"--mqtt", "mqtt://h", "--ha-discovery", "--discovery-prefix", "ha/#"}
+        << "--discovery-prefix";
+    QTest::newRow("remove and publish at once")
+        << QStringList{"--mqtt", "mqtt://h", "--ha-discovery", "--ha-remove"} << "--ha-remove";
+    QTest::newRow("writes without broker") << QStringList{"--accept-writes"} << "--accept-writes";
 }
 
 void TestCliMqttOptions::refused() {
