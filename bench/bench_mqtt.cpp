@@ -4,6 +4,8 @@
 //     also published (QoS 1), counted at a mosquitto_sub subscriber;
 //   - the publisher's own ceiling: messages of a sample's size through
 //     MqttPublisher, queued at once, until the broker has confirmed them all;
+//   - with --on-change on a steady module (all six channels held): the CSV rows
+//     per second beside it and the messages published per second;
 //   - in one run, the time from the module's reply (the simulator's "tx" line
 //     on its standard error, read here) to the sample's CSV row on the reading
 //     end of standard output and to its message at the subscriber (median, p95).
@@ -152,6 +154,11 @@ int main(int argc, char* argv[]) {
         const double s = clock.elapsed() / 1000.0;
         rows.take();
         bench::printFigure("mqtt.rate.csv_only_samples_per_s", (rows.lines.size() - 1) / s);
+        // First row to last, as the --on-change run below is measured.
+        if (rows.times.size() > 2)
+            bench::printFigure("mqtt.rate.csv_only_samples_per_s_between_rows",
+                               (rows.lines.size() - 2) /
+                                   ((rows.times.last() - rows.times.at(1)) / 1000.0));
     }
 
     // ---- samples per second, each also published (stdout discarded)
@@ -181,6 +188,46 @@ int main(int argc, char* argv[]) {
         bench::printFigure("mqtt.rate.at_subscriber_per_s", got > 1 ? (got - 1) / spanS : NAN);
         bench::printFigure("mqtt.rate.messages_arrived", double(got));
         bench::printFigure("mqtt.rate.samples", samples);
+    }
+
+    // ---- --on-change 0.1 on a steady module: rows go on at the line's pace,
+    // messages only at the first sample (the heartbeat is a minute away)
+    {
+        Sim steady;
+        if (!startSim(steady, simProgram,
+                      {"--temp", "1=25.3", "--temp", "2=26.1", "--temp", "3=21.9", "--temp",
+                       "4=65.5", "--temp", "5=180.2", "--temp", "6=-18.3"})) {
+            std::fprintf(stderr, "bench: the simulator did not start\n");
+            return 1;
+        }
+        QProcess sub;
+        TimedLines messages(sub);
+        sub.start(subscriber, subscriberArgs(broker));
+        sub.waitForStarted(5000);
+        waitUntil([] { return false; }, 500); // subscribed
+        QProcess p;
+        TimedLines rows(p);
+        QElapsedTimer clock;
+        clock.start();
+        p.start(cli, QStringList{"--port", steady.device, "watch", "--interval", "0", "--count",
+                                 QString::number(samples), "--on-change", "0.1"} +
+                         mqtt);
+        waitUntil([&] { return p.state() == QProcess::NotRunning; }, 600000);
+        const double s = clock.elapsed() / 1000.0;
+        rows.take();
+        // The rows' own pace, first row to last: the start (the broker's
+        // answer) and the end (what is held sent) are not reading time.
+        const double rowsS =
+            rows.times.size() > 2 ? (rows.times.last() - rows.times.at(1)) / 1000.0 : NAN;
+        waitUntil([] { return false; }, 1000); // the last message, if any, arrives
+        sub.terminate();
+        sub.waitForFinished(5000);
+        bench::printFigure("mqtt.on_change.csv_samples_per_s", (rows.lines.size() - 2) / rowsS);
+        bench::printFigure("mqtt.on_change.published_per_s", messages.lines.size() / s);
+        bench::printFigure("mqtt.on_change.messages", double(messages.lines.size()));
+        bench::printFigure("mqtt.on_change.samples", samples);
+        steady.process.terminate();
+        steady.process.waitForFinished(5000);
     }
 
     // ---- the publisher alone: its ceiling without any line

@@ -131,8 +131,9 @@ bool MosquittoBroker::writePasswords(QString* error) {
 bool MosquittoBroker::makeServerCertificate(QString* error) {
     const QString openssl = findTool(QStringLiteral("openssl"));
     const QString dir = dir_.path();
-    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"),
+                         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                         QStringLiteral("-nodes")};
     return writeFile(dir_.filePath(QStringLiteral("server.ext")),
                      "subjectAltName=IP:127.0.0.1,DNS:localhost\n", error) &&
            run(openssl,
@@ -158,13 +159,14 @@ bool MosquittoBroker::makeServerCertificate(QString* error) {
                dir, error);
 }
 
-bool MosquittoBroker::makeClientCertificate(const QString& name, bool selfSigned,
-                                            QString* error) {
+bool MosquittoBroker::makeClientCertificate(const QString& name, bool selfSigned, QString* error) {
     const QString openssl = findTool(QStringLiteral("openssl"));
-    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                         QStringLiteral("-keyout"), name + QStringLiteral(".key"),
-                         QStringLiteral("-subj"), QStringLiteral("/CN=") + name};
+    const QStringList ec{
+        QStringLiteral("-newkey"),     QStringLiteral("ec"),
+        QStringLiteral("-pkeyopt"),    QStringLiteral("ec_paramgen_curve:prime256v1"),
+        QStringLiteral("-nodes"),      QStringLiteral("-keyout"),
+        name + QStringLiteral(".key"), QStringLiteral("-subj"),
+        QStringLiteral("/CN=") + name};
     if (selfSigned)
         return run(openssl,
                    QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
@@ -291,8 +293,7 @@ void MosquittoBroker::thaw() {
         ::kill(pid_t(process_.processId()), SIGCONT);
 }
 
-bool MosquittoBroker::rotatePassword(const QString& user, const QString& password,
-                                     QString* error) {
+bool MosquittoBroker::rotatePassword(const QString& user, const QString& password, QString* error) {
     options_.users.insert(user, password);
     return writePasswords(error) && restart(error);
 }
@@ -390,10 +391,9 @@ bool PublishMessage(const MosquittoBroker& broker, const QString& user, const QS
     QFile::remove(home + QStringLiteral("/mosquitto_pub"));
     QFile::copy(home + QStringLiteral("/mosquitto_sub"), home + QStringLiteral("/mosquitto_pub"));
     p.setProcessEnvironment(env);
-    QStringList args = broker.clientArguments() + QStringList{QStringLiteral("-q"),
-                                                              QStringLiteral("1"),
-                                                              QStringLiteral("-t"), topic,
-                                                              QStringLiteral("-s")};
+    QStringList args =
+        broker.clientArguments() + QStringList{QStringLiteral("-q"), QStringLiteral("1"),
+                                               QStringLiteral("-t"), topic, QStringLiteral("-s")};
     if (retained)
         args << QStringLiteral("-r");
     p.start(findTool(QStringLiteral("mosquitto_pub")), args);

@@ -27,12 +27,11 @@ QString configTopic(const QString& discoveryPrefix, const QString& node, int cha
 }
 
 QJsonObject deviceOf(const StationIdentity& who, const QString& node) {
-    QJsonObject device{
-        {QStringLiteral("identifiers"), QJsonArray{node}},
-        {QStringLiteral("name"),
-         QStringLiteral("TQM6C250 %1 station %2").arg(who.prefix).arg(who.station)},
-        {QStringLiteral("manufacturer"), QStringLiteral(TQM_MAKER_NAME)},
-        {QStringLiteral("model"), QStringLiteral("TQM6C250")}};
+    QJsonObject device{{QStringLiteral("identifiers"), QJsonArray{node}},
+                       {QStringLiteral("name"),
+                        QStringLiteral("TQM6C250 %1 station %2").arg(who.prefix).arg(who.station)},
+                       {QStringLiteral("manufacturer"), QStringLiteral(TQM_MAKER_NAME)},
+                       {QStringLiteral("model"), QStringLiteral("TQM6C250")}};
     if (who.moduleId)
         device.insert(QStringLiteral("serial_number"), QString::number(*who.moduleId));
     return device;
@@ -41,8 +40,8 @@ QJsonObject deviceOf(const StationIdentity& who, const QString& node) {
 } // namespace
 
 QString DiscoveryNodeId(const StationIdentity& who) {
-    const QString module = who.moduleId ? QString::number(*who.moduleId)
-                                        : QStringLiteral("port_") + who.portName;
+    const QString module =
+        who.moduleId ? QString::number(*who.moduleId) : QStringLiteral("port_") + who.portName;
     return identifierText(
         QStringLiteral("tqm6c250_%1_%2_%3").arg(who.prefix).arg(who.station).arg(module));
 }

@@ -77,8 +77,9 @@ bool CheckCaFile(const QString& path, QString& error) {
     const Certificate first(PEM_read_bio_X509(bio.get(), nullptr, noPassPhrase, nullptr));
     ERR_clear_error();
     if (!first) {
-        error = QStringLiteral("--ca-file %1 holds no PEM certificate (-----BEGIN CERTIFICATE-----)")
-                    .arg(path);
+        error =
+            QStringLiteral("--ca-file %1 holds no PEM certificate (-----BEGIN CERTIFICATE-----)")
+                .arg(path);
         return false;
     }
     return true;

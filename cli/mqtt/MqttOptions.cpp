@@ -3,20 +3,26 @@
 #include "ValueParsers.h"
 
 #include <QRegularExpression>
-#include <cmath>
 #include <QSysInfo>
 #include <QUrl>
+#include <cmath>
 
 namespace {
 
-const QStringList kValueOptions = {
-    QStringLiteral("--mqtt"),          QStringLiteral("--topic"),
-    QStringLiteral("--qos"),           QStringLiteral("--client-id"),
-    QStringLiteral("--username"),      QStringLiteral("--password-file"),
-    QStringLiteral("--ca-file"),       QStringLiteral("--queue"),
-    QStringLiteral("--cert"),          QStringLiteral("--key"),
-    QStringLiteral("--discovery-prefix"), QStringLiteral("--offline-after"),
-    QStringLiteral("--on-change"),     QStringLiteral("--heartbeat")};
+const QStringList kValueOptions = {QStringLiteral("--mqtt"),
+                                   QStringLiteral("--topic"),
+                                   QStringLiteral("--qos"),
+                                   QStringLiteral("--client-id"),
+                                   QStringLiteral("--username"),
+                                   QStringLiteral("--password-file"),
+                                   QStringLiteral("--ca-file"),
+                                   QStringLiteral("--queue"),
+                                   QStringLiteral("--cert"),
+                                   QStringLiteral("--key"),
+                                   QStringLiteral("--discovery-prefix"),
+                                   QStringLiteral("--offline-after"),
+                                   QStringLiteral("--on-change"),
+                                   QStringLiteral("--heartbeat")};
 const QStringList kFlagOptions = {QStringLiteral("--ha-discovery"), QStringLiteral("--quiet"),
                                   QStringLiteral("--ha-remove"), QStringLiteral("--accept-writes")};
 
@@ -37,8 +43,8 @@ bool degrees(const QString& name, const QString& value, double& into, QString& e
     bool ok = false;
     const double d = value.toDouble(&ok);
     if (!ok || !std::isfinite(d) || d < 0.01 || d > 1000 || value.trimmed() != value) {
-        error = QStringLiteral("%1: '%2' is not a number of degrees within 0.01~1000")
-                    .arg(name, value);
+        error =
+            QStringLiteral("%1: '%2' is not a number of degrees within 0.01~1000").arg(name, value);
         return false;
     }
     into = d;
@@ -173,7 +179,8 @@ bool checkPairs(const MqttOptions& o, const QStringList& given, QString& error) 
         {"--heartbeat", o.onChange > 0, "--heartbeat goes with --on-change"},
         {"--discovery-prefix", o.haDiscovery || o.haRemove,
          "--discovery-prefix goes with --ha-discovery or --ha-remove"},
-        {"--ha-remove", !o.haDiscovery, "--ha-remove clears what --ha-discovery publishes: give one"},
+        {"--ha-remove", !o.haDiscovery,
+         "--ha-remove clears what --ha-discovery publishes: give one"},
     };
     for (const auto& pair : pairs) {
         if (given.contains(QLatin1String(pair.option)) && !pair.needed) {

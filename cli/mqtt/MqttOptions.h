@@ -22,11 +22,11 @@ struct MqttOptions {
     bool haDiscovery = false;
     bool haRemove = false; // clear the discovery configs and end
     QString discoveryPrefix = QStringLiteral("homeassistant");
-    int offlineAfter = 3;       // failed reads in a row before a station is "offline"
-    bool acceptWrites = false;  // PREFIX/<station>/set is subscribed
-    double onChange = 0;        // > 0: publish on a change of this many degrees
-    int heartbeatSeconds = 60;  // with onChange: at least this often
-    bool quiet = false; // no CSV/stdout rows beside the messages
+    int offlineAfter = 3;      // failed reads in a row before a station is "offline"
+    bool acceptWrites = false; // PREFIX/<station>/set is subscribed
+    double onChange = 0;       // > 0: publish on a change of this many degrees
+    int heartbeatSeconds = 60; // with onChange: at least this often
+    bool quiet = false;        // no CSV/stdout rows beside the messages
 
     // "mqtt://127.0.0.1:1883", without user or password
     QString brokerText() const;

@@ -69,8 +69,8 @@ int MqttPublisher::configure() {
         rc = mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
     if (rc == MOSQ_ERR_SUCCESS && (!settings_.caFile.empty() || !settings_.certFile.empty())) {
         auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
-        rc = mosquitto_tls_set(mosq_, orNull(settings_.caFile), nullptr,
-                               orNull(settings_.certFile), orNull(settings_.keyFile), nullptr);
+        rc = mosquitto_tls_set(mosq_, orNull(settings_.caFile), nullptr, orNull(settings_.certFile),
+                               orNull(settings_.keyFile), nullptr);
     }
     return rc;
 }
@@ -258,16 +258,17 @@ MqttPublisher::Outgoing MqttPublisher::nextOutgoing() {
     Outgoing out;
     out.qos = settings_.qos;
     // Retained values first: availability and configs before the readings.
-    auto dirty = std::find_if(retained_.begin(), retained_.end(),
-                              [](const Retained& r) { return r.dirty; });
+    auto dirty =
+        std::find_if(retained_.begin(), retained_.end(), [](const Retained& r) { return r.dirty; });
     if (dirty != retained_.end()) {
         out.message = {dirty->topic, dirty->payload};
         out.pending.kind = Sent::Retained;
         out.retain = true;
         dirty->dirty = false;
     } else if (markDue()) {
-        auto mark = std::find_if(retained_.begin(), retained_.end(),
-                                 [this](const Retained& r) { return r.topic == settings_.markTopic; });
+        auto mark = std::find_if(retained_.begin(), retained_.end(), [this](const Retained& r) {
+            return r.topic == settings_.markTopic;
+        });
         out.message = {settings_.markTopic,
                        mark == retained_.end() ? QByteArrayLiteral("0") : mark->payload};
         out.pending = {Sent::Mark, qos0Handed_};
@@ -524,9 +525,9 @@ void MqttPublisher::onMessage(mosquitto*, void* self, const mosquitto_message* m
         p->notice(std::string("message on ") + m->topic + " ignored: too many waiting");
         return;
     }
-    p->received_.push_back({m->topic, QByteArray(static_cast<const char*>(m->payload),
-                                                 m->payload ? m->payloadlen : 0),
-                            m->retain});
+    p->received_.push_back(
+        {m->topic, QByteArray(static_cast<const char*>(m->payload), m->payload ? m->payloadlen : 0),
+         m->retain});
 }
 
 void MqttPublisher::onLog(mosquitto*, void* self, int level, const char* text) {

@@ -31,7 +31,7 @@ public:
         std::string host;
         int port = 1883;
         bool tls = false;
-        std::string caFile; // empty with tls: the system's certificate authorities
+        std::string caFile;   // empty with tls: the system's certificate authorities
         std::string certFile; // a client certificate and its key, both or none
         std::string keyFile;
         std::string clientId;

@@ -102,7 +102,8 @@ SetRequest ParseSetRequest(const QByteArray& payload, bool retained) {
     QJsonParseError parse{};
     const QJsonDocument doc = QJsonDocument::fromJson(payload, &parse);
     if (!doc.isObject()) {
-        r.refusal = QStringLiteral("the request is not a JSON object such as {\"offset\":{\"CH1\":0.5}}");
+        r.refusal =
+            QStringLiteral("the request is not a JSON object such as {\"offset\":{\"CH1\":0.5}}");
         return r;
     }
     r.asked = doc.object();
@@ -116,8 +117,7 @@ SetRequest ParseSetRequest(const QByteArray& payload, bool retained) {
 }
 
 QByteArray ApplySetRequest(const SetRequest& request, ModuleClient& module, const QString& time) {
-    QJsonObject result{{QStringLiteral("time"), time},
-                       {QStringLiteral("request"), request.asked}};
+    QJsonObject result{{QStringLiteral("time"), time}, {QStringLiteral("request"), request.asked}};
     QJsonObject written, readBack;
     QString verdict = QStringLiteral("ok"), error = request.refusal;
     if (!error.isEmpty())

@@ -33,8 +33,8 @@ bool readPassword(const MqttOptions& o, const Console& console, std::string& pas
     if (o.passwordFile.isEmpty() && !fromCredential)
         return true;
     QStringList warnings;
-    const bool read = ReadPasswordFile(fromCredential ? credential : o.passwordFile,
-                                       fromCredential, password, warnings, error);
+    const bool read = ReadPasswordFile(fromCredential ? credential : o.passwordFile, fromCredential,
+                                       password, warnings, error);
     for (const QString& w : warnings)
         console.note(QStringLiteral("mqtt: ") + w);
     return read;
@@ -119,8 +119,7 @@ std::unique_ptr<MqttWatchOutput> MqttWatchOutput::start(const MqttOptions& o, co
             // An empty retained payload is how a config is taken back.
             for (const RetainedMessage& m :
                  HomeAssistantConfigs(o.discoveryPrefix, who, hundredths))
-                publisher.setRetained(m.topic.toStdString(),
-                                      o.haRemove ? QByteArray() : m.payload);
+                publisher.setRetained(m.topic.toStdString(), o.haRemove ? QByteArray() : m.payload);
         }
     }
     for (int station : stations)
@@ -146,7 +145,8 @@ std::unique_ptr<MqttWatchOutput> MqttWatchOutput::start(const MqttOptions& o, co
 void MqttWatchOutput::add(const WatchSample& sample) {
     auto availability = availability_.find(sample.station);
     if (availability == availability_.end())
-        availability = availability_.insert(sample.station, StationAvailability(options_.offlineAfter));
+        availability =
+            availability_.insert(sample.station, StationAvailability(options_.offlineAfter));
     if (const std::optional<bool> online = availability->update(sample.ok))
         publisher_->setRetained(StationAvailabilityTopic(prefix_, sample.station).toStdString(),
                                 *online ? kOnline : kOffline);

@@ -10,8 +10,8 @@ const QString kPortLost = QStringLiteral("port-lost");
 } // namespace
 
 QStringList StatusWords() {
-    return {QStringLiteral("ok"),        QStringLiteral("no-reply"),   QStringLiteral("incomplete"),
-            QStringLiteral("crc-error"), QStringLiteral("garbled"),    QStringLiteral("exception"),
+    return {QStringLiteral("ok"),          QStringLiteral("no-reply"), QStringLiteral("incomplete"),
+            QStringLiteral("crc-error"),   QStringLiteral("garbled"),  QStringLiteral("exception"),
             QStringLiteral("not-fitting"), QStringLiteral("busy"),     kPortLost};
 }
 

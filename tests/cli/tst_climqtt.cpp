@@ -521,9 +521,20 @@ void TestCliMqtt::discoveryIdentities() {
     const QString dotted = byPath + QStringLiteral("/pci-0000:00:14.0-usb-0:2:1.0-port0");
     QVERIFY(QFile::link(sim.device(), dotted));
     auto run = [&](const QString& port, const QStringList& more) {
-        QStringList args{"--port", port, "watch", "--mqtt", broker.url(), "--username", kUser,
-                         "--password-file", passwordFile_, "--count", "1", "--quiet",
-                         "--discovery-prefix", "ha"};
+        QStringList args{"--port",
+                         port,
+                         "watch",
+                         "--mqtt",
+                         broker.url(),
+                         "--username",
+                         kUser,
+                         "--password-file",
+                         passwordFile_,
+                         "--count",
+                         "1",
+                         "--quiet",
+                         "--discovery-prefix",
+                         "ha"};
         return programs_->cli(args + more);
     };
     for (const QString& prefix : {QStringLiteral("plant/lineA"), QStringLiteral("plant/lineB")}) {
@@ -565,11 +576,12 @@ void TestCliMqtt::discoveryIdentities() {
 
 void TestCliMqtt::statusWords_data() {
     QTest::addColumn<QStringList>("simArgs");
-    QTest::addColumn<QStringList>("words"); // of the three samples
+    QTest::addColumn<QStringList>("words");  // of the three samples
     QTest::addColumn<QStringList>("errors"); // a part of each detail
     QTest::newRow("no reply") << QStringList{"--drop-rate", "1"}
                               << QStringList{"no-reply", "no-reply", "no-reply"}
-                              << QStringList{"no reply within", "no reply within", "no reply within"};
+                              << QStringList{"no reply within", "no reply within",
+                                             "no reply within"};
     // One damaged reply is noise, the next in a row a line set up otherwise.
     QTest::newRow("CRC errors") << QStringList{"--crc-error-rate", "1"}
                                 << QStringList{"crc-error", "garbled", "garbled"}
@@ -628,7 +640,8 @@ void TestCliMqtt::passwordRotatedForAWhile() {
     QTest::qWait(12000);
     out += QString::fromUtf8(watch.readAllStandardOutput());
     // Reading and the rows go on while the broker refuses the login.
-    QVERIFY2(csvRows(out).size() >= rowsAtRotation + 80, qPrintable(QString::number(csvRows(out).size())));
+    QVERIFY2(csvRows(out).size() >= rowsAtRotation + 80,
+             qPrintable(QString::number(csvRows(out).size())));
     QCOMPARE(watch.state(), QProcess::Running);
     const int before = peer.linesStartingWith(kPrefix).size();
     QVERIFY2(broker.rotatePassword(kUser, kPassword, &error), qPrintable(error));
@@ -724,8 +737,8 @@ void TestCliMqtt::brokerFileRefusedBeforeReading() {
     } else if (file == QLatin1String("fifo")) {
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
-    QStringList args{"--port", sim.port(), "watch", "--mqtt", broker.url(), "--topic", kPrefix,
-                     "--count", "3"};
+    QStringList args{"--port",  sim.port(), "watch",   "--mqtt", broker.url(),
+                     "--topic", kPrefix,    "--count", "3"};
     if (option == QLatin1String("--ca-file"))
         args << "--username" << kUser << "--password-file" << passwordFile_ << option << path;
     else
@@ -761,8 +774,8 @@ void TestCliMqtt::neverReached() {
     SimProgram sim;
     QVERIFY(sim.start({}, nullptr, dir_.path()));
     const CliResult r = programs_->cli({"--port", sim.port(), "watch", "--mqtt", url, "--username",
-                                        kUser, "--password-file", passwordFile_, "--topic",
-                                        kPrefix, "--count", "2", "--interval", "50"},
+                                        kUser, "--password-file", passwordFile_, "--topic", kPrefix,
+                                        "--count", "2", "--interval", "50"},
                                        60000);
     QCOMPARE(r.exitCode, kBroker);
     QCOMPARE(csvRows(r.out).size(), 2);
@@ -785,8 +798,9 @@ void TestCliMqtt::settingsWrittenOverMqtt() {
     MosquittoBroker broker;
     QVERIFY(startBroker(broker));
     MosquittoSubscriber peer;
-    QVERIFY(peer.start(broker, kUser,
-                       {kPrefix + QStringLiteral("/1/state"), kPrefix + QStringLiteral("/1/result")}));
+    QVERIFY(
+        peer.start(broker, kUser,
+                   {kPrefix + QStringLiteral("/1/state"), kPrefix + QStringLiteral("/1/result")}));
     SimProgram sim;
     QVERIFY(sim.start({}, nullptr, dir_.path()));
     QProcess watch;
@@ -816,7 +830,8 @@ void TestCliMqtt::settingsWrittenOverMqtt() {
     QString out, err;
     QVERIFY(endWatch(watch, out, err));
     QVERIFY2(watch.exitCode() == kOk, qPrintable(err));
-    const CliResult offset = programs_->cli({"--port", sim.port(), "--json", "read", "offset", "1"});
+    const CliResult offset =
+        programs_->cli({"--port", sim.port(), "--json", "read", "offset", "1"});
     QVERIFY2(offset.exitCode == kOk, qPrintable(offset.err));
     QCOMPARE(QJsonDocument::fromJson(offset.out.toUtf8())
                  .object()
@@ -835,7 +850,7 @@ void TestCliMqtt::onChange_data() {
     QTest::addColumn<double>("deadband");
     QTest::addColumn<int>("fewest"); // state messages
     QTest::addColumn<int>("most");
-    const QStringList held{"--temp", "1=25.3", "--temp", "2=26.1", "--temp", "3=21.9",
+    const QStringList held{"--temp", "1=25.3", "--temp", "2=26.1",  "--temp", "3=21.9",
                            "--temp", "4=65.5", "--temp", "5=180.2", "--temp", "6=-18.3"};
     QTest::newRow("held: the first sample only")
         << held << QStringList{"--count", "30", "--on-change", "0.5"} << 0.5 << 1 << 1;

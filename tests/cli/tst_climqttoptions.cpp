@@ -102,11 +102,11 @@ void TestCliMqttOptions::refused_data() {
         << QStringList{"--mqtt", "mqtt://h", "--heartbeat", "60"} << "--on-change";
     QTest::newRow("on-change 0") << QStringList{"--mqtt", "mqtt://h", "--on-change", "0"}
                                  << "--on-change";
-    QTest::newRow("on-change nan") << QStringList{"--mqtt", "mqtt://h", "--on-change", "nan"}
-                                   << "--on-change";
-    QTest::newRow("heartbeat 0")
-        << QStringList{"--mqtt", "mqtt://h", "--on-change", "0.5", "--heartbeat", "0"}
-        << "--heartbeat";
+    QTest::newRow("on-change nan")
+        << QStringList{"--mqtt", "mqtt://h", "--on-change", "nan"} << "--on-change";
+    QTest::newRow("heartbeat 0") << QStringList{"--mqtt", "mqtt://h",    "--on-change",
+                                                "0.5",    "--heartbeat", "0"}
+                                 << "--heartbeat";
     QTest::newRow("offline-after 0")
         << QStringList{"--mqtt", "mqtt://h", "--offline-after", "0"} << "--offline-after";
     QTest::newRow("discovery prefix without discovery")

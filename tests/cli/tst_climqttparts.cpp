@@ -108,10 +108,9 @@ void TestCliMqttParts::nodeIds() {
     QFETCH(int, moduleId);
     QFETCH(QString, port);
     QFETCH(QString, node);
-    const StationIdentity who{prefix, station,
-                              moduleId < 0 ? std::nullopt
-                                           : std::optional<uint16_t>(uint16_t(moduleId)),
-                              port};
+    const StationIdentity who{
+        prefix, station, moduleId < 0 ? std::nullopt : std::optional<uint16_t>(uint16_t(moduleId)),
+        port};
     QCOMPARE(DiscoveryNodeId(who), node);
     QVERIFY(kHomeAssistantId.match(DiscoveryNodeId(who)).hasMatch());
 }
@@ -194,9 +193,8 @@ void TestCliMqttParts::onChange_data() {
     QTest::newRow("a sensor broken and mended")
         << QList<QVector<int>>{held, {253, INT_MIN, 219, 655, 1802, -183}, held} << QStringList{}
         << "ppp";
-    QTest::newRow("status changes")
-        << QList<QVector<int>>{held, {}, {}, held}
-        << QStringList{"ok", "no-reply", "no-reply", "ok"} << "pp.p";
+    QTest::newRow("status changes") << QList<QVector<int>>{held, {}, {}, held}
+                                    << QStringList{"ok", "no-reply", "no-reply", "ok"} << "pp.p";
 }
 
 // A deadband of 0.3 degrees and an hour's heartbeat: only what moved goes out.
@@ -229,18 +227,17 @@ void TestCliMqttParts::setRequests_data() {
     QTest::newRow("negative offset and an input type")
         << QByteArray(R"({"offset":{"CH3":-1.2},"input-type":{"CH2":"K"}})") << false << ""
         << W{{kInputTypeCh2, kCodeK}, {kOffsetCh3, uint16_t(-12)}};
-    QTest::newRow("the station address") << QByteArray(R"({"address":5})") << false
-                                         << "cuts the station off" << W{};
+    QTest::newRow("the station address")
+        << QByteArray(R"({"address":5})") << false << "cuts the station off" << W{};
     QTest::newRow("the baud rate with an offset")
         << QByteArray(R"({"offset":{"CH1":0.5},"baud":19200})") << false << "baud" << W{};
     QTest::newRow("offset beyond the range")
         << QByteArray(R"({"offset":{"CH1":13}})") << false << "-12.8~12.7" << W{};
-    QTest::newRow("offset as text") << QByteArray(R"({"offset":{"CH1":"0.5"}})") << false
-                                    << "wants a number" << W{};
-    QTest::newRow("unknown input type") << QByteArray(R"({"input-type":{"CH1":"PT99"}})")
-                                        << false << "PT99" << W{};
-    QTest::newRow("channel 7") << QByteArray(R"({"offset":{"CH7":0.5}})") << false << "CH7"
-                               << W{};
+    QTest::newRow("offset as text")
+        << QByteArray(R"({"offset":{"CH1":"0.5"}})") << false << "wants a number" << W{};
+    QTest::newRow("unknown input type")
+        << QByteArray(R"({"input-type":{"CH1":"PT99"}})") << false << "PT99" << W{};
+    QTest::newRow("channel 7") << QByteArray(R"({"offset":{"CH7":0.5}})") << false << "CH7" << W{};
     QTest::newRow("not JSON") << QByteArray("offset=0.5") << false << "not a JSON object" << W{};
     QTest::newRow("an empty object") << QByteArray("{}") << false << "names no setting" << W{};
     QTest::newRow("retained") << QByteArray(R"({"offset":{"CH1":0.5}})") << true << "retained"
@@ -392,16 +389,15 @@ void TestCliMqttParts::brokerFiles() {
     QVERIFY(openssl(QStringList{"req", "-x509"} + ec +
                         QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-subj", "/CN=ca"},
                     d));
-    QVERIFY(openssl(QStringList{"req"} + ec +
-                        QStringList{"-keyout", "client.key", "-out", "client.csr", "-subj",
-                                    "/CN=client"},
-                    d));
+    QVERIFY(openssl(
+        QStringList{"req"} + ec +
+            QStringList{"-keyout", "client.key", "-out", "client.csr", "-subj", "/CN=client"},
+        d));
     QVERIFY(openssl({"x509", "-req", "-in", "client.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                      "-CAcreateserial", "-out", "client.pem"},
                     d));
-    QVERIFY(openssl({"pkey", "-in", "client.key", "-aes256", "-passout", "pass:x", "-out",
-                     "locked.key"},
-                    d));
+    QVERIFY(openssl(
+        {"pkey", "-in", "client.key", "-aes256", "-passout", "pass:x", "-out", "locked.key"}, d));
     QVERIFY(writeText(dir.filePath("notes.txt"), "not a certificate\n",
                       QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
