@@ -93,6 +93,20 @@ QStringList subscriberArgs(const MosquittoBroker& broker) {
     return broker.clientArguments() + QStringList{"-q", "1", "-t", "bench/+/state"};
 }
 
+// The rows' own pace, first row to last after the header: the start (the
+// broker's answer) and the end (what is held sent) are not reading time.
+double rowsPerSecond(const TimedLines& rows) {
+    if (rows.times.size() < 3)
+        return NAN;
+    return (rows.lines.size() - 2) / ((rows.times.last() - rows.times.at(1)) / 1000.0);
+}
+
+void startSubscriber(QProcess& sub, const MosquittoBroker& broker) {
+    sub.start(QStringLiteral("mosquitto_sub"), subscriberArgs(broker));
+    sub.waitForStarted(5000);
+    waitUntil([] { return false; }, 500); // subscribed
+}
+
 // The stamp of a message or a row: the first time string in it.
 QString stampOf(const QString& text) {
     static const QRegularExpression time(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z"));
@@ -139,7 +153,6 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "bench: the simulator did not start\n");
         return 1;
     }
-    const QString subscriber = QStringLiteral("mosquitto_sub");
     const QStringList watch{"--port", sim.device, "watch"};
     const QStringList mqtt{"--mqtt", broker.url(), "--topic", "bench"};
 
@@ -154,20 +167,14 @@ int main(int argc, char* argv[]) {
         const double s = clock.elapsed() / 1000.0;
         rows.take();
         bench::printFigure("mqtt.rate.csv_only_samples_per_s", (rows.lines.size() - 1) / s);
-        // First row to last, as the --on-change run below is measured.
-        if (rows.times.size() > 2)
-            bench::printFigure("mqtt.rate.csv_only_samples_per_s_between_rows",
-                               (rows.lines.size() - 2) /
-                                   ((rows.times.last() - rows.times.at(1)) / 1000.0));
+        bench::printFigure("mqtt.rate.csv_only_samples_per_s_between_rows", rowsPerSecond(rows));
     }
 
     // ---- samples per second, each also published (stdout discarded)
     {
         QProcess sub;
         TimedLines messages(sub);
-        sub.start(subscriber, subscriberArgs(broker));
-        sub.waitForStarted(5000);
-        waitUntil([] { return false; }, 500); // subscribed
+        startSubscriber(sub, broker);
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer clock;
@@ -202,9 +209,7 @@ int main(int argc, char* argv[]) {
         }
         QProcess sub;
         TimedLines messages(sub);
-        sub.start(subscriber, subscriberArgs(broker));
-        sub.waitForStarted(5000);
-        waitUntil([] { return false; }, 500); // subscribed
+        startSubscriber(sub, broker);
         QProcess p;
         TimedLines rows(p);
         QElapsedTimer clock;
@@ -215,14 +220,10 @@ int main(int argc, char* argv[]) {
         waitUntil([&] { return p.state() == QProcess::NotRunning; }, 600000);
         const double s = clock.elapsed() / 1000.0;
         rows.take();
-        // The rows' own pace, first row to last: the start (the broker's
-        // answer) and the end (what is held sent) are not reading time.
-        const double rowsS =
-            rows.times.size() > 2 ? (rows.times.last() - rows.times.at(1)) / 1000.0 : NAN;
         waitUntil([] { return false; }, 1000); // the last message, if any, arrives
         sub.terminate();
         sub.waitForFinished(5000);
-        bench::printFigure("mqtt.on_change.csv_samples_per_s", (rows.lines.size() - 2) / rowsS);
+        bench::printFigure("mqtt.on_change.csv_samples_per_s", rowsPerSecond(rows));
         bench::printFigure("mqtt.on_change.published_per_s", messages.lines.size() / s);
         bench::printFigure("mqtt.on_change.messages", double(messages.lines.size()));
         bench::printFigure("mqtt.on_change.samples", samples);
@@ -267,9 +268,7 @@ int main(int argc, char* argv[]) {
         TimedLines frames(verbose.process, true);
         QProcess sub;
         TimedLines messages(sub);
-        sub.start(subscriber, subscriberArgs(broker));
-        sub.waitForStarted(5000);
-        waitUntil([] { return false; }, 500);
+        startSubscriber(sub, broker);
         QProcess p;
         TimedLines rows(p);
         p.start(cli, QStringList{"--port", verbose.device, "watch", "--interval", "20", "--count",
