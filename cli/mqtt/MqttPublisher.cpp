@@ -217,6 +217,7 @@ void MqttPublisher::stopNetwork() {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         disconnecting_ = true;
+        changed_.notify_all(); // a wait before the next attempt ends now
     }
     // The network thread writes the DISCONNECT and ends; a broker that is
     // away gets a second, not more.
