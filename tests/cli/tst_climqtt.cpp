@@ -105,6 +105,8 @@ private slots:
     void discoveryIdentities();
     void statusWords_data();
     void statusWords();
+    void availabilityRidesOutLostReplies_data();
+    void availabilityRidesOutLostReplies();
     void passwordRotatedForAWhile();
     void qos0LossesCounted();
     void brokerFileRefusedBeforeReading_data();
@@ -612,6 +614,54 @@ void TestCliMqtt::statusWords() {
         QVERIFY2(m.json.value("error").toString().contains(errors.at(i)), qPrintable(m.payload));
         QVERIFY(!m.json.contains("temp"));
     }
+}
+
+void TestCliMqtt::availabilityRidesOutLostReplies_data() {
+    QTest::addColumn<int>("offlineAfter"); // 0: the default, 3
+    QTest::newRow("default") << 0;
+    QTest::newRow("--offline-after 1") << 1;
+}
+
+// Half the replies lost: the station's availability follows its rows by the
+// rule, offline only after that many failed reads in a row and online at the
+// next good one, then offline at the end.
+void TestCliMqtt::availabilityRidesOutLostReplies() {
+    QFETCH(int, offlineAfter);
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker));
+    const QString topic = kPrefix + QStringLiteral("/1/availability");
+    MosquittoSubscriber peer;
+    QVERIFY(peer.start(broker, kUser, {topic}));
+    SimProgram sim;
+    QVERIFY(sim.start({"--drop-rate", "0.5", "--seed", "7"}, nullptr, dir_.path()));
+    QStringList more{"--count", "40", "--interval", "20"};
+    if (offlineAfter)
+        more << "--offline-after" << QString::number(offlineAfter);
+    const CliResult r =
+        programs_->cli(QStringList{"--timeout", "100"} + watchArgs(sim, broker, more));
+    QVERIFY2(r.exitCode == kNoReply, qPrintable(r.err));
+    const int n = offlineAfter ? offlineAfter : 3;
+    QStringList expected;
+    int failedInARow = 0;
+    QString state;
+    for (const QString& row : csvRows(r.out)) {
+        const bool ok = !row.contains(QLatin1String("no reply"));
+        failedInARow = ok ? 0 : failedInARow + 1;
+        const QString next = ok                  ? QStringLiteral("online")
+                             : failedInARow >= n ? QStringLiteral("offline")
+                                                 : state;
+        if (next != state && !next.isEmpty())
+            expected << next;
+        state = next;
+    }
+    if (state == QLatin1String("online"))
+        expected << QStringLiteral("offline");
+    QVERIFY(peer.waitForLines(topic, int(expected.size()), 20000));
+    QTest::qWait(500);
+    QStringList got;
+    for (const QString& line : peer.linesStartingWith(topic))
+        got << line.section(QLatin1Char(' '), 1);
+    QCOMPARE(got, expected);
 }
 
 // The broker comes back with another password for the program's user for a
