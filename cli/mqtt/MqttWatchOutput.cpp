@@ -80,6 +80,21 @@ QVector<StationIdentity> identities(const MqttOptions& o, const QString& port,
     return who;
 }
 
+// Requests of a station kept while it cannot be written to (its port lost).
+constexpr int kRequestsPerStation = 16;
+
+// Text from the broker (a topic), fit for one line of the journal.
+QString printable(QString text) {
+    for (QChar& c : text)
+        if (!c.isPrint())
+            c = QLatin1Char('?');
+    return text;
+}
+
+QString oneLine(const QString& text) {
+    return printable(text).left(200);
+}
+
 // A request's station from its topic, PREFIX/<station>/set; 0 when it names none.
 int stationOfSetTopic(const QString& prefix, const QString& topic) {
     const QString head = prefix + QLatin1Char('/');
@@ -173,10 +188,18 @@ void MqttWatchOutput::takeRequests() {
         const QString topic = QString::fromStdString(r.topic);
         const int station = stationOfSetTopic(prefix_, topic);
         if (!stations_.contains(station)) {
-            console_.note(QStringLiteral("mqtt: %1 ignored: no station of --address").arg(topic));
+            console_.note(
+                QStringLiteral("mqtt: %1 ignored: no station of --address").arg(oneLine(topic)));
             continue;
         }
-        requests_[station].append({r.payload, r.retained});
+        auto& waiting = requests_[station];
+        if (waiting.size() >= kRequestsPerStation) {
+            console_.note(QStringLiteral("mqtt: %1 ignored: %2 requests wait already")
+                              .arg(oneLine(topic))
+                              .arg(kRequestsPerStation));
+            continue;
+        }
+        waiting.append({r.payload, r.retained});
     }
 }
 
@@ -189,9 +212,9 @@ void MqttWatchOutput::serveWrites(int station, ModuleClient& module) {
         const SetRequest request = ParseSetRequest(payload, retained);
         const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
         const QByteArray result = ApplySetRequest(request, module, time);
-        console_.note(QStringLiteral("mqtt: station %1 set %2: %3")
-                          .arg(station)
-                          .arg(QString::fromUtf8(payload.left(200)), QString::fromUtf8(result)));
+        // The result, not the payload: its JSON escapes whatever came.
+        console_.note(
+            QStringLiteral("mqtt: station %1 set: %2").arg(station).arg(QString::fromUtf8(result)));
         publisher_->enqueue(ResultTopic(prefix_, station).toStdString(), result);
     }
 }
@@ -202,7 +225,7 @@ bool MqttWatchOutput::refused() const {
 
 void MqttWatchOutput::showNotices() {
     for (const std::string& text : publisher_->takeNotices())
-        console_.note(QStringLiteral("mqtt: ") + QString::fromStdString(text));
+        console_.note(QStringLiteral("mqtt: ") + printable(QString::fromStdString(text)));
     publishLosses();
 }
 
