@@ -9,12 +9,6 @@ const QString kPortLost = QStringLiteral("port-lost");
 
 } // namespace
 
-QStringList StatusWords() {
-    return {QStringLiteral("ok"),          QStringLiteral("no-reply"), QStringLiteral("incomplete"),
-            QStringLiteral("crc-error"),   QStringLiteral("garbled"),  QStringLiteral("exception"),
-            QStringLiteral("not-fitting"), QStringLiteral("busy"),     kPortLost};
-}
-
 QString StatusWord(MasterError::Kind kind) {
     switch (kind) {
     case MasterError::None:

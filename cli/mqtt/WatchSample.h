@@ -19,10 +19,9 @@ struct WatchSample {
     QString error; // what went wrong in the program's words; empty when ok
 };
 
-// The words of a sample's status: a short fixed set that a time-series
-// database can tag on ("ok", "no-reply", "crc-error", ...).
-QStringList StatusWords();
-// The word for a request's outcome; a lost port is "port-lost" whatever the request said.
+// The word of a sample's status for a request's outcome, one of a short fixed
+// set that a time-series database can tag on: "ok", "no-reply", "incomplete",
+// "crc-error", "garbled", "exception", "not-fitting", "busy", "port-lost".
 QString StatusWord(MasterError::Kind kind);
 
 // The sample of a request's outcome: its values when it was sound, else its
