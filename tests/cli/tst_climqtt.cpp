@@ -730,8 +730,10 @@ void TestCliMqtt::qos0LossesCounted() {
     QProcess watch;
     startWatch(watch, watchArgs(sim, broker, {"--interval", "50", "--qos", "0"}));
     QVERIFY(peer.waitForLines(kPrefix, 10, 20000));
+    // Noticed after some 36 s: sixteen unconfirmed marks fill the window,
+    // the keep-alive pings after 10 s of quiet and gives up 10 s later.
     broker.freeze();
-    QTest::qWait(45000);
+    QTest::qWait(50000);
     broker.thaw();
     const int before = peer.linesStartingWith(kPrefix).size();
     QVERIFY(peer.waitForLines(kPrefix, before + 40, 40000));
