@@ -315,6 +315,8 @@ void MqttPublisher::handedOver(const Outgoing& out, int rc, int mid, unsigned ge
         // written then may be lost, one refused is kept for the next.
         if (rc == MOSQ_ERR_SUCCESS && qos0Sample)
             ++counts_.mayBeLost;
+        else if (rc == MOSQ_ERR_SUCCESS && out.pending.kind == Sent::Mark)
+            staleMids_.insert(mid);
         else if (rc != MOSQ_ERR_SUCCESS && sample)
             queue_.push_front(out.message);
         return;
