@@ -540,12 +540,17 @@ void MqttPublisher::onLog(mosquitto*, void* self, int level, const char* text) {
     std::lock_guard<std::mutex> lock(p->mutex_);
     p->lastError_ = text;
     p->attemptError_ = text;
-    // A certificate that the CA does not sign stays so: before the first
-    // connection that is a setting to fix.
-    if (!p->everConnected_ && std::strstr(text, "certificate verify failed")) {
-        p->refused_ = true;
-        p->answered_ = true;
+    // Before the first connection a certificate that the CA does not sign,
+    // or a broker's alert against ours, is a setting to fix.
+    if (p->everConnected_)
+        return;
+    if (std::strstr(text, "certificate verify failed"))
         p->refusal_ = "the broker's certificate is not trusted (" + std::string(text) + ")";
-        p->changed_.notify_all();
-    }
+    else if (std::strstr(text, " alert "))
+        p->refusal_ = "the broker refused the TLS handshake (" + std::string(text) + ")";
+    else
+        return;
+    p->refused_ = true;
+    p->answered_ = true;
+    p->changed_.notify_all();
 }

@@ -969,8 +969,8 @@ void TestCliMqtt::clientCertificate_data() {
 }
 
 // A broker that asks for a client certificate: with one its authority signed
-// the samples arrive; without, or with one it does not trust, it is never
-// reached and the run says so with exit 9.
+// the samples arrive; without, or with one it does not trust, its refusal at
+// the first connection ends the run before it reads, exit 9.
 void TestCliMqtt::clientCertificate() {
     QFETCH(QString, certificate);
     QFETCH(int, exitCode);
@@ -993,9 +993,13 @@ void TestCliMqtt::clientCertificate() {
     QVERIFY(sim.start({}, nullptr, dir_.path()));
     const CliResult r = programs_->cli(watchArgs(sim, broker, more), 60000);
     QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
-    QCOMPARE(csvRows(r.out).size(), 3);
-    if (exitCode == kOk)
+    if (exitCode == kOk) {
+        QCOMPARE(csvRows(r.out).size(), 3);
         QVERIFY2(r.err.contains(QStringLiteral("3 published")), qPrintable(r.err));
+    } else {
+        QVERIFY(r.out.isEmpty()); // before the first read
+        QVERIFY2(r.err.contains(QStringLiteral("refused the TLS handshake")), qPrintable(r.err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliMqtt)
