@@ -26,6 +26,25 @@ const QStringList kValueOptions = {QStringLiteral("--mqtt"),
 const QStringList kFlagOptions = {QStringLiteral("--ha-discovery"), QStringLiteral("--quiet"),
                                   QStringLiteral("--ha-remove"), QStringLiteral("--accept-writes")};
 
+// The options whose value or presence is kept as it is.
+struct TextOption {
+    const char* name;
+    QString MqttOptions::*field;
+};
+const TextOption kTextOptions[] = {{"--username", &MqttOptions::username},
+                                   {"--password-file", &MqttOptions::passwordFile},
+                                   {"--ca-file", &MqttOptions::caFile},
+                                   {"--cert", &MqttOptions::certFile},
+                                   {"--key", &MqttOptions::keyFile}};
+struct FlagOption {
+    const char* name;
+    bool MqttOptions::*field;
+};
+const FlagOption kFlagFields[] = {{"--quiet", &MqttOptions::quiet},
+                                  {"--ha-discovery", &MqttOptions::haDiscovery},
+                                  {"--ha-remove", &MqttOptions::haRemove},
+                                  {"--accept-writes", &MqttOptions::acceptWrites}};
+
 // Wildcards name many topics and cannot be published to.
 bool publishableTopic(const QString& value) {
     return !value.contains(QLatin1Char('+')) && !value.contains(QLatin1Char('#')) &&
@@ -138,30 +157,16 @@ bool applyValue(const QString& name, const QString& value, MqttOptions& o, QStri
         o.clientId = value;
         return true;
     }
-    if (name == QLatin1String("--username")) {
-        o.username = value;
-        return true;
-    }
-    if (name == QLatin1String("--password-file"))
-        o.passwordFile = value;
-    else if (name == QLatin1String("--cert"))
-        o.certFile = value;
-    else if (name == QLatin1String("--key"))
-        o.keyFile = value;
-    else
-        o.caFile = value; // --ca-file
+    for (const TextOption& option : kTextOptions)
+        if (name == QLatin1String(option.name))
+            o.*option.field = value;
     return true;
 }
 
 void setFlag(const QString& name, MqttOptions& o) {
-    if (name == QLatin1String("--quiet"))
-        o.quiet = true;
-    else if (name == QLatin1String("--ha-discovery"))
-        o.haDiscovery = true;
-    else if (name == QLatin1String("--ha-remove"))
-        o.haRemove = true;
-    else
-        o.acceptWrites = true;
+    for (const FlagOption& option : kFlagFields)
+        if (name == QLatin1String(option.name))
+            o.*option.field = true;
 }
 
 // Options that only mean something beside another one.
