@@ -63,16 +63,24 @@ Commands:
 
 MQTT (watch --mqtt): a JSON message per station and sample on PREFIX/N/state,
 retained "online"/"offline" on PREFIX/availability (the last will) and
-PREFIX/N/availability, the drop count on PREFIX/dropped.
+PREFIX/N/availability, the count of samples dropped or maybe lost on PREFIX/dropped.
   --topic PREFIX         default tqm6c250/<port name>
   --qos 0|1              default 1 (at least once)
   --client-id ID         default tqm6c250-<host name>-<port name>
   --username NAME        with --password-file FILE: the password is its first line
   --ca-file FILE         the authority of the broker's certificate (mqtts://)
+  --cert FILE --key FILE a TLS client certificate and its key (mqtts://)
   --queue N              samples kept while the broker is away (default 10000,
                          at most 1000000); beyond that the newest are dropped
                          and counted
   --ha-discovery         Home Assistant discovery configs, one sensor a channel
+  --discovery-prefix P   Home Assistant's discovery prefix (default homeassistant)
+  --ha-remove            clear those configs (empty retained messages) and end
+  --offline-after N      failed reads in a row before a station is offline (default 3)
+  --on-change DEG        a station's state only when a channel moved by DEG degrees
+  --heartbeat S          with --on-change: at least every S seconds (default 60)
+  --accept-writes        write offset and input-type asked for on PREFIX/N/set
+                         (results on PREFIX/N/result)
   --quiet                no rows on standard output, the broker only
 
 Every write is read back. Values are checked before anything is sent. A broken
@@ -93,7 +101,8 @@ Exit status:
      did not go quiet; dump --strict: a value apply would refuse)
   7  range: the offset a trim needs is beyond -12.8~12.7; not written
   8  not back: after restart --wait no answer at the new line settings
-  9  broker: the MQTT broker refused the login or its certificate is not trusted
+  9  broker: the MQTT broker refused the first login or its certificate is not
+     trusted, was never reached, or samples were dropped, not sent or maybe lost
   With a station list: the highest status of the stations.
   With --json a failed run ends with {"error": ..., "station": ..., "exit": ...}.
 

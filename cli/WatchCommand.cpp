@@ -1,5 +1,6 @@
 #include "CommandSupport.h"
 #include "FrameCodec.h"
+#include "MqttStationIds.h"
 #include "MqttWatchOutput.h"
 
 #include "SafeFile.h"
@@ -106,7 +107,8 @@ int RunWatch(Session& s) {
     std::unique_ptr<MqttWatchOutput> mqtt;
     if (o.mqtt.enabled) {
         int started = ExitCode::Ok;
-        mqtt = MqttWatchOutput::start(o.mqtt, o.port, stations, o.hundredths, console, started);
+        mqtt = MqttWatchOutput::start(o.mqtt, o.port, stations, o.hundredths, console, started,
+                                      [&s](int station) { return ReadStationId(s, station); });
         if (!mqtt)
             return started;
     }
@@ -209,9 +211,9 @@ int RunWatch(Session& s) {
             if (!emitLine(line, true))
                 return fileFailed();
             if (mqtt)
-                mqtt->add(
-                    {stamp, station, o.hundredths, !portLost && r.ok(), r.value,
-                     portLost ? QStringLiteral("port lost") : r.error.describe(o.line.timeoutMs)});
+                mqtt->add(SampleOf(stamp, station, o.hundredths, r, portLost, o.line.timeoutMs));
+            if (mqtt && !portLost)
+                mqtt->serveWrites(station, s.module());
             if (portLost) {
                 status = WorseStatus(status, ExitCode::Port);
             } else if (!r.ok()) {

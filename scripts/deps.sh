@@ -14,7 +14,7 @@ PACKAGES=(
     clang libfuzzer-14-dev libclang-rt-14-dev
     clang-format desktop-file-utils dpkg-dev file lintian appstream man-db
     libbenchmark-dev procps
-    libmosquitto-dev mosquitto mosquitto-clients
+    libmosquitto-dev libssl-dev openssl mosquitto mosquitto-clients
 )
 
 missing=()
