@@ -13,7 +13,7 @@ const QStringList kValueOptions = {
     QStringLiteral("--retries"),   QStringLiteral("--interval"),  QStringLiteral("--count"),
     QStringLiteral("--output"),    QStringLiteral("--addresses"), QStringLiteral("--bauds"),
     QStringLiteral("--parities"),  QStringLiteral("--report"),    QStringLiteral("--set"),
-    QStringLiteral("--reference"), QStringLiteral("--samples")};
+    QStringLiteral("--reference"), QStringLiteral("--samples"),   QStringLiteral("--connect-timeout")};
 
 bool checkedInto(const Checked<int>& c, int& into, QString& error) {
     if (!c.ok()) {
@@ -28,7 +28,7 @@ bool applyValueOption(const QString& name, const QString& value, CliOptions& o, 
     using namespace ValueParsers;
     if (name == QLatin1String("--port")) {
         if (value.isEmpty()) {
-            error = QStringLiteral("--port needs COMn or a device path");
+            error = QStringLiteral("--port needs COMn, a device path or a network line URL");
             return false;
         }
         o.port = value;
@@ -101,6 +101,9 @@ bool applyValueOption(const QString& name, const QString& value, CliOptions& o, 
     if (name == QLatin1String("--timeout"))
         return checkedInto(WholeNumber(value, 1, 60000, QStringLiteral("--timeout (ms)")),
                            o.line.timeoutMs, error);
+    if (name == QLatin1String("--connect-timeout"))
+        return checkedInto(WholeNumber(value, 1, 60000, QStringLiteral("--connect-timeout (ms)")),
+                           o.line.connectTimeoutMs, error);
     if (name == QLatin1String("--retries"))
         return checkedInto(WholeNumber(value, 0, 10, QStringLiteral("--retries")), o.line.retries,
                            error);
@@ -235,7 +238,7 @@ bool ParseCliOptions(const QStringList& allArguments, CliOptions& o, QString& er
         static const QStringList lineOptions = {
             QStringLiteral("--port"),   QStringLiteral("--baud"),    QStringLiteral("--parity"),
             QStringLiteral("--stop"),   QStringLiteral("--address"), QStringLiteral("--timeout"),
-            QStringLiteral("--retries")};
+            QStringLiteral("--retries"), QStringLiteral("--connect-timeout")};
         if (!lineOptions.contains(name))
             o.commandOptions << name;
     }
