@@ -2,10 +2,10 @@
 #include "AppIcon.h"
 #include "CommandLine.h"
 #include "MessageBoxService.h"
-#include "WindowPortLayer.h"
 #include "TerminationSignals.h"
 #include "TickSource.h"
 #include "UiTranslations.h"
+#include "WindowPortLayer.h"
 #include "frmMain.h"
 
 #include <QApplication>

@@ -61,8 +61,8 @@ struct Sim {
 };
 
 bool startSim(Sim& sim, const QString& program, const QStringList& args) {
-    sim.process.start(program, QStringList{"--no-link", "--rtu-over-tcp", "0", "--modbus-tcp",
-                                           "0"} + args);
+    sim.process.start(program,
+                      QStringList{"--no-link", "--rtu-over-tcp", "0", "--modbus-tcp", "0"} + args);
     if (!sim.process.waitForStarted(5000))
         return false;
     while (!sim.process.canReadLine()) {
@@ -139,8 +139,8 @@ int main(int argc, char* argv[]) {
     // One register (the station address) over Modbus TCP, in turns with mbpoll.
     const QString host = sim.modbusTcp.section("://", 1).section(':', 0, 0);
     const QString port = sim.modbusTcp.section(':', -1);
-    const QStringList mbpoll{"mbpoll", "-m", "tcp", "-p", port, "-a", "1", "-1", "-q",
-                             "-r",     "31", "-c", "1", host};
+    const QStringList mbpoll{"mbpoll", "-m", "tcp", "-p", port, "-a", "1",
+                             "-1",     "-q", "-r",  "31", "-c", "1",  host};
     const QStringList ours{cli, "--port", sim.modbusTcp, "read", "address"};
     QVector<double> mbpollMs;
     QVector<double> cliMs;
@@ -158,8 +158,7 @@ int main(int argc, char* argv[]) {
     const double cliMedian = bench::median(cliMs);
     bench::printFigure("net.tcp_one_read.mbpoll_ms.median", mbpollMedian);
     bench::printFigure("net.tcp_one_read.cli_ms.median", cliMedian);
-    bench::printFigure("net.tcp_one_read.ratio",
-                       mbpollMedian > 0 ? cliMedian / mbpollMedian : NAN);
+    bench::printFigure("net.tcp_one_read.ratio", mbpollMedian > 0 ? cliMedian / mbpollMedian : NAN);
     bench::printFigure("net.tcp_one_read.failures", failures);
     stopSim(sim);
 

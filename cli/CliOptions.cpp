@@ -13,7 +13,7 @@ const QStringList kValueOptions = {
     QStringLiteral("--retries"),   QStringLiteral("--interval"),  QStringLiteral("--count"),
     QStringLiteral("--output"),    QStringLiteral("--addresses"), QStringLiteral("--bauds"),
     QStringLiteral("--parities"),  QStringLiteral("--report"),    QStringLiteral("--set"),
-    QStringLiteral("--reference"), QStringLiteral("--samples"),   QStringLiteral("--connect-timeout")};
+    QStringLiteral("--reference"), QStringLiteral("--samples")};
 
 bool checkedInto(const Checked<int>& c, int& into, QString& error) {
     if (!c.ok()) {
@@ -225,7 +225,9 @@ bool ParseCliOptions(const QStringList& allArguments, CliOptions& o, QString& er
             }
             continue;
         }
-        if (!kValueOptions.contains(name)) {
+        // A network line's option beside the table.
+        const bool connectTimeout = name == QLatin1String("--connect-timeout");
+        if (!kValueOptions.contains(name) && !connectTimeout) {
             error = QStringLiteral("unknown option %1").arg(name);
             return false;
         }
@@ -238,8 +240,8 @@ bool ParseCliOptions(const QStringList& allArguments, CliOptions& o, QString& er
         static const QStringList lineOptions = {
             QStringLiteral("--port"),   QStringLiteral("--baud"),    QStringLiteral("--parity"),
             QStringLiteral("--stop"),   QStringLiteral("--address"), QStringLiteral("--timeout"),
-            QStringLiteral("--retries"), QStringLiteral("--connect-timeout")};
-        if (!lineOptions.contains(name))
+            QStringLiteral("--retries")};
+        if (!lineOptions.contains(name) && !connectTimeout)
             o.commandOptions << name;
     }
     return true;

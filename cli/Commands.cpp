@@ -182,7 +182,8 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
         return runPorts(names, console, portOpens);
 
     if (o.port.isEmpty()) {
-        Usage(console, QStringLiteral("--port COMn, --port DEVICE or --port URL of a network line is needed"));
+        Usage(console, QStringLiteral(
+                           "--port COMn, --port DEVICE or --port URL of a network line is needed"));
         return ExitCode::Usage;
     }
     RunReport report;

@@ -35,8 +35,8 @@ NetworkFailure failureOfErrno(int error) {
 
 // One address: connect without blocking, then wait for the outcome.
 int connectOne(const addrinfo& address, int waitMs, int* error) {
-    const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC,
-                            address.ai_protocol);
+    const int fd =
+        ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
     if (fd < 0) {
         *error = errno;
         return -1;
@@ -80,8 +80,8 @@ int ConnectTcp(const NetworkPortName& name, int timeoutMs, NetworkFailure* failu
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const QByteArray port = QByteArray::number(name.port);
-    const int looked = ::getaddrinfo(name.host.toUtf8().constData(), port.constData(), &hints,
-                                     &found);
+    const int looked =
+        ::getaddrinfo(name.host.toUtf8().constData(), port.constData(), &hints, &found);
     if (looked != 0) {
         *failure = looked == EAI_NONAME || looked == EAI_FAIL || looked == EAI_NODATA ||
                            looked == EAI_AGAIN

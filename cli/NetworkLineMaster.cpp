@@ -36,9 +36,8 @@ int msUntil(std::chrono::steady_clock::time_point t) {
 
 } // namespace
 
-std::unique_ptr<NetworkLineMaster> NetworkLineMaster::open(const NetworkPortName& name,
-                                                           const LineConfig& line,
-                                                           OpenFailure* failure) {
+std::unique_ptr<NetworkLineMaster>
+NetworkLineMaster::open(const NetworkPortName& name, const LineConfig& line, OpenFailure* failure) {
     auto lock = std::make_unique<PortLock>();
     QString why;
     if (!lock->acquire(name.lockName(), &why)) {
@@ -103,14 +102,18 @@ CheckedReply NetworkLineMaster::transact(const RegisterRequest& request) {
 CheckedReply NetworkLineMaster::exchange(const RegisterRequest& request) {
     const bool rtu = name_.kind == NetworkPortName::Kind::RtuOverTcp;
     CheckedReply reply;
-    // The serial side's silent interval before a frame (3.5 characters).
-    const int64_t characterUs = int64_t{line_.bitsPerByte()} * 1000000 / std::max(1, line_.baud);
-    const int quietMs = static_cast<int>(
-        std::max<int64_t>(0, (lastTraffic_ + microseconds(std::max<int64_t>(1750, 35 * characterUs / 10)) -
-                              Clock::now()) / milliseconds(1)));
-    reply.error = dropStray(rtu ? quietMs : 0, nullptr);
-    if (!reply.error.ok())
-        return reply;
+    if (rtu) {
+        // The serial side's silent interval before a frame (3.5 characters);
+        // what came meanwhile is no reply of ours. (Over Modbus TCP the
+        // transaction id tells a late reply, and the stream is never cut.)
+        const int64_t characterUs =
+            int64_t{line_.bitsPerByte()} * 1000000 / std::max(1, line_.baud);
+        const auto quietEnd =
+            lastTraffic_ + microseconds(std::max<int64_t>(1750, 35 * characterUs / 10));
+        reply.error = dropStray(msUntil(quietEnd), nullptr);
+        if (!reply.error.ok())
+            return reply;
+    }
     const uint16_t transaction = ++transaction_;
     const QByteArray out =
         rtu ? request.frame() : Mbap::Frame(transaction, request.station, request.pdu().mid(1));
@@ -132,8 +135,8 @@ CheckedReply NetworkLineMaster::exchange(const RegisterRequest& request) {
     if (!gatheredOk)
         return CheckedReply{error, -1, {}};
     reply = CheckReply(request, gathered);
-    if (rtu && (reply.error.kind == MasterError::NoReply ||
-                reply.error.kind == MasterError::Incomplete)) {
+    if (rtu &&
+        (reply.error.kind == MasterError::NoReply || reply.error.kind == MasterError::Incomplete)) {
         // A late reply, or the rest of a cut-off one, is nobody's answer.
         int late = 0;
         const MasterError lost =
@@ -147,9 +150,10 @@ CheckedReply NetworkLineMaster::exchange(const RegisterRequest& request) {
     }
     if (reply.error.kind == MasterError::CrcError && ++crcErrorsInARow_ >= 2) {
         reply.error.kind = MasterError::Garbled;
-        reply.error.detail = QStringLiteral("%1 replies in a row failed the CRC check; the last: %2")
-                                 .arg(crcErrorsInARow_)
-                                 .arg(reply.error.detail);
+        reply.error.detail =
+            QStringLiteral("%1 replies in a row failed the CRC check; the last: %2")
+                .arg(crcErrorsInARow_)
+                .arg(reply.error.detail);
     } else if (reply.error.kind != MasterError::CrcError && reply.station >= 0) {
         crcErrorsInARow_ = 0;
     }

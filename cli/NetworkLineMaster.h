@@ -37,15 +37,15 @@ public:
     MasterError writeRegister(uint16_t reg, uint16_t value) override;
 
 private:
-    NetworkLineMaster(int socket, const NetworkPortName& name,
-                      const LineConfig& line, std::unique_ptr<PortLock> lock);
+    NetworkLineMaster(int socket, const NetworkPortName& name, const LineConfig& line,
+                      std::unique_ptr<PortLock> lock);
     CheckedReply transact(const RegisterRequest& request);
     CheckedReply exchange(const RegisterRequest& request);
     // Appends what comes within waitMs; false when the connection failed (error set).
     bool readSome(QByteArray& into, int waitMs, MasterError& error);
     // RTU bytes until the announced length, a gap, or the deadline with nothing.
-    bool gatherRtu(const RegisterRequest& request, Clock::time_point deadline,
-                   QByteArray& gathered, MasterError& error);
+    bool gatherRtu(const RegisterRequest& request, Clock::time_point deadline, QByteArray& gathered,
+                   MasterError& error);
     // The reply of this transaction as the RTU frame it stands for; empty on none.
     bool gatherMbap(uint16_t transaction, Clock::time_point deadline, QByteArray& frame,
                     MasterError& error);

@@ -14,7 +14,9 @@ ResolvedPort ResolveNetworkPort(const QString& port) {
     const std::optional<NetworkPortName> name = NetworkPortName::parse(port, &why);
     if (!name) {
         r.label = port;
-        r.error = why.contains(QLatin1String("a port is")) ? why : why + QStringLiteral("; ") + PortNameForms();
+        r.error = why.contains(QLatin1String("a port is"))
+                      ? why
+                      : why + QStringLiteral("; ") + PortNameForms();
         r.usage = true;
         return r;
     }

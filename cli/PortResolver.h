@@ -9,8 +9,8 @@ class PortNameMap;
 // else taken as a device path.
 struct ResolvedPort {
     QString device;
-    QString label; // "COM90 (/dev/pts/3)" or the path; names the port in messages
-    QString error; // set when the port names no device that exists
+    QString label;      // "COM90 (/dev/pts/3)" or the path; names the port in messages
+    QString error;      // set when the port names no device that exists
     bool usage = false; // the name is no port name at all: a usage error
     bool ok() const { return error.isEmpty(); }
 };

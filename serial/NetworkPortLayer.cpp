@@ -21,9 +21,7 @@ struct NetworkPortLayer::OpenPort {
     uint16_t transaction = 0;
     QByteArray fromGateway; // tcp://: MBAP bytes not yet whole
     QByteArray replies;     // tcp://: the RTU frames they stand for, for sio_read
-    bool deviceOpen() const {
-        return socket && socket->state() == QAbstractSocket::ConnectedState;
-    }
+    bool deviceOpen() const { return socket && socket->state() == QAbstractSocket::ConnectedState; }
 };
 
 NetworkPortLayer::NetworkPortLayer(CrcAppender appendCrc, QObject* parent)
@@ -68,8 +66,8 @@ PortOpenFailure::Reason NetworkPortLayer::connect(OpenPort& open, const NetworkP
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     if (socket.state() == QAbstractSocket::ConnectedState)
         return PortOpenFailure::Reason::None;
-    const NetworkFailure failure = deadline.isActive() ? NetworkFailureOf(socket.error())
-                                                       : NetworkFailure::TimedOut;
+    const NetworkFailure failure =
+        deadline.isActive() ? NetworkFailureOf(socket.error()) : NetworkFailure::TimedOut;
     socket.abort();
     switch (failure) {
     case NetworkFailure::Refused:

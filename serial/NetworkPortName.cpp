@@ -16,9 +16,9 @@ bool fail(QString* error, const QString& why) {
 
 // RFC 1123 host names: letters, digits and '-' in labels of up to 63, dots between.
 bool isHostName(const QString& host) {
-    static const QRegularExpression name(QStringLiteral(
-        "^(?=.{1,253}$)[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
-        "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\\.?$"));
+    static const QRegularExpression name(
+        QStringLiteral("^(?=.{1,253}$)[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
+                       "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\\.?$"));
     return name.match(host).hasMatch();
 }
 
@@ -61,9 +61,8 @@ QString NetworkPortName::url() const {
 }
 
 QString NetworkPortName::endpoint() const {
-    const QString shownHost = host.contains(QLatin1Char(':'))
-                                  ? QStringLiteral("[%1]").arg(host)
-                                  : host;
+    const QString shownHost =
+        host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host;
     return QStringLiteral("%1:%2").arg(shownHost).arg(port);
 }
 

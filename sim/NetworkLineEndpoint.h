@@ -65,7 +65,7 @@ private:
     std::unique_ptr<QSocketNotifier> fromModule_;
     // Modbus TCP
     QByteArray fromClient_;
-    QByteArray reply_;      // the line's reply as it comes
-    QByteArray awaiting_;   // the MBAP header of the request the line answers; empty: none
-    QTimer replyGap_;       // ends a reply that never completes
+    QByteArray reply_;    // the line's reply as it comes
+    QByteArray awaiting_; // the MBAP header of the request the line answers; empty: none
+    QTimer replyGap_;     // ends a reply that never completes
 };

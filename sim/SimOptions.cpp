@@ -236,8 +236,7 @@ const std::vector<OptionRow>& optionTable() {
         {"no-link",
          "Make no comN link; just print the device. With --rtu-over-tcp or --modbus-tcp: no "
          "virtual port at all, the network line only.",
-         nullptr, nullptr,
-         Switch{[](SimOptions& o, bool given) { o.link = !given; }}},
+         nullptr, nullptr, Switch{[](SimOptions& o, bool given) { o.link = !given; }}},
         {"device", "Serve this real serial port instead of a virtual one.", "PATH", nullptr,
          OwnKind{[](const QString& path, SimOptions& o, QString&) {
              o.device = path;
@@ -254,8 +253,7 @@ const std::vector<OptionRow>& optionTable() {
         {"modbus-tcp",
          "Serve the line as a Modbus TCP gateway does: MBAP header, unit id = station, on this "
          "port (0: a free one). One client at a time.",
-         "PORT", nullptr,
-         WholeNumber{0, 65535, [](SimOptions& o, int n) { o.modbusTcpPort = n; }}},
+         "PORT", nullptr, WholeNumber{0, 65535, [](SimOptions& o, int n) { o.modbusTcpPort = n; }}},
         {"listen", "The address the network lines listen on (default 127.0.0.1).", "ADDRESS",
          nullptr, OwnKind{storeListenAddress}},
         {"baud", "Line speed and the module's baud setting (default 9600).", "BPS", "9600",

@@ -101,12 +101,12 @@ bool openLines(const SimOptions& options, ServedLines& lines) {
     if (options.servesPty() && !(lines.serial = openSerialLine(options)))
         return false;
     if (options.rtuOverTcpPort &&
-        !openNetworkLine(options, NetworkLineEndpoint::Framing::RtuOverTcp,
-                         *options.rtuOverTcpPort, lines))
+        !openNetworkLine(options, NetworkLineEndpoint::Framing::RtuOverTcp, *options.rtuOverTcpPort,
+                         lines))
         return false;
     return !options.modbusTcpPort ||
-           openNetworkLine(options, NetworkLineEndpoint::Framing::ModbusTcp,
-                           *options.modbusTcpPort, lines);
+           openNetworkLine(options, NetworkLineEndpoint::Framing::ModbusTcp, *options.modbusTcpPort,
+                           lines);
 }
 
 // One server per line, all on the same modules: they answer whichever line asks.
@@ -141,9 +141,9 @@ std::optional<QString> linkPort(const SimOptions& options, const LineEndpoint* s
                         .arg(stale));
     }
     QString error;
-    const bool linked =
-        options.comNumber ? link.create(*options.comNumber, serial->devicePath(), &error)
-                          : link.createAtFirstFree(kFirstComNumber, serial->devicePath(), &error);
+    const bool linked = options.comNumber
+                            ? link.create(*options.comNumber, serial->devicePath(), &error)
+                            : link.createAtFirstFree(kFirstComNumber, serial->devicePath(), &error);
     if (!linked) {
         say(stderr, QStringLiteral("tqm6c250-sim: cannot link the port: %1").arg(error));
         return std::nullopt;

@@ -43,9 +43,8 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent) {
 
 NetworkPortDialog::NetworkPortDialog(const QList<NetworkPortName>& kept, int connectTimeoutMs,
                                      QWidget* parent)
-    : QDialog(parent), lines_(kept), connectTimeoutMs_(connectTimeoutMs),
-      url_(new QLineEdit(this)), list_(new QListWidget(this)), result_(new QLabel(this)),
-      probeDeadline_(new QTimer(this)) {
+    : QDialog(parent), lines_(kept), connectTimeoutMs_(connectTimeoutMs), url_(new QLineEdit(this)),
+      list_(new QListWidget(this)), result_(new QLabel(this)), probeDeadline_(new QTimer(this)) {
     setObjectName(QStringLiteral("NetworkPortDialog"));
     setWindowTitle(tr("网络端口"));
     url_->setObjectName(QStringLiteral("NetworkPortUrl"));
@@ -138,9 +137,7 @@ void NetworkPortDialog::test() {
         probe_->disconnect(this);
     probe_ = std::make_unique<QTcpSocket>();
     result_->setText(tr("正在连接 %1 ...").arg(line->url()));
-    connect(probe_.get(), &QTcpSocket::connected, this, [this] {
-        testEnded(tr("连接成功"));
-    });
+    connect(probe_.get(), &QTcpSocket::connected, this, [this] { testEnded(tr("连接成功")); });
     connect(probe_.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         testEnded(OpenFailureReasonText({reasonOf(NetworkFailureOf(e)), {}}));
     });

@@ -29,7 +29,8 @@ private:
     void test();
     void testEnded(const QString& outcome);
     void showLines();
-    // The URL field's line, or the selected one when the field is empty; nullopt with the reason said.
+    // The URL field's line, or the selected one when the field is empty; nullopt with the reason
+    // said.
     std::optional<NetworkPortName> lineToTest();
 
     QList<NetworkPortName> lines_;

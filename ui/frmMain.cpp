@@ -1,11 +1,11 @@
 #include "frmMain.h"
 
+#include "CombinedPortLayer.h"
 #include "DeviceRequests.h"
 #include "FrameCodec.h"
 #include "Global.h"
 #include "LanguageMenu.h"
 #include "LineViewLauncher.h"
-#include "CombinedPortLayer.h"
 #include "ListUseWatcher.h"
 #include "MonitorBox.h"
 #include "MonitorMenu.h"

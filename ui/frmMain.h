@@ -15,7 +15,6 @@
 #include <memory>
 
 class NetworkLines;
-
 class SerialPortLayer;
 class TickSource;
 class cComm;

@@ -63,12 +63,11 @@ void TestCliNetwork::initTestCase() {
 
 bool TestCliNetwork::startNetworkSim(SimProgram& sim, const QString& kind, const QStringList& args,
                                      int port) {
-    const QString option =
-        kind == QLatin1String("tcp") ? QStringLiteral("--modbus-tcp") : QStringLiteral("--rtu-over-tcp");
+    const QString option = kind == QLatin1String("tcp") ? QStringLiteral("--modbus-tcp")
+                                                        : QStringLiteral("--rtu-over-tcp");
     QString error;
-    const bool started =
-        sim.start(QStringList{option, QString::number(port), "--no-link"} + args, &error,
-                  config_.path());
+    const bool started = sim.start(QStringList{option, QString::number(port), "--no-link"} + args,
+                                   &error, config_.path());
     if (!started)
         qWarning("simulator: %s", qPrintable(error));
     return started && sim.urls().size() == 1 && sim.device() == QLatin1String("-");
@@ -80,18 +79,15 @@ void TestCliNetwork::everyCommand_data() {
     QTest::addColumn<QString>("expected"); // in standard output
     for (const char* kind : {"rtu+tcp", "tcp"}) {
         const QString k = QLatin1String(kind);
-        QTest::newRow(qPrintable(k + " read temp")) << k << QStringList{"read", "temp", "3"}
-                                                    << "CH3 30.2";
+        QTest::newRow(qPrintable(k + " read temp"))
+            << k << QStringList{"read", "temp", "3"} << "CH3 30.2";
         QTest::newRow(qPrintable(k + " read id")) << k << QStringList{"read", "id"} << "4660";
-        QTest::newRow(qPrintable(k + " write")) << k << QStringList{"write", "offset", "2", "0.5"}
-                                                << "";
-        QTest::newRow(qPrintable(k + " dump")) << k << QStringList{"dump"}
-                                               << "input-type = PT1000";
+        QTest::newRow(qPrintable(k + " write"))
+            << k << QStringList{"write", "offset", "2", "0.5"} << "";
+        QTest::newRow(qPrintable(k + " dump")) << k << QStringList{"dump"} << "input-type = PT1000";
         QTest::newRow(qPrintable(k + " apply")) << k << QStringList{"apply", "@profile"} << "";
-        QTest::newRow(qPrintable(k + " watch")) << k
-                                                << QStringList{"watch", "--count", "2",
-                                                               "--interval", "100"}
-                                                << "time,CH1";
+        QTest::newRow(qPrintable(k + " watch"))
+            << k << QStringList{"watch", "--count", "2", "--interval", "100"} << "time,CH1";
         QTest::newRow(qPrintable(k + " scan"))
             << k << QStringList{"scan", "--addresses", "1-2", "--timeout", "100"} << "1";
         QTest::newRow(qPrintable(k + " restart --wait"))
@@ -133,8 +129,8 @@ void TestCliNetwork::lineOfStations() {
     QFETCH(QString, kind);
     SimProgram sim;
     QVERIFY(startNetworkSim(sim, kind, {"--stations", "1-2,4", "--temp", "1=21.5"}));
-    const CliResult r = programs_->cli(
-        {"--port", sim.urls()[0], "--address", "1-4", "--timeout", "200", "--json", "read", "temp"});
+    const CliResult r = programs_->cli({"--port", sim.urls()[0], "--address", "1-4", "--timeout",
+                                        "200", "--json", "read", "temp"});
     QCOMPARE(r.exitCode, 4);
     const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
     QCOMPARE(rows.size(), 4);
@@ -217,13 +213,12 @@ void TestCliNetwork::networkFailures_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QStringList>("messages"); // one of them
     const QString closed = QString::number(closedPort());
-    QTest::newRow("refused, rtu+tcp") << "rtu+tcp://127.0.0.1:" + closed
-                                      << QStringList{"connection refused"};
-    QTest::newRow("refused, tcp over IPv6") << "tcp://[::1]:" + closed
-                                            << QStringList{"connection refused",
-                                                           "no route to host"};
-    QTest::newRow("host not found") << "tcp://no-such-gateway.invalid"
-                                    << QStringList{"host not found"};
+    QTest::newRow("refused, rtu+tcp")
+        << "rtu+tcp://127.0.0.1:" + closed << QStringList{"connection refused"};
+    QTest::newRow("refused, tcp over IPv6")
+        << "tcp://[::1]:" + closed << QStringList{"connection refused", "no route to host"};
+    QTest::newRow("host not found")
+        << "tcp://no-such-gateway.invalid" << QStringList{"host not found"};
 }
 
 void TestCliNetwork::networkFailures() {
@@ -271,12 +266,18 @@ void TestCliNetwork::connectTimeOut() {
 void TestCliNetwork::noPortNameIsAUsageError_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("message");
-    QTest::newRow("other scheme") << "udp://10.0.0.5:4001" << "rtu+tcp://HOST:PORT";
-    QTest::newRow("no scheme") << "10.0.0.5:4001" << "tcp://HOST[:PORT]";
-    QTest::newRow("rtu+tcp without port") << "rtu+tcp://10.0.0.5" << "needs the server's port";
-    QTest::newRow("port out of range") << "tcp://10.0.0.5:70000" << "1-65535";
-    QTest::newRow("IPv6 without brackets") << "tcp://::1:502" << "in brackets";
-    QTest::newRow("bad host") << "tcp://ga_te way:502" << "no host name";
+    QTest::newRow("other scheme") << "udp://10.0.0.5:4001"
+                                  << "rtu+tcp://HOST:PORT";
+    QTest::newRow("no scheme") << "10.0.0.5:4001"
+                               << "tcp://HOST[:PORT]";
+    QTest::newRow("rtu+tcp without port") << "rtu+tcp://10.0.0.5"
+                                          << "needs the server's port";
+    QTest::newRow("port out of range") << "tcp://10.0.0.5:70000"
+                                       << "1-65535";
+    QTest::newRow("IPv6 without brackets") << "tcp://::1:502"
+                                           << "in brackets";
+    QTest::newRow("bad host") << "tcp://ga_te way:502"
+                              << "no host name";
 }
 
 void TestCliNetwork::noPortNameIsAUsageError() {
@@ -294,13 +295,11 @@ void TestCliNetwork::watchResumesAfterTheConnectionDrops() {
     const int port = url.section(QLatin1Char(':'), -1).toInt();
     QProcess watch;
     watch.setProcessEnvironment(programs_->environment());
-    watch.start(QStringLiteral(TQM_CLI_PROGRAM),
-                {"--port", url, "--connect-timeout", "300", "watch", "--interval", "300",
-                 "--count", "14"});
+    watch.start(QStringLiteral(TQM_CLI_PROGRAM), {"--port", url, "--connect-timeout", "300",
+                                                  "watch", "--interval", "300", "--count", "14"});
     QVERIFY(watch.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(watch.bytesAvailable() > 0 &&
-                                 QString::fromUtf8(watch.peek(4096)).count('\n') >= 3,
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        watch.bytesAvailable() > 0 && QString::fromUtf8(watch.peek(4096)).count('\n') >= 3, 5000);
     sim.reset(); // the gateway goes away mid-watch
     QTest::qWait(900);
     sim = std::make_unique<SimProgram>();
@@ -333,9 +332,9 @@ void TestCliNetwork::oneOwnerPerGateway() {
     for (const QString& url : {sim.urls()[0], sameGateway}) {
         const CliResult r = programs_->cli({"--port", url, "read", "id"});
         QCOMPARE(r.exitCode, 3);
-        QVERIFY2(r.err.contains(QStringLiteral("in use by tqm6c250-cli (PID %1")
-                                    .arg(watch.processId())),
-                 qPrintable(r.err));
+        QVERIFY2(
+            r.err.contains(QStringLiteral("in use by tqm6c250-cli (PID %1").arg(watch.processId())),
+            qPrintable(r.err));
     }
     watch.kill();
     watch.waitForFinished();
@@ -350,8 +349,9 @@ void TestCliNetwork::socatAsSerialDeviceServer() {
     QProcess socat;
     socat.setProcessChannelMode(QProcess::MergedChannels);
     // -d -d: it says when it listens, so the one connection it serves is ours.
-    socat.start("socat", {"-d", "-d", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
-                          QStringLiteral("FILE:%1,raw,echo=0").arg(sim.device())});
+    socat.start("socat",
+                {"-d", "-d", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
+                 QStringLiteral("FILE:%1,raw,echo=0").arg(sim.device())});
     QVERIFY(socat.waitForStarted());
     const QString url = QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(port);
     CliResult r;

@@ -177,8 +177,10 @@ void TestE2eNetwork::refusedTimedOutAndUnknownAreNamed_data() {
     QTest::addColumn<QString>("reason");
     QTest::newRow("refused") << QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(closedPort())
                              << "拒绝连接";
-    QTest::newRow("unknown host") << "tcp://no-such-gateway.invalid:502" << "主机不存在";
-    QTest::newRow("time-out") << "rtu+tcp://127.0.0.1:@silent" << "连接超时";
+    QTest::newRow("unknown host") << "tcp://no-such-gateway.invalid:502"
+                                  << "主机不存在";
+    QTest::newRow("time-out") << "rtu+tcp://127.0.0.1:@silent"
+                              << "连接超时";
 }
 
 void TestE2eNetwork::refusedTimedOutAndUnknownAreNamed() {
@@ -257,8 +259,9 @@ void TestE2eNetwork::socatAsSerialDeviceServer() {
     const quint16 port = closedPort();
     QProcess socat;
     socat.setProcessChannelMode(QProcess::MergedChannels);
-    socat.start("socat", {"-d", "-d", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
-                          QStringLiteral("FILE:%1,raw,echo=0,b19200").arg(sim.device())});
+    socat.start("socat",
+                {"-d", "-d", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
+                 QStringLiteral("FILE:%1,raw,echo=0,b19200").arg(sim.device())});
     QTRY_VERIFY_WITH_TIMEOUT(QString::fromLocal8Bit(socat.peek(4096)).contains("listening on"),
                              5000);
     const QString url = QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(port);

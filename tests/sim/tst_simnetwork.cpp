@@ -86,14 +86,13 @@ void TestSimNetwork::pymodbusReadsRtuOverTcp() {
     if (probe.exitCode() != 0)
         QSKIP("Debian's python3-pymodbus is not installed");
     SimProgram sim;
-    QVERIFY(sim.start({"--rtu-over-tcp", "0", "--no-link", "--stations", "1-2", "--temp",
-                       "3=30.2", "--temp", "1=-5.5@2"},
+    QVERIFY(sim.start({"--rtu-over-tcp", "0", "--no-link", "--stations", "1-2", "--temp", "3=30.2",
+                       "--temp", "1=-5.5@2"},
                       nullptr, config_.path()));
     const Endpoint at = endpointOf(sim.urls().value(0));
     QProcess py;
-    py.start("/usr/bin/python3",
-             {"-c", kPymodbusRead, at.host, at.port, unit, QString::number(first),
-              QString::number(count)});
+    py.start("/usr/bin/python3", {"-c", kPymodbusRead, at.host, at.port, unit,
+                                  QString::number(first), QString::number(count)});
     QVERIFY(py.waitForFinished(20000));
     const QString out = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
     QVERIFY2(py.exitCode() == 0, qPrintable(out + py.readAllStandardError()));
