@@ -77,7 +77,7 @@ MasterResult<QVector<uint16_t>> NetworkLineMaster::readRegisters(uint16_t first,
         result.error.detail = QStringLiteral("cannot read %1 registers").arg(count);
         return result;
     }
-    const CheckedReply reply =
+    const MasterReply reply =
         transact(RegisterRequest::read(static_cast<uint8_t>(station_), first, count));
     result.error = reply.error;
     if (reply.error.ok())
@@ -89,8 +89,8 @@ MasterError NetworkLineMaster::writeRegister(uint16_t reg, uint16_t value) {
     return transact(RegisterRequest::write(static_cast<uint8_t>(station_), reg, value)).error;
 }
 
-CheckedReply NetworkLineMaster::transact(const RegisterRequest& request) {
-    CheckedReply reply;
+MasterReply NetworkLineMaster::transact(const RegisterRequest& request) {
+    MasterReply reply;
     for (int attempt = 0; attempt <= line_.retries; ++attempt) {
         reply = exchange(request);
         if (!reply.error.noSoundReply())
@@ -99,18 +99,14 @@ CheckedReply NetworkLineMaster::transact(const RegisterRequest& request) {
     return reply;
 }
 
-CheckedReply NetworkLineMaster::exchange(const RegisterRequest& request) {
+MasterReply NetworkLineMaster::exchange(const RegisterRequest& request) {
     const bool rtu = name_.kind == NetworkPortName::Kind::RtuOverTcp;
-    CheckedReply reply;
+    MasterReply reply;
     if (rtu) {
         // The serial side's silent interval before a frame (3.5 characters);
         // what came meanwhile is no reply of ours. (Over Modbus TCP the
         // transaction id tells a late reply, and the stream is never cut.)
-        const int64_t characterUs =
-            int64_t{line_.bitsPerByte()} * 1000000 / std::max(1, line_.baud);
-        const auto quietEnd =
-            lastTraffic_ + microseconds(std::max<int64_t>(1750, 35 * characterUs / 10));
-        reply.error = dropStray(msUntil(quietEnd), nullptr);
+        reply.error = dropStray(msUntil(lastTraffic_ + microseconds(timing().quietUs())), nullptr);
         if (!reply.error.ok())
             return reply;
     }
@@ -120,21 +116,20 @@ CheckedReply NetworkLineMaster::exchange(const RegisterRequest& request) {
     MasterError error;
 #ifndef Q_OS_WIN
     if (::send(fd_, out.constData(), static_cast<size_t>(out.size()), MSG_NOSIGNAL) != out.size())
-        return CheckedReply{fault(QStringLiteral("connection lost (%1)")
-                                      .arg(QString::fromLocal8Bit(std::strerror(errno)))),
-                            -1,
-                            {}};
+        return MasterReply{fault(QStringLiteral("connection lost (%1)")
+                                     .arg(QString::fromLocal8Bit(std::strerror(errno)))),
+                           -1,
+                           {}};
 #endif
     noteTraffic();
-    const Clock::time_point deadline = Clock::now() +
-                                       microseconds(LibmodbusMaster::lineTimeUs(line_, request)) +
+    const Clock::time_point deadline = Clock::now() + microseconds(request.lineTimeUs(timing())) +
                                        milliseconds(std::max(1, line_.timeoutMs));
     QByteArray gathered;
     const bool gatheredOk = rtu ? gatherRtu(request, deadline, gathered, error)
                                 : gatherMbap(transaction, deadline, gathered, error);
     if (!gatheredOk)
-        return CheckedReply{error, -1, {}};
-    reply = CheckReply(request, gathered);
+        return MasterReply{error, -1, {}};
+    reply = MasterReplyOf(request, gathered);
     if (rtu &&
         (reply.error.kind == MasterError::NoReply || reply.error.kind == MasterError::Incomplete)) {
         // A late reply, or the rest of a cut-off one, is nobody's answer.
@@ -142,7 +137,7 @@ CheckedReply NetworkLineMaster::exchange(const RegisterRequest& request) {
         const MasterError lost =
             dropStray(lateReplyWaitMs_ >= 0 ? lateReplyWaitMs_ : line_.timeoutMs, &late);
         if (!lost.ok())
-            return CheckedReply{lost, -1, {}};
+            return MasterReply{lost, -1, {}};
         if (late > 0)
             reply.error.detail += QStringLiteral("%1%2 bytes came after it and were dropped")
                                       .arg(reply.error.detail.isEmpty() ? "" : "; ")
@@ -218,11 +213,10 @@ bool NetworkLineMaster::gatherRtu(const RegisterRequest& request, Clock::time_po
                                   QByteArray& gathered, MasterError& error) {
     // Between the pieces of one reply: a few characters' time, and what the
     // network adds (a gateway sends what its line gave in pieces).
-    const int64_t characterUs = int64_t{line_.bitsPerByte()} * 1000000 / std::max(1, line_.baud);
-    const int gapMs = static_cast<int>(std::max<int64_t>(100, 4 * characterUs / 1000));
+    const int gapMs = static_cast<int>(std::max<int64_t>(100, 4 * timing().characterUs() / 1000));
     const Clock::time_point hardEnd = deadline + milliseconds(std::max(1, line_.timeoutMs));
     for (;;) {
-        const int announced = AnnouncedReplyLength(request, gathered);
+        const int announced = request.replyLength(gathered);
         if ((announced > 0 && gathered.size() >= announced) || gathered.size() >= kMaxGathered)
             break;
         const bool started = !gathered.isEmpty();
@@ -236,7 +230,7 @@ bool NetworkLineMaster::gatherRtu(const RegisterRequest& request, Clock::time_po
             break; // a gap ends it
     }
     // Bytes beyond what the reply announces stay for the quiet-line wait.
-    const int announced = AnnouncedReplyLength(request, gathered);
+    const int announced = request.replyLength(gathered);
     if (announced > 0 && gathered.size() > announced) {
         held_ = gathered.mid(announced);
         gathered.truncate(announced);

@@ -7,7 +7,7 @@
 #include <memory>
 
 // The master on a line behind Ethernet, with the serial line's rules: one
-// request at a time, the same reply judge (ReplyCheck), retries, and no reply
+// request at a time, the same reply judge (JudgeReply), retries, and no reply
 // ever taken for the answer to a later request.
 //
 // rtu+tcp://: the RTU frames with their CRC go through the connection as they
@@ -39,8 +39,8 @@ public:
 private:
     NetworkLineMaster(int socket, const NetworkPortName& name, const LineConfig& line,
                       std::unique_ptr<PortLock> lock);
-    CheckedReply transact(const RegisterRequest& request);
-    CheckedReply exchange(const RegisterRequest& request);
+    MasterReply transact(const RegisterRequest& request);
+    MasterReply exchange(const RegisterRequest& request);
     // Appends what comes within waitMs; false when the connection failed (error set).
     bool readSome(QByteArray& into, int waitMs, MasterError& error);
     // RTU bytes until the announced length, a gap, or the deadline with nothing.
@@ -52,6 +52,7 @@ private:
     // Drops what came between requests (and, after a time-out, for one more).
     MasterError dropStray(int forMs, int* dropped);
     void noteTraffic() { lastTraffic_ = Clock::now(); }
+    LineTiming timing() const { return {line_.baud, line_.bitsPerByte()}; }
 
     int fd_ = -1; // the connected socket
     NetworkPortName name_;

@@ -2,6 +2,7 @@
 
 #include "FrameCodec.h"
 #include "MbapFrame.h"
+#include "RegisterRequest.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
@@ -10,22 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The length of the RTU reply that begins with these bytes (read: 5 plus its
-// count, exception: 5, write echo: 8); 0 while too few bytes tell.
-int rtuReplyLength(const QByteArray& bytes) {
-    if (bytes.size() < 2)
-        return 0;
-    const uint8_t function = static_cast<uint8_t>(bytes[1]);
-    if (function & 0x80)
-        return 5;
-    if (function == 0x03 || function == 0x04) {
-        if (bytes.size() < 3)
-            return 0;
-        return 5 + static_cast<uint8_t>(bytes[2]);
-    }
-    return 8;
-}
 
 bool nonBlocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -147,7 +132,9 @@ void NetworkLineEndpoint::passRequest(const QByteArray& adu) {
     awaiting_ = adu.left(Mbap::kHeaderBytes);
     reply_.clear();
     replyGap_.stop();
-    writeToModule(WithCrc(adu.mid(Mbap::kHeaderBytes - 1)));
+    const QByteArray frame = WithCrc(adu.mid(Mbap::kHeaderBytes - 1));
+    lineRequest_ = RegisterRequest::ofFrame(frame);
+    writeToModule(frame);
 }
 
 void NetworkLineEndpoint::writeToModule(const QByteArray& bytes) {
@@ -179,7 +166,8 @@ void NetworkLineEndpoint::onModuleBytes() {
             continue; // noise between requests
         reply_.append(bytes);
         replyGap_.start();
-        const int length = rtuReplyLength(reply_);
+        // The request tells the reply's length, as a gateway's own framing does.
+        const int length = lineRequest_ ? lineRequest_->replyLength(reply_) : 0;
         if (length > 0 && reply_.size() >= length) {
             const QByteArray frame = reply_.left(length);
             reply_.clear();

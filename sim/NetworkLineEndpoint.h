@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineEndpoint.h"
+#include "RegisterRequest.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -10,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -67,5 +69,6 @@ private:
     QByteArray fromClient_;
     QByteArray reply_;    // the line's reply as it comes
     QByteArray awaiting_; // the MBAP header of the request the line answers; empty: none
-    QTimer replyGap_;     // ends a reply that never completes
+    std::optional<RegisterRequest> lineRequest_; // and that request, for its reply's length
+    QTimer replyGap_;                            // ends a reply that never completes
 };
