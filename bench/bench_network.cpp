@@ -12,47 +12,11 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Runs a program to its end, output thrown away; wall time in ms, negative on failure.
-double timedRun(const QStringList& command) {
-    std::vector<QByteArray> args;
-    for (const QString& a : command)
-        args.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
-}
-
-// The simulator with its pty and both listeners; its first line names them.
 struct Sim {
     QProcess process;
     QString pty;
@@ -61,8 +25,8 @@ struct Sim {
 };
 
 bool startSim(Sim& sim, const QString& program, const QStringList& args) {
-    sim.process.start(program,
-                      QStringList{"--no-link", "--rtu-over-tcp", "0", "--modbus-tcp", "0"} + args);
+    // Linked (in the benchmark's own config folder): with --no-link there would be no pty.
+    sim.process.start(program, QStringList{"--rtu-over-tcp", "0", "--modbus-tcp", "0"} + args);
     if (!sim.process.waitForStarted(5000))
         return false;
     while (!sim.process.canReadLine()) {
@@ -82,7 +46,7 @@ void stopSim(Sim& sim) {
 }
 
 double watchRate(const QString& cli, const QString& port, int rows) {
-    const double ms = timedRun(
+    const double ms = bench::timedRun(
         {cli, "--port", port, "watch", "--interval", "0", "--count", QString::number(rows)});
     return ms > 0 ? rows * 1000.0 / ms : -1;
 }
@@ -146,8 +110,8 @@ int main(int argc, char* argv[]) {
     QVector<double> cliMs;
     int failures = 0;
     for (int i = 0; i < runs; ++i) {
-        const double m = timedRun(mbpoll);
-        const double c = timedRun(ours);
+        const double m = bench::timedRun(mbpoll);
+        const double c = bench::timedRun(ours);
         if (m > 0)
             mbpollMs << m;
         if (c > 0)

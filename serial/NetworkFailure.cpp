@@ -38,3 +38,22 @@ QString NetworkFailureText(NetworkFailure failure, int connectTimeoutMs,
     }
     return socketText.isEmpty() ? QStringLiteral("network failure") : socketText;
 }
+
+PortOpenFailure::Reason OpenFailureReasonOf(NetworkFailure failure) {
+    switch (failure) {
+    case NetworkFailure::None:
+        return PortOpenFailure::Reason::None;
+    case NetworkFailure::Refused:
+        return PortOpenFailure::Reason::ConnectionRefused;
+    case NetworkFailure::HostNotFound:
+        return PortOpenFailure::Reason::HostNotFound;
+    case NetworkFailure::NoRoute:
+        return PortOpenFailure::Reason::NoRoute;
+    case NetworkFailure::TimedOut:
+        return PortOpenFailure::Reason::ConnectTimedOut;
+    case NetworkFailure::Lost:
+    case NetworkFailure::Other:
+        break;
+    }
+    return PortOpenFailure::Reason::Other;
+}

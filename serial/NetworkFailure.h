@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SerialPortLayer.h"
+
 #include <QAbstractSocket>
 #include <QString>
 
@@ -20,3 +22,6 @@ NetworkFailure NetworkFailureOf(QAbstractSocket::SocketError error);
 // "no connection within 3000 ms", "connection lost"; Other gives the socket's own text.
 QString NetworkFailureText(NetworkFailure failure, int connectTimeoutMs,
                            const QString& socketText = QString());
+
+// The reason a port layer gives for a network line that did not open.
+PortOpenFailure::Reason OpenFailureReasonOf(NetworkFailure failure);

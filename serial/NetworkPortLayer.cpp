@@ -69,18 +69,7 @@ PortOpenFailure::Reason NetworkPortLayer::connect(OpenPort& open, const NetworkP
     const NetworkFailure failure =
         deadline.isActive() ? NetworkFailureOf(socket.error()) : NetworkFailure::TimedOut;
     socket.abort();
-    switch (failure) {
-    case NetworkFailure::Refused:
-        return PortOpenFailure::Reason::ConnectionRefused;
-    case NetworkFailure::HostNotFound:
-        return PortOpenFailure::Reason::HostNotFound;
-    case NetworkFailure::NoRoute:
-        return PortOpenFailure::Reason::NoRoute;
-    case NetworkFailure::TimedOut:
-        return PortOpenFailure::Reason::ConnectTimedOut;
-    default:
-        return PortOpenFailure::Reason::Other;
-    }
+    return OpenFailureReasonOf(failure);
 }
 
 int32_t NetworkPortLayer::sio_open(int32_t port) {

@@ -17,21 +17,6 @@
 
 namespace {
 
-PortOpenFailure::Reason reasonOf(NetworkFailure failure) {
-    switch (failure) {
-    case NetworkFailure::Refused:
-        return PortOpenFailure::Reason::ConnectionRefused;
-    case NetworkFailure::HostNotFound:
-        return PortOpenFailure::Reason::HostNotFound;
-    case NetworkFailure::NoRoute:
-        return PortOpenFailure::Reason::NoRoute;
-    case NetworkFailure::TimedOut:
-        return PortOpenFailure::Reason::ConnectTimedOut;
-    default:
-        return PortOpenFailure::Reason::Other;
-    }
-}
-
 QPushButton* button(const QString& text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
@@ -139,7 +124,7 @@ void NetworkPortDialog::test() {
     result_->setText(tr("正在连接 %1 ...").arg(line->url()));
     connect(probe_.get(), &QTcpSocket::connected, this, [this] { testEnded(tr("连接成功")); });
     connect(probe_.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        testEnded(OpenFailureReasonText({reasonOf(NetworkFailureOf(e)), {}}));
+        testEnded(OpenFailureReasonText({OpenFailureReasonOf(NetworkFailureOf(e)), {}}));
     });
     probeDeadline_->start(connectTimeoutMs_);
     probe_->connectToHost(line->host, line->port);
