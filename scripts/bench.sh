@@ -44,7 +44,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQM_BUILD_BENCH=ON 
 cmake --build "$BUILD" --target tqm6c250 tqm6c250-sim tqm-bench-monitor tqm-bench-scan \
     tqm-bench-turnaround tqm-bench-windows tqm6c250-cli tqm-bench-cli tqm-bench-trend \
     tqm-bench-line \
-    tqm-bench-mqtt
+    tqm-bench-mqtt tqm-bench-network
 TOOL=$ROOT/$BUILD/app/tqm6c250
 SIM=$ROOT/$BUILD/sim/tqm6c250-sim
 BENCH=$ROOT/$BUILD/bench
@@ -97,6 +97,15 @@ if command -v mbpoll >/dev/null; then
     grep -o 'FIG .*' "$WORK/cli.log" >>"$FIGS"
 else
     echo "bench: no mbpoll; the command-line comparison is skipped" >&2
+fi
+
+echo "== lines behind Ethernet: watch over rtu+tcp:// against the pty, one read over tcp://"
+if command -v mbpoll >/dev/null; then
+    "$BENCH/tqm-bench-network" --cli "$ROOT/$BUILD/cli/tqm6c250-cli" --sim "$SIM" \
+        >"$WORK/network.log" 2>&1 || { cat "$WORK/network.log" >&2; exit 1; }
+    grep -o 'FIG .*' "$WORK/network.log" >>"$FIGS"
+else
+    echo "bench: no mbpoll; the network comparison is skipped" >&2
 fi
 
 echo "== watch --mqtt: samples per second, reply to row and to subscriber"
