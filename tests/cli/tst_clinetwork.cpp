@@ -3,6 +3,7 @@
 // simulator's pty, and the network's own failures.
 
 #include "CliPrograms.h"
+#include "MosquittoBroker.h"
 #include "SimProgram.h"
 
 #include <QJsonArray>
@@ -45,6 +46,7 @@ private slots:
     void noPortNameIsAUsageError_data();
     void noPortNameIsAUsageError();
     void watchResumesAfterTheConnectionDrops();
+    void watchToAFileAndABroker();
     void oneOwnerPerGateway();
     void socatAsSerialDeviceServer();
 
@@ -316,6 +318,33 @@ void TestCliNetwork::watchResumesAfterTheConnectionDrops() {
     QVERIFY2(lost > 1, qPrintable(rows.join('\n')));
     QVERIFY2(!rows.last().contains("port lost") && rows.last().count(',') == 6,
              qPrintable(rows.join('\n')));
+}
+
+void TestCliNetwork::watchToAFileAndABroker() {
+    // A line of two stations behind a Modbus TCP gateway: the rows into the
+    // file and each station's samples to the broker, as mosquitto_sub sees them.
+    if (MosquittoBroker::program().isEmpty())
+        QSKIP("mosquitto is not installed");
+    MosquittoBroker broker;
+    QVERIFY(broker.start({}));
+    MosquittoSubscriber peer;
+    QVERIFY(peer.start(broker, QString(), {"net/+/state"}));
+    SimProgram sim;
+    QVERIFY(startNetworkSim(sim, "tcp", {"--stations", "1-2", "--temp", "2=12.5@2"}));
+    QTemporaryDir files;
+    const QString csv = files.filePath("line.csv");
+    const CliResult r = programs_->cli({"--port", sim.urls()[0], "--address", "1-2", "watch",
+                                        "--count", "3", "--interval", "50", "--output", csv,
+                                        "--mqtt", broker.url(), "--topic", "net"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 1 + 3 * 2);
+    QCOMPARE(rows[2].section(',', 1, 1), QStringLiteral("2"));
+    QCOMPARE(rows[2].section(',', 3, 3), QStringLiteral("12.5"));
+    QVERIFY2(peer.waitForLines("net/", 6, 20000), qPrintable(peer.lines().join('\n')));
+    QCOMPARE(peer.linesStartingWith("net/2/state").size(), 3);
 }
 
 void TestCliNetwork::oneOwnerPerGateway() {
