@@ -226,6 +226,9 @@ void TestCliNetwork::networkFailures_data() {
 void TestCliNetwork::networkFailures() {
     QFETCH(QString, port);
     QFETCH(QStringList, messages);
+    QTcpServer v6;
+    if (port.contains("[::1]") && !v6.listen(QHostAddress::LocalHostIPv6, 0))
+        QSKIP("no IPv6 loopback on this host");
     const CliResult r =
         programs_->cli({"--port", port, "--connect-timeout", "400", "--json", "read", "id"});
     QCOMPARE(r.exitCode, 3);

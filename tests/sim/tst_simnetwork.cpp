@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -168,6 +169,10 @@ void TestSimNetwork::bothListenersAndThePty() {
     QVERIFY(sim.urls()[0].startsWith("rtu+tcp://127.0.0.1:"));
     QVERIFY(sim.urls()[1].startsWith("tcp://127.0.0.1:"));
     QCOMPARE(sim.device(), QStringLiteral("-"));
+    QTcpServer v6;
+    if (!v6.listen(QHostAddress::LocalHostIPv6, 0))
+        QSKIP("no IPv6 loopback on this host");
+    v6.close();
     SimProgram withPty;
     QVERIFY(withPty.start({"--modbus-tcp", "0", "--listen", "::1"}, nullptr, config_.path()));
     QVERIFY(withPty.port().startsWith("COM"));
