@@ -42,6 +42,12 @@ int32_t NetworkLines::portOf(const QString& entry) const {
     return index < 0 ? 0 : NetworkPortLayer::kFirstPort + index;
 }
 
+QString NetworkLines::rememberedEntry() const {
+    const QString stored =
+        SettingsStore().readTextList(SettingsStore::kComPortNameKey, 1, 300).value(0);
+    return entries().contains(stored) ? stored : QString();
+}
+
 void NetworkLines::keep(const QList<NetworkPortName>& lines) {
     kept_ = lines;
     layer_.setLines(kept_);

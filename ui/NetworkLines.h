@@ -29,6 +29,9 @@ public:
     QStringList entries() const;
     // The port number of a list entry that is a kept line; 0 for any other.
     int32_t portOf(const QString& entry) const;
+    // The port chosen last time when it is a kept line (a URL is longer than
+    // the port names the settings' plain texts hold); else empty.
+    QString rememberedEntry() const;
     // Keeps these (stored at once) and tells the list to refill.
     void keep(const QList<NetworkPortName>& lines);
     const QList<NetworkPortName>& kept() const { return kept_; }

@@ -147,8 +147,10 @@ void frmMain::Load() {
     QVector<int32_t> ports;
     const int32_t count = oComm_->GetComPortList(ports);
     // One read of the settings file for all three.
-    const QStringList stored = Settings_.readTexts(
+    QStringList stored = Settings_.readTexts(
         {SettingsStore::kComPortNameKey, SettingsStore::kComPortKey, SettingsStore::kBaudrateKey});
+    if (NetworkLines_ && stored[0].isEmpty())
+        stored[0] = NetworkLines_->rememberedEntry();
     if (count == 0) {
         Messages_.showMessage(QCoreApplication::translate("frmMain", "未发现串口!"),
                               MessageBoxService::Icon::Information,

@@ -301,22 +301,22 @@ void TestCliNetwork::watchResumesAfterTheConnectionDrops() {
     QProcess watch;
     watch.setProcessEnvironment(programs_->environment());
     watch.start(QStringLiteral(TQM_CLI_PROGRAM), {"--port", url, "--connect-timeout", "300",
-                                                  "watch", "--interval", "300", "--count", "14"});
+                                                  "watch", "--interval", "200", "--count", "40"});
     QVERIFY(watch.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(
         watch.bytesAvailable() > 0 && QString::fromUtf8(watch.peek(4096)).count('\n') >= 3, 5000);
     sim.reset(); // the gateway goes away mid-watch
-    QTest::qWait(900);
+    QTest::qWait(700);
     sim = std::make_unique<SimProgram>();
     QVERIFY(startNetworkSim(*sim, "rtu+tcp", {}, port));
-    QVERIFY(watch.waitForFinished(15000));
+    QVERIFY(watch.waitForFinished(30000));
     const QStringList rows =
         QString::fromUtf8(watch.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     const QString err = QString::fromUtf8(watch.readAllStandardError());
     QCOMPARE(watch.exitCode(), 3);
     QVERIFY2(err.contains("connection lost"), qPrintable(err));
     QVERIFY2(err.contains(url + " is back"), qPrintable(err));
-    QCOMPARE(rows.size(), 15);
+    QCOMPARE(rows.size(), 41);
     const int lost = rows.indexOf(QRegularExpression(".*port lost.*"));
     QVERIFY2(lost > 1, qPrintable(rows.join('\n')));
     QVERIFY2(!rows.last().contains("port lost") && rows.last().count(',') == 6,
@@ -356,7 +356,7 @@ void TestCliNetwork::oneOwnerPerGateway() {
     QProcess watch;
     watch.setProcessEnvironment(programs_->environment());
     watch.start(QStringLiteral(TQM_CLI_PROGRAM),
-                {"--port", sim.urls()[0], "watch", "--interval", "200", "--count", "15"});
+                {"--port", sim.urls()[0], "watch", "--interval", "200", "--count", "300"});
     QVERIFY(watch.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(watch.peek(4096)).count('\n') >= 2, 5000);
     // The same gateway by the other kind of URL is still the same connection.

@@ -136,8 +136,15 @@ void TestE2eNetwork::listedAfterTheComPortsAndRead() {
     const QList<MonitorFrame> frames = tool.rig->monitorFrames();
     QVERIFY(frames.size() >= 2);
     QVERIFY2(frames.last().hex.contains("03 02 12 34"), qPrintable(frames.last().hex));
-    // Remembered as the port chosen.
+    // Remembered as the port chosen, and chosen again by its URL at the next
+    // start, wherever the list has it then.
     QCOMPARE(tool.config.value("ComPortName"), url);
+    tool.rig->closeWindow();
+    tool.config.writeIni("[Config]\nNetworkPorts=\"tcp://[::1]:1502," + url.toUtf8() +
+                         "\"\nComPortName=" + url.toUtf8() + "\nComPort=0\n");
+    tool.rig = std::make_unique<WindowRig>(tool.ports.layer, tool.ticks);
+    tool.rig->show();
+    QCOMPARE(tool.rig->shown("ComboPort"), url);
 }
 
 void TestE2eNetwork::noNetworkLineKeptListsAsBefore() {
@@ -241,7 +248,7 @@ void TestE2eNetwork::oneOwnerBetweenWindowAndCommandLine() {
     // The command line holds it: the window says so as for a port in use.
     QProcess watch;
     watch.start(QStringLiteral(TQM_CLI_PROGRAM),
-                {"--port", url, "watch", "--interval", "200", "--count", "20"});
+                {"--port", url, "watch", "--interval", "200", "--count", "300"});
     QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(watch.peek(4096)).count('\n') >= 2, 5000);
     QVERIFY(!tool.rig->openPort(url));
     QVERIFY2(tool.monitor().contains(QStringLiteral("打开 %1 失败: 被其他程序占用").arg(url)),
