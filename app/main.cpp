@@ -2,10 +2,10 @@
 #include "AppIcon.h"
 #include "CommandLine.h"
 #include "MessageBoxService.h"
-#include "QtSerialPortLayer.h"
 #include "TerminationSignals.h"
 #include "TickSource.h"
 #include "UiTranslations.h"
+#include "WindowPortLayer.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -38,11 +38,11 @@ int main(int argc, char* argv[]) {
 
     // These outlive every window: the main window borrows them and is gone (it deletes
     // itself when closed) before the event loop ends.
-    QtSerialPortLayer layer;
+    WindowPortLayer ports;
     SystemTickSource ticks;
     QtMessageBoxService messages;
 
-    Module1::Main([&]() -> QWidget* { return new frmMain(layer, ticks, messages); });
+    Module1::Main([&]() -> QWidget* { return new frmMain(ports.layer, ticks, messages); });
     const int result = QApplication::exec();
     // Windows closed in the loop's last turn are deleted now, while what they borrow lives.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

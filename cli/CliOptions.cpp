@@ -28,7 +28,7 @@ bool applyValueOption(const QString& name, const QString& value, CliOptions& o, 
     using namespace ValueParsers;
     if (name == QLatin1String("--port")) {
         if (value.isEmpty()) {
-            error = QStringLiteral("--port needs COMn or a device path");
+            error = QStringLiteral("--port needs COMn, a device path or a network line URL");
             return false;
         }
         o.port = value;
@@ -101,6 +101,9 @@ bool applyValueOption(const QString& name, const QString& value, CliOptions& o, 
     if (name == QLatin1String("--timeout"))
         return checkedInto(WholeNumber(value, 1, 60000, QStringLiteral("--timeout (ms)")),
                            o.line.timeoutMs, error);
+    if (name == QLatin1String("--connect-timeout"))
+        return checkedInto(WholeNumber(value, 1, 60000, QStringLiteral("--connect-timeout (ms)")),
+                           o.line.connectTimeoutMs, error);
     if (name == QLatin1String("--retries"))
         return checkedInto(WholeNumber(value, 0, 10, QStringLiteral("--retries")), o.line.retries,
                            error);
@@ -222,7 +225,9 @@ bool ParseCliOptions(const QStringList& allArguments, CliOptions& o, QString& er
             }
             continue;
         }
-        if (!kValueOptions.contains(name)) {
+        // A network line's option beside the table.
+        const bool connectTimeout = name == QLatin1String("--connect-timeout");
+        if (!kValueOptions.contains(name) && !connectTimeout) {
             error = QStringLiteral("unknown option %1").arg(name);
             return false;
         }
@@ -236,7 +241,7 @@ bool ParseCliOptions(const QStringList& allArguments, CliOptions& o, QString& er
             QStringLiteral("--port"),   QStringLiteral("--baud"),    QStringLiteral("--parity"),
             QStringLiteral("--stop"),   QStringLiteral("--address"), QStringLiteral("--timeout"),
             QStringLiteral("--retries")};
-        if (!lineOptions.contains(name))
+        if (!lineOptions.contains(name) && !connectTimeout)
             o.commandOptions << name;
     }
     return true;

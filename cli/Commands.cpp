@@ -182,7 +182,8 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
         return runPorts(names, console, portOpens);
 
     if (o.port.isEmpty()) {
-        Usage(console, QStringLiteral("--port COMn or --port DEVICE is needed"));
+        Usage(console, QStringLiteral(
+                           "--port COMn, --port DEVICE or --port URL of a network line is needed"));
         return ExitCode::Usage;
     }
     RunReport report;
@@ -194,6 +195,10 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
         }
     }
     const ResolvedPort port = ResolvePort(o.port, names);
+    if (!port.ok() && port.usage) {
+        Usage(console, port.error);
+        return ExitCode::Usage;
+    }
     if (!port.ok()) {
         console.error(port.error);
         return ExitCode::Port;

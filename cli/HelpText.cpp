@@ -7,8 +7,12 @@ QString HelpText() {
 Reads and sets a TQM6C250 temperature module over Modbus RTU.
 
 Line options:
-  --port COMn|DEVICE   the port: a COM number as the window numbers them (comN
-                       links in ~/.config/tqm6c250/ports/ win), or a device path
+  --port COMn|DEVICE|URL  the port: a COM number as the window numbers them (comN
+                       links in ~/.config/tqm6c250/ports/ win), a device path, or a
+                       line behind Ethernet: rtu+tcp://HOST:PORT (a serial device
+                       server passing RTU frames) or tcp://HOST[:PORT] (a Modbus
+                       TCP gateway, port 502; unit id = station); IPv6 as [::1]
+  --connect-timeout MS a network line: how long its connection may take (default 3000)
   --baud BPS           line speed (default 9600): %1
   --parity P           none, odd or even (default none)
   --stop N             stop bits, 1 or 2 (default 1)
@@ -93,7 +97,9 @@ Exit status:
   1  a file could not be read or written
   2  usage: a bad option, command or value (nothing was sent)
   3  port: it does not exist, may not be opened (join the group dialout), is in
-     use (its holder named), or failed
+     use (its holder named), or failed; a network line: connection refused, no
+     route to host, host not found, no connection within the time-out,
+     connection lost
   4  no reply that fits (after the retries): no reply within N ms, incomplete
      reply, CRC error, garbled reply, reply does not fit
   5  exception: the module answered with an exception reply

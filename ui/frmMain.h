@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+class NetworkLines;
 class SerialPortLayer;
 class TickSource;
 class cComm;
@@ -114,6 +115,9 @@ private:
     // since the last scan; never while a port is open.
     void RefreshPortList();
     void FillPortList(const QVector<int32_t>& ports, int32_t count);
+    // The kept network lines changed: the list shows them at once.
+    void ShowNetworkLines();
+    int32_t PortNumberOf(const QString& entry) const;
     void ClearMonitor();
     // Keeps bt off the two speeds the PC side cannot run.
     void GuardDeviceBaud();
@@ -144,6 +148,8 @@ private:
     void CentreOnScreen();
 
     SerialPortLayer& Layer_;
+    // The kept network lines, where the port layer reaches them; else null.
+    NetworkLines* NetworkLines_ = nullptr;
     TickSource& Ticks_;
     MessageBoxService& Messages_;
     SettingsStore Settings_;

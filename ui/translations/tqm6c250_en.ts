@@ -202,6 +202,48 @@
     </message>
 </context>
 <context>
+    <name>NetworkLines</name>
+    <message>
+        <source>网络端口...</source>
+        <translation>Network ports...</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkPortDialog</name>
+    <message>
+        <source>网络端口</source>
+        <translation>Network ports</translation>
+    </message>
+    <message>
+        <source>地址 (URL):</source>
+        <translation>Address (URL):</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>不是网络端口, 格式: rtu+tcp://主机:端口 或 tcp://主机[:端口], IPv6 写作 [::1]</source>
+        <translation>Not a network port; the forms: rtu+tcp://HOST:PORT or tcp://HOST[:PORT], IPv6 as [::1]</translation>
+    </message>
+    <message>
+        <source>正在连接 %1 ...</source>
+        <translation>Connecting to %1 ...</translation>
+    </message>
+    <message>
+        <source>连接成功</source>
+        <translation>Connected</translation>
+    </message>
+</context>
+<context>
     <name>NumberReading</name>
     <message>
         <source>%1超出范围，允许范围: %2</source>
@@ -265,6 +307,26 @@
     <message>
         <source>串口 COM%1 读取出错 (设备仍在, 可能另有程序在读此串口), 串口保持打开</source>
         <translation>Read error on COM%1 (the device is still there; another program may be reading this port); the port stays open</translation>
+    </message>
+    <message>
+        <source>拒绝连接</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>connection timed out</translation>
+    </message>
+    <message>
+        <source>主机不存在</source>
+        <translation>host not found</translation>
+    </message>
+    <message>
+        <source>无法到达主机</source>
+        <translation>no route to host</translation>
+    </message>
+    <message>
+        <source>网络端口 %1 连接已断开</source>
+        <translation>Network port %1: connection lost</translation>
     </message>
 </context>
 <context>
