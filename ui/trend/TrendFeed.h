@@ -37,3 +37,12 @@ signals:
     void replyFinished(int32_t replyKind, ReplyOutcome outcome);
     void portOpenChanged(bool open);
 };
+
+// The feed of a window that reads nothing (a recorded run): no port, nothing asked.
+class NoLineFeed : public TrendFeed {
+public:
+    bool portOpen() const override { return false; }
+    bool awaitingReply() const override { return false; }
+    void requestAllChannels() override {}
+    QVector<TemperatureReading> temperatures() const override { return {}; }
+};
