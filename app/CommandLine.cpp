@@ -48,7 +48,13 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], StartOptions& optio
         QStringLiteral("The window's language: zh (Chinese) or en (English).\n"
                        "Without it the one chosen in the window, else Chinese."),
         QStringLiteral("language"));
+    const QCommandLineOption trend(
+        QStringLiteral("trend"),
+        QStringLiteral("Show a recorded run (the trend's record or export, or the CSV of\n"
+                       "tqm6c250-cli watch --output) for review: no port is opened."),
+        QStringLiteral("file"));
     parser.addOption(help);
+    parser.addOption(trend);
     parser.addOption(version);
     parser.addOption(language);
     for (const char* name : kQtOptionsWithValue) {
@@ -87,6 +93,15 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], StartOptions& optio
         if (!UiLanguageFromCode(code))
             return refuse(QStringLiteral("unknown language '%1' for --lang (zh or en)").arg(code));
         options.language = code;
+    }
+    if (parser.isSet(trend)) {
+        // Read before the window system: a file that is no record needs no display.
+        TrendRecord record = ReadTrendRecord(parser.value(trend));
+        if (!record.ok()) {
+            print(stderr, QStringLiteral("%1: %2: %3\n").arg(kProgram, parser.value(trend), record.error));
+            return 1;
+        }
+        options.trendRecord = std::move(record);
     }
     return std::nullopt;
 }

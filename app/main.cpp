@@ -5,6 +5,8 @@
 #include "QtSerialPortLayer.h"
 #include "TerminationSignals.h"
 #include "TickSource.h"
+#include "TrendReview.h"
+#include "frmTrend.h"
 #include "UiTranslations.h"
 #include "frmMain.h"
 
@@ -42,7 +44,12 @@ int main(int argc, char* argv[]) {
     SystemTickSource ticks;
     QtMessageBoxService messages;
 
-    Module1::Main([&]() -> QWidget* { return new frmMain(layer, ticks, messages); });
+    if (options.trendRecord) {
+        // A recorded run only: no main window, no port.
+        OpenTrendReview(std::move(*options.trendRecord), messages)->show();
+    } else {
+        Module1::Main([&]() -> QWidget* { return new frmMain(layer, ticks, messages); });
+    }
     const int result = QApplication::exec();
     // Windows closed in the loop's last turn are deleted now, while what they borrow lives.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

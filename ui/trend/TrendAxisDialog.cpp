@@ -20,10 +20,6 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // Beyond what any input of the module reads, either way.
 constexpr double kAxisReach = 10000;
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("TrendAxisDialog", text);
-}
-
 QString LimitText(double v) {
     return std::isnan(v) ? QString() : QString::number(v);
 }
@@ -45,7 +41,7 @@ bool ReadLimit(const QLineEdit* edit, double& value) {
 TrendAxisDialog::TrendAxisDialog(const Settings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings) {
     setObjectName(QStringLiteral("dialogTrendAxes"));
-    setWindowTitle(Tr("纵轴与限值"));
+    setWindowTitle(QCoreApplication::translate("TrendAxisDialog", "纵轴与限值"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildAxes());
     layout->addWidget(buildLines());
@@ -61,12 +57,12 @@ TrendAxisDialog::TrendAxisDialog(const Settings& settings, QWidget* parent)
 }
 
 QWidget* TrendAxisDialog::buildAxes() {
-    auto* box = new QGroupBox(Tr("纵轴 (℃)"), this);
+    auto* box = new QGroupBox(QCoreApplication::translate("TrendAxisDialog", "纵轴 (℃)"), this);
     auto* grid = new QGridLayout(box);
-    grid->addWidget(new QLabel(Tr("下限"), box), 0, 2);
-    grid->addWidget(new QLabel(Tr("上限"), box), 0, 3);
+    grid->addWidget(new QLabel(QCoreApplication::translate("TrendAxisDialog", "下限"), box), 0, 2);
+    grid->addWidget(new QLabel(QCoreApplication::translate("TrendAxisDialog", "上限"), box), 0, 3);
     for (int i = 0; i < settings_.chartNames.size(); ++i) {
-        auto* automatic = new QCheckBox(Tr("自动"), box);
+        auto* automatic = new QCheckBox(QCoreApplication::translate("TrendAxisDialog", "自动"), box);
         automatic->setObjectName(QStringLiteral("checkAuto%1").arg(i));
         auto* low = new QDoubleSpinBox(box);
         auto* high = new QDoubleSpinBox(box);
@@ -95,10 +91,10 @@ QWidget* TrendAxisDialog::buildAxes() {
 }
 
 QWidget* TrendAxisDialog::buildLines() {
-    auto* box = new QGroupBox(Tr("限值线 (℃, 空: 无)"), this);
+    auto* box = new QGroupBox(QCoreApplication::translate("TrendAxisDialog", "限值线 (℃, 空: 无)"), this);
     auto* grid = new QGridLayout(box);
-    grid->addWidget(new QLabel(Tr("低限"), box), 0, 1);
-    grid->addWidget(new QLabel(Tr("高限"), box), 0, 2);
+    grid->addWidget(new QLabel(QCoreApplication::translate("TrendAxisDialog", "低限"), box), 0, 1);
+    grid->addWidget(new QLabel(QCoreApplication::translate("TrendAxisDialog", "高限"), box), 0, 2);
     for (int ch = 0; ch < kTrendChannels; ++ch) {
         auto* low = new QLineEdit(LimitText(settings_.lines[size_t(ch)].first), box);
         auto* high = new QLineEdit(LimitText(settings_.lines[size_t(ch)].second), box);
@@ -121,7 +117,7 @@ void TrendAxisDialog::accept() {
             continue;
         }
         if (!(high_[i]->value() > low_[i]->value())) {
-            problem_->setText(Tr("%1: 上限须大于下限").arg(settings_.chartNames[i]));
+            problem_->setText(QCoreApplication::translate("TrendAxisDialog", "%1: 上限须大于下限").arg(settings_.chartNames[i]));
             problem_->show();
             return;
         }
@@ -131,12 +127,12 @@ void TrendAxisDialog::accept() {
         double low = NaN;
         double high = NaN;
         if (!ReadLimit(lineLow_[size_t(ch)], low) || !ReadLimit(lineHigh_[size_t(ch)], high)) {
-            problem_->setText(Tr("CH%1: 限值须为数字, 如 25.5").arg(ch + 1));
+            problem_->setText(QCoreApplication::translate("TrendAxisDialog", "CH%1: 限值须为数字, 如 25.5").arg(ch + 1));
             problem_->show();
             return;
         }
         if (!std::isnan(low) && !std::isnan(high) && !(high > low)) {
-            problem_->setText(Tr("CH%1: 高限须大于低限").arg(ch + 1));
+            problem_->setText(QCoreApplication::translate("TrendAxisDialog", "CH%1: 高限须大于低限").arg(ch + 1));
             problem_->show();
             return;
         }

@@ -31,6 +31,8 @@ public:
     // replyFinished is handled).
     virtual QVector<TemperatureReading> temperatures() const = 0;
     virtual TrendSource source() const { return {}; }
+    // While portOpenChanged(false) is handled: the device went away (not closed by the user).
+    virtual bool portLost() const { return false; }
 
 signals:
     // After each processed reply (fields already set) and on a reply time-out.

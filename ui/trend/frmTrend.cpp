@@ -9,6 +9,7 @@
 #include "TrendCsv.h"
 #include "TrendFeed.h"
 #include "TrendMarkers.h"
+#include "TrendReview.h"
 #include "TrendStatsTable.h"
 
 #include <QBuffer>
@@ -689,11 +690,9 @@ frmTrend* frmTrend::openRecordFile() {
             MessageBoxService::Icon::Warning, Title());
         return nullptr;
     }
-    auto* review = new frmTrend(std::make_unique<NoLineFeed>(), messages_);
-    review->setAttribute(Qt::WA_DeleteOnClose);
+    frmTrend* review = OpenTrendReview(std::move(record), messages_);
     review->setSaveFileChooser(chooseFile_);
     review->setOpenFileChooser(chooseOpenFile_);
-    review->showRecord(std::move(record));
     review->resize(size());
     review->move(pos() + QPoint(24, 24));
     review->show();
