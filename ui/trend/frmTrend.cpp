@@ -108,7 +108,7 @@ frmTrend::frmTrend(std::unique_ptr<TrendFeed> feed, MessageBoxService& messages,
             redraw(); // the split view shows the channels the legend shows
         updateStatus();
     });
-    setMinimumSize(kMinimumSize.expandedTo(minimumSizeHint()));
+    setMinimumSize(kMinimumSize);
     resize(kOpeningSize);
     redraw();
     updateStatus();
@@ -187,7 +187,6 @@ QLayout* frmTrend::buildReadingRow() {
     row->addWidget(pause_);
     row->addWidget(clear_);
     row->addStretch(1);
-    row->addWidget(open_);
     return row;
 }
 
@@ -240,6 +239,7 @@ QLayout* frmTrend::buildFileRow() {
     const int stopWidth = record_->sizeHint().width();
     record_->setText(QCoreApplication::translate("frmTrend", "记录到文件..."));
     record_->setMinimumWidth(std::max(stopWidth, record_->sizeHint().width()));
+    row->addWidget(open_);
     row->addStretch(1);
     row->addWidget(exportCsv_);
     row->addWidget(exportPng_);
@@ -275,7 +275,7 @@ QWidget* frmTrend::buildSplitPanel() {
     for (int ch = 0; ch < kTrendChannels; ++ch) {
         auto* one = new TrendChart(panel, 1u << ch);
         one->setObjectName(QStringLiteral("chartTrendCH%1").arg(ch + 1));
-        one->setMinimumHeight(48);
+        one->setMinimumHeight(45);
         one->setCompact(false);
         connectChart(one);
         layout->addWidget(one, 1);

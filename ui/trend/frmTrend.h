@@ -122,8 +122,9 @@ public:
     // (time range, interval, time zone, port, station, module ID, hidden
     // channels), the chart(s) and the table.
     bool exportPng();
-    // The picture exportPng writes.
+    // The picture exportPng writes, and the lines of its header.
     QImage picture() const;
+    QStringList pictureHeader() const;
     // Starts appending each row to a CSV file the user names, or stops it.
     bool toggleRecording();
     bool isRecording() const { return recording_.isOpen(); }
@@ -163,7 +164,6 @@ private:
     bool valueKey(QKeyEvent* event);
     bool timeKey(QKeyEvent* event);
     TrendChart* focusedChart() const;
-    QStringList pictureHeader() const;
     void showWriteFailure(const QString& path, const QString& reason);
     bool writeFile(const QString& path, const std::function<FileResult(FileReplacer&)>& write);
 
