@@ -102,10 +102,14 @@ bool TrendStatsTable::isBeyondLimit(int row, int ch) const {
 
 void TrendStatsTable::setCell(int row, int ch, const QString& text, double value) {
     QTableWidgetItem* cell = item(row, ch);
-    cell->setText(text);
     const auto [low, high] = limits_[size_t(ch)];
     const bool beyond = !std::isnan(value) && ((!std::isnan(low) && value < low) ||
                                                (!std::isnan(high) && value > high));
+    // Each change repaints the table: on every redraw only what differs.
+    if (cell->text() != text)
+        cell->setText(text);
+    if (cell->data(Qt::UserRole).toBool() == beyond && cell->data(Qt::UserRole).isValid())
+        return;
     cell->setData(Qt::UserRole, beyond);
     cell->setForeground(beyond ? QColor(0xc0, 0x00, 0x00) : palette().color(QPalette::Text));
     cell->setBackground(beyond ? QColor(0xff, 0xe0, 0xe0) : QColor(Qt::transparent));
@@ -117,10 +121,12 @@ void TrendStatsTable::showStats(const TrendHistory& history,
                            const TrendMarkerReport* markers) {
     const bool withMarkers = markers != nullptr;
     for (int row : {AtA, AtB, Delta})
-        setRowHidden(row, !withMarkers);
+        if (isRowHidden(row) == withMarkers)
+            setRowHidden(row, !withMarkers);
     const QString between = withMarkers ? QStringLiteral(" (A~B)") : QString();
     for (int row : {Minimum, Maximum, Mean})
-        verticalHeaderItem(row)->setText(RowName(row) + between);
+        if (verticalHeaderItem(row)->text() != RowName(row) + between)
+            verticalHeaderItem(row)->setText(RowName(row) + between);
     if (markers) {
         verticalHeaderItem(AtA)->setText(QStringLiteral("A ") +
                                          ClockTime(markers->a(history).msecsSinceEpoch));
