@@ -24,6 +24,17 @@ void print(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+// Read before the window system: a file that is no record needs no display.
+std::optional<int> readTrendRecord(const QString& path, StartOptions& options) {
+    TrendRecord record = ReadTrendRecord(path);
+    if (!record.ok()) {
+        print(stderr, QStringLiteral("%1: %2: %3\n").arg(kProgram, path, record.error));
+        return 1;
+    }
+    options.trendRecord = std::move(record);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<int> HandleCommandLine(int argc, char* argv[], StartOptions& options) {
@@ -94,14 +105,7 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], StartOptions& optio
             return refuse(QStringLiteral("unknown language '%1' for --lang (zh or en)").arg(code));
         options.language = code;
     }
-    if (parser.isSet(trend)) {
-        // Read before the window system: a file that is no record needs no display.
-        TrendRecord record = ReadTrendRecord(parser.value(trend));
-        if (!record.ok()) {
-            print(stderr, QStringLiteral("%1: %2: %3\n").arg(kProgram, parser.value(trend), record.error));
-            return 1;
-        }
-        options.trendRecord = std::move(record);
-    }
+    if (parser.isSet(trend))
+        return readTrendRecord(parser.value(trend), options);
     return std::nullopt;
 }

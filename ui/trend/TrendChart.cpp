@@ -408,17 +408,26 @@ void TrendChart::updateTimeTicks() {
     const int offset = QDateTime::fromMSecsSinceEpoch(fromMsecs_).offsetFromUtc();
     const TimeTicks ticks = TimeTicksFor(fromMsecs_, toMsecs_, plotColumns() / room + 1, offset);
     // The axis lays itself out anew on every change: only when the ticks differ.
+    // A label centred on a tick near the right edge would be cut there: none.
+    const double msecsPerPx = double(toMsecs_ - fromMsecs_) / std::max(plotColumns(), 1);
+    const qint64 lastTick =
+        toMsecs_ - qint64((labels.horizontalAdvance(ticks.format) / 2.0 + 2) * msecsPerPx);
     QStringList labelsNow;
-    for (qint64 t : ticks.ticks)
+    QList<qint64> shown;
+    for (qint64 t : ticks.ticks) {
+        if (t > lastTick && t != ticks.ticks.first())
+            continue;
         labelsNow << QDateTime::fromMSecsSinceEpoch(t).toString(ticks.format);
-    if (labelsNow == timeAxis_->categoriesLabels() && !ticks.ticks.isEmpty() &&
-        timeAxis_->endValue(labelsNow.first()) == double(ticks.ticks.first()))
+        shown << t;
+    }
+    if (labelsNow == timeAxis_->categoriesLabels() && !shown.isEmpty() &&
+        timeAxis_->endValue(labelsNow.first()) == double(shown.first()))
         return;
     for (const QString& label : timeAxis_->categoriesLabels())
         timeAxis_->remove(label);
     timeAxis_->setStartValue(double(fromMsecs_) - 1);
-    for (int i = 0; i < ticks.ticks.size(); ++i)
-        timeAxis_->append(labelsNow[i], double(ticks.ticks[i]));
+    for (int i = 0; i < shown.size(); ++i)
+        timeAxis_->append(labelsNow[i], double(shown[i]));
 }
 
 void TrendChart::updateValueTicks() {
