@@ -6,9 +6,9 @@
 #include "TerminationSignals.h"
 #include "TickSource.h"
 #include "TrendReview.h"
-#include "frmTrend.h"
 #include "UiTranslations.h"
 #include "frmMain.h"
+#include "frmTrend.h"
 
 #include <QApplication>
 #include <cstdio>

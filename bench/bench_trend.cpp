@@ -11,10 +11,10 @@
 #include "TickSource.h"
 #include "TrendChart.h"
 #include "TrendCsv.h"
-#include "TrendRecordFile.h"
-#include "TrendReview.h"
 #include "TrendDecimation.h"
 #include "TrendFeed.h"
+#include "TrendRecordFile.h"
+#include "TrendReview.h"
 #include "WindowBenchMain.h"
 #include "frmMain.h"
 #include "frmTrend.h"
@@ -216,9 +216,8 @@ void BM_TrendOpenDayRecord(benchmark::State& state) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             state.SkipWithError("cannot write the record");
-        WriteTrendCsv(DayOfReadings(), [&](const QByteArray& chunk) {
-            return file.write(chunk) == chunk.size();
-        });
+        WriteTrendCsv(DayOfReadings(),
+                      [&](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); });
     }
     RecordingMessageBoxService messages;
     QVector<double> ms;

@@ -7,8 +7,8 @@
 #include "TrendChart.h"
 #include "TrendLauncher.h"
 #include "TrendReview.h"
-#include "cComm.h"
 #include "WindowRig.h"
+#include "cComm.h"
 #include "frmTrend.h"
 
 #include <QApplication>

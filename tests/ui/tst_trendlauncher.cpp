@@ -138,7 +138,7 @@ void TestTrendLauncher::placement_data() {
     QTest::addColumn<QRect>("main");
     QTest::addColumn<QRect>("expected");
     QTest::addColumn<bool>("besideMain"); // covers nothing of the main window
-    const QRect hd(0, 0, 1920, 1040); // 1920 x 1080 less a 40-pixel panel
+    const QRect hd(0, 0, 1920, 1040);     // 1920 x 1080 less a 40-pixel panel
     // Centred on it, as the main window opens: 671 px free either side.
     QTest::newRow("1920x1080, main centred: to its right")
         << hd << QRect(679, 183, 561, 674) << QRect(1248, 183, 640, 620) << true;
@@ -151,14 +151,12 @@ void TestTrendLauncher::placement_data() {
         << QRect(0, 0, 1366, 728) << QRect(0, 27, 561, 674) << QRect(569, 27, 640, 620) << true;
     // Centred: 395 px to its right, 394 to its left; the right, narrower.
     QTest::newRow("1366x768, main centred: narrower, to its right")
-        << QRect(0, 0, 1366, 728) << QRect(402, 27, 561, 674) << QRect(971, 27, 395, 620)
-        << true;
+        << QRect(0, 0, 1366, 728) << QRect(402, 27, 561, 674) << QRect(971, 27, 395, 620) << true;
     // 1024 x 768, main centred: 223 px either side, 20 below. At its least
     // size against the screen's right edge and top it covers 138 columns of
     // 493 rows of the fields, less than anywhere else.
     QTest::newRow("1024x768: over the main window where it covers least")
-        << QRect(0, 0, 1024, 728) << QRect(231, 27, 561, 674) << QRect(644, 0, 380, 560)
-        << false;
+        << QRect(0, 0, 1024, 728) << QRect(231, 27, 561, 674) << QRect(644, 0, 380, 560) << false;
 }
 
 void TestTrendLauncher::placement() {

@@ -226,11 +226,11 @@ void TestTrendRecord::timeTicks_data() {
     QTest::newRow("a day, UTC+8") << kT << kT + 24 * kHour << 9 << 8 * 3600 << 3 * kHour
                                   << kT + 2 * kHour << "HH:mm";
     // UTC+5:30: 13:30 local is a whole two minutes.
-    QTest::newRow("ten minutes, UTC+5:30") << kT << kT + 600'000 << 6 << 19'800 << 120'000LL
-                                           << kT << "HH:mm";
+    QTest::newRow("ten minutes, UTC+5:30")
+        << kT << kT + 600'000 << 6 << 19'800 << 120'000LL << kT << "HH:mm";
     // Three days: 12 h steps, the date in every label.
-    QTest::newRow("three days") << kT << kT + 72 * kHour << 8 << 0 << 12 * kHour
-                                << kT + 4 * kHour << "MM-dd HH:mm";
+    QTest::newRow("three days") << kT << kT + 72 * kHour << 8 << 0 << 12 * kHour << kT + 4 * kHour
+                                << "MM-dd HH:mm";
     QTest::newRow("two seconds") << kT + 400 << kT + 2400 << 10 << 0 << 1000LL << kT + 1000
                                  << "HH:mm:ss";
 }

@@ -55,7 +55,8 @@ bool ColourNear(const QImage& image, QPoint at, const QColor& colour, int reach 
             const QPoint p(std::clamp(at.x() + dx, 0, image.width() - 1),
                            std::clamp(at.y() + dy, 0, image.height() - 1));
             const QColor c = image.pixelColor(p);
-            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+            if (std::abs(c.red() - colour.red()) < 40 &&
+                std::abs(c.green() - colour.green()) < 40 &&
                 std::abs(c.blue() - colour.blue()) < 40)
                 return true;
         }
@@ -137,8 +138,8 @@ void TestTrendTools::readoutStaysAcrossNewSamples() {
     feed_->answer({"21.5", "2.0", "", "", "", ""});
     TrendChart& chart = trend()->chart();
     QApplication::processEvents();
-    const QPoint inPlot = chart.mapFromScene(
-        chart.chart()->mapToScene(chart.chart()->plotArea().center()));
+    const QPoint inPlot =
+        chart.mapFromScene(chart.chart()->mapToScene(chart.chart()->plotArea().center()));
     QTest::mouseMove(chart.viewport(), inPlot);
     QVERIFY(!chart.readoutText().isEmpty());
     // Each new sample redraws the chart: the readout is there after every one.
@@ -191,8 +192,7 @@ void TestTrendTools::splitViewSharesOneTimeAxisAndKeepsTheSize() {
         // The name inside the plot, whole: never cut like a rotated title.
         QGraphicsSimpleTextItem* title = c->compactTitle();
         QVERIFY(title);
-        const QRectF titleInView =
-            c->mapFromScene(title->sceneBoundingRect()).boundingRect();
+        const QRectF titleInView = c->mapFromScene(title->sceneBoundingRect()).boundingRect();
         QVERIFY2(c->rect().contains(titleInView.toAlignedRect()), qPrintable(title->text()));
     }
     // One set of time labels: under the lowest chart only.
@@ -307,10 +307,11 @@ void TestTrendTools::keysPanZoomAndStepBack() {
     QVERIFY(std::abs((chart.valueAxis()->max() - chart.valueAxis()->min()) - 0.8 * spanBefore) <
             1e-9);
     // Backspace: back through every view, to the whole run.
-    const std::pair<qint64, qint64> expected[] = {
-        {kT0, kT0 + 1'000'000},             {kT0 + 1'100'000, kT0 + 2'100'000},
-        {kT0 + 1'200'000, kT0 + 2'000'000}, {kT0 + 1'100'000, kT0 + 2'100'000},
-        {kT0 + 1'000'000, kT0 + 2'000'000}};
+    const std::pair<qint64, qint64> expected[] = {{kT0, kT0 + 1'000'000},
+                                                  {kT0 + 1'100'000, kT0 + 2'100'000},
+                                                  {kT0 + 1'200'000, kT0 + 2'000'000},
+                                                  {kT0 + 1'100'000, kT0 + 2'100'000},
+                                                  {kT0 + 1'000'000, kT0 + 2'000'000}};
     for (const auto& view : expected) {
         QTest::keyClick(trend(), Qt::Key_Backspace);
         QCOMPARE(trend()->shownSpan(), view);
@@ -377,8 +378,7 @@ void TestTrendTools::markersGiveDeltasAndStatistics() {
     QCOMPARE(cell(TrendStatsTable::Minimum, 0), QString::number(low, 'f', 2));
     QCOMPARE(cell(TrendStatsTable::Maximum, 0), QString::number(high, 'f', 2));
     QCOMPARE(cell(TrendStatsTable::Mean, 0), QString::number(mean, 'f', 3));
-    const QString deltaRow =
-        trend()->table().verticalHeaderItem(TrendStatsTable::Delta)->text();
+    const QString deltaRow = trend()->table().verticalHeaderItem(TrendStatsTable::Delta)->text();
     QVERIFY2(deltaRow.contains(QString::number((tb - ta) / 1000.0, 'f', 3)), qPrintable(deltaRow));
     // Copied with the table.
     QApplication::clipboard()->clear();

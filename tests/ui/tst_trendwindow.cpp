@@ -7,10 +7,10 @@
 #include "TrendChart.h"
 #include "frmTrend.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCategoryAxis>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>

@@ -1,6 +1,5 @@
 #include "TrendAxisDialog.h"
 
-
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -62,7 +61,8 @@ QWidget* TrendAxisDialog::buildAxes() {
     grid->addWidget(new QLabel(QCoreApplication::translate("TrendAxisDialog", "下限"), box), 0, 2);
     grid->addWidget(new QLabel(QCoreApplication::translate("TrendAxisDialog", "上限"), box), 0, 3);
     for (int i = 0; i < settings_.chartNames.size(); ++i) {
-        auto* automatic = new QCheckBox(QCoreApplication::translate("TrendAxisDialog", "自动"), box);
+        auto* automatic =
+            new QCheckBox(QCoreApplication::translate("TrendAxisDialog", "自动"), box);
         automatic->setObjectName(QStringLiteral("checkAuto%1").arg(i));
         auto* low = new QDoubleSpinBox(box);
         auto* high = new QDoubleSpinBox(box);
@@ -91,7 +91,8 @@ QWidget* TrendAxisDialog::buildAxes() {
 }
 
 QWidget* TrendAxisDialog::buildLines() {
-    auto* box = new QGroupBox(QCoreApplication::translate("TrendAxisDialog", "限值线 (℃, 空: 无)"), this);
+    auto* box =
+        new QGroupBox(QCoreApplication::translate("TrendAxisDialog", "限值线 (℃, 空: 无)"), this);
     auto* grid = new QGridLayout(box);
     grid->addWidget(new QLabel(QCoreApplication::translate("TrendAxisDialog", "低限"), box), 0, 1);
     grid->addWidget(new QLabel(QCoreApplication::translate("TrendAxisDialog", "高限"), box), 0, 2);
@@ -117,7 +118,8 @@ void TrendAxisDialog::accept() {
             continue;
         }
         if (!(high_[i]->value() > low_[i]->value())) {
-            problem_->setText(QCoreApplication::translate("TrendAxisDialog", "%1: 上限须大于下限").arg(settings_.chartNames[i]));
+            problem_->setText(QCoreApplication::translate("TrendAxisDialog", "%1: 上限须大于下限")
+                                  .arg(settings_.chartNames[i]));
             problem_->show();
             return;
         }
@@ -127,12 +129,15 @@ void TrendAxisDialog::accept() {
         double low = NaN;
         double high = NaN;
         if (!ReadLimit(lineLow_[size_t(ch)], low) || !ReadLimit(lineHigh_[size_t(ch)], high)) {
-            problem_->setText(QCoreApplication::translate("TrendAxisDialog", "CH%1: 限值须为数字, 如 25.5").arg(ch + 1));
+            problem_->setText(
+                QCoreApplication::translate("TrendAxisDialog", "CH%1: 限值须为数字, 如 25.5")
+                    .arg(ch + 1));
             problem_->show();
             return;
         }
         if (!std::isnan(low) && !std::isnan(high) && !(high > low)) {
-            problem_->setText(QCoreApplication::translate("TrendAxisDialog", "CH%1: 高限须大于低限").arg(ch + 1));
+            problem_->setText(
+                QCoreApplication::translate("TrendAxisDialog", "CH%1: 高限须大于低限").arg(ch + 1));
             problem_->show();
             return;
         }

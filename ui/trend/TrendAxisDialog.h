@@ -21,8 +21,8 @@ class TrendAxisDialog : public QDialog {
 public:
     using Limits = std::optional<std::pair<double, double>>;
     struct Settings {
-        QStringList chartNames;  // one row per chart: "全部通道", or "CH1".. in the split view
-        QVector<Limits> axes;    // per chart
+        QStringList chartNames; // one row per chart: "全部通道", or "CH1".. in the split view
+        QVector<Limits> axes;   // per chart
         QVector<std::pair<double, double>> current; // per chart: the axis' range now
         std::array<std::pair<double, double>, kTrendChannels> lines; // NaN: none
     };

@@ -5,10 +5,10 @@
 #include "TrendTicks.h"
 
 #include <QBrush>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QCategoryAxis>
 #include <QGraphicsItem>
 #include <QGraphicsLayout>
 #include <QGraphicsLineItem>
@@ -275,7 +275,8 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
             compactTitle_->setPos(this->chart()->plotArea().topLeft() + QPointF(4, 1));
     });
     for (auto& lines : limitLines_)
-        lines = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+        lines = {std::numeric_limits<double>::quiet_NaN(),
+                 std::numeric_limits<double>::quiet_NaN()};
 
     band_ = new QGraphicsRectItem;
     band_->setBrush(QColor(0x33, 0x66, 0xcc, 0x30));
@@ -432,8 +433,7 @@ void TrendChart::updateTimeTicks() {
 
 void TrendChart::updateValueTicks() {
     const qreal height = chart()->plotArea().height() > 0 ? chart()->plotArea().height() : 300;
-    const int maxTicks =
-        std::max(1, int(height / (compact_ ? kCompactValueTickPx : kValueTickPx)));
+    const int maxTicks = std::max(1, int(height / (compact_ ? kCompactValueTickPx : kValueTickPx)));
     const ValueStep step = ValueStepFor(valueAxis_->min(), valueAxis_->max(), maxTicks);
     valueAxis_->setTickInterval(step.step);
     valueAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(step.decimals));
@@ -487,8 +487,8 @@ void TrendChart::setMarkers(std::optional<qint64> a, std::optional<qint64> b) {
 
 double TrendChart::xOfTime(qint64 msecs) const {
     const QRectF plot = plotRect();
-    return plot.left() + double(msecs - fromMsecs_) / double(std::max<qint64>(toMsecs_ - fromMsecs_, 1)) *
-                             plot.width();
+    return plot.left() + double(msecs - fromMsecs_) /
+                             double(std::max<qint64>(toMsecs_ - fromMsecs_, 1)) * plot.width();
 }
 
 QRectF TrendChart::plotRect() const {
@@ -500,10 +500,10 @@ void TrendChart::updateBrokenToolTip() {
     for (int ch = 0; ch < kTrendChannels; ++ch)
         if (holdsChannel(ch) && !points_[size_t(ch)].broken.isEmpty())
             broken << ChannelName(ch);
-    const QString text =
-        broken.isEmpty() ? QString()
-                         : QCoreApplication::translate("TrendChart", "传感器错误: %1")
-                               .arg(broken.join(QStringLiteral(", ")));
+    const QString text = broken.isEmpty()
+                             ? QString()
+                             : QCoreApplication::translate("TrendChart", "传感器错误: %1")
+                                   .arg(broken.join(QStringLiteral(", ")));
     if (chart()->legend()->isVisible())
         chart()->legend()->setToolTip(text);
     setToolTip(text);

@@ -109,9 +109,8 @@ void TrendLauncher::placeBesideMainWindow() {
                          mainFrame.right() - window_.geometry().right(),
                          mainFrame.bottom() - window_.geometry().bottom());
     const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
-    const QRect placed =
-        TrendPlacement(screen->availableGeometry(), mainFrame, mainWindowFields(),
-                       trend_->size() + extra, trend_->minimumSize() + extra);
+    const QRect placed = TrendPlacement(screen->availableGeometry(), mainFrame, mainWindowFields(),
+                                        trend_->size() + extra, trend_->minimumSize() + extra);
     trend_->resize(placed.size() - extra);
     trend_->move(placed.topLeft());
 }

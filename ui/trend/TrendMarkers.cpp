@@ -50,7 +50,7 @@ std::optional<TrendMarkerReport> MarkerReport(const TrendHistory& history, qint6
     if (report.indexA < 0 || report.indexB < 0)
         return std::nullopt;
     report.deltaMsecs = bMsecs - aMsecs;
-    report.between =
-        history.statsOfAll(history.rangeBetween(std::min(aMsecs, bMsecs), std::max(aMsecs, bMsecs)));
+    report.between = history.statsOfAll(
+        history.rangeBetween(std::min(aMsecs, bMsecs), std::max(aMsecs, bMsecs)));
     return report;
 }

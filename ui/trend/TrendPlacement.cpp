@@ -69,10 +69,10 @@ std::tuple<qint64, qint64> Covered(const QRect& place, const QRect& mainFrame,
 // fields are found too.
 QRect LeastCovering(const QRect& available, const QRect& mainFrame, const QVector<QRect>& fields,
                     const QSize& size) {
-    QVector<int> lefts = {available.left(), available.right() - size.width() + 1,
-                          mainFrame.left(), mainFrame.right() - size.width() + 1};
-    QVector<int> tops = {available.top(), available.bottom() - size.height() + 1,
-                         mainFrame.top(), mainFrame.bottom() - size.height() + 1};
+    QVector<int> lefts = {available.left(), available.right() - size.width() + 1, mainFrame.left(),
+                          mainFrame.right() - size.width() + 1};
+    QVector<int> tops = {available.top(), available.bottom() - size.height() + 1, mainFrame.top(),
+                         mainFrame.bottom() - size.height() + 1};
     for (const QRect& field : fields) {
         lefts << field.right() + 1 + kGap << field.left() - kGap - size.width();
         tops << field.bottom() + 1 + kGap << field.top() - kGap - size.height();

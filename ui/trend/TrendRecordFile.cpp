@@ -40,7 +40,7 @@ qint64 DaysFromCivil(int y, int m, int d) {
 
 // How a file's columns are laid out.
 struct Layout {
-    bool own = false;     // the trend's record: a last column says why a row has no values
+    bool own = false;      // the trend's record: a last column says why a row has no values
     bool stations = false; // watch of several stations: the second column
     int firstChannel = 1;
 };
@@ -167,7 +167,8 @@ bool ParseIsoTime(QByteArrayView t, qint64& msecs) {
         for (++at; at < t.size() && t[at] >= '0' && t[at] <= '9'; ++at, scale /= 10)
             ms += (t[at] - '0') * scale;
     }
-    const qint64 local = ((DaysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60'000LL + sec * 1000LL + ms;
+    const qint64 local =
+        ((DaysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60'000LL + sec * 1000LL + ms;
     if (at == t.size()) { // no offset: the local time of this machine
         const QDateTime dt(QDate(y, mo, d), QTime(h, mi, sec, ms));
         if (!dt.isValid())

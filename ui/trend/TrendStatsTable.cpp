@@ -80,8 +80,8 @@ TrendStatsTable::TrendStatsTable(QWidget* parent) : QTableWidget(RowCount, kTren
 }
 
 int TrendStatsTable::heightWithMarkers() const {
-    return horizontalHeader()->sizeHint().height() + RowCount * verticalHeader()->defaultSectionSize() +
-           4;
+    return horizontalHeader()->sizeHint().height() +
+           RowCount * verticalHeader()->defaultSectionSize() + 4;
 }
 
 void TrendStatsTable::fitHeight() {
@@ -92,7 +92,8 @@ void TrendStatsTable::fitHeight() {
                    rows * verticalHeader()->defaultSectionSize() + 4);
 }
 
-void TrendStatsTable::setLimits(const std::array<std::pair<double, double>, kTrendChannels>& limits) {
+void TrendStatsTable::setLimits(
+    const std::array<std::pair<double, double>, kTrendChannels>& limits) {
     limits_ = limits;
 }
 
@@ -103,8 +104,8 @@ bool TrendStatsTable::isBeyondLimit(int row, int ch) const {
 void TrendStatsTable::setCell(int row, int ch, const QString& text, double value) {
     QTableWidgetItem* cell = item(row, ch);
     const auto [low, high] = limits_[size_t(ch)];
-    const bool beyond = !std::isnan(value) && ((!std::isnan(low) && value < low) ||
-                                               (!std::isnan(high) && value > high));
+    const bool beyond = !std::isnan(value) &&
+                        ((!std::isnan(low) && value < low) || (!std::isnan(high) && value > high));
     // Each change repaints the table: on every redraw only what differs.
     if (cell->text() != text)
         cell->setText(text);
@@ -117,8 +118,8 @@ void TrendStatsTable::setCell(int row, int ch, const QString& text, double value
 }
 
 void TrendStatsTable::showStats(const TrendHistory& history,
-                           const std::array<TrendChannelStats, kTrendChannels>& all,
-                           const TrendMarkerReport* markers) {
+                                const std::array<TrendChannelStats, kTrendChannels>& all,
+                                const TrendMarkerReport* markers) {
     const bool withMarkers = markers != nullptr;
     for (int row : {AtA, AtB, Delta})
         if (isRowHidden(row) == withMarkers)
@@ -132,9 +133,8 @@ void TrendStatsTable::showStats(const TrendHistory& history,
                                          ClockTime(markers->a(history).msecsSinceEpoch));
         verticalHeaderItem(AtB)->setText(QStringLiteral("B ") +
                                          ClockTime(markers->b(history).msecsSinceEpoch));
-        verticalHeaderItem(Delta)->setText(
-            QCoreApplication::translate("frmTrend", "B-A (Δt %1 秒)")
-                .arg(markers->deltaMsecs / 1000.0, 0, 'f', 3));
+        verticalHeaderItem(Delta)->setText(QCoreApplication::translate("frmTrend", "B-A (Δt %1 秒)")
+                                               .arg(markers->deltaMsecs / 1000.0, 0, 'f', 3));
     }
     const auto& stats = markers ? markers->between : all;
     for (int ch = 0; ch < kTrendChannels; ++ch) {

@@ -20,8 +20,9 @@ public:
     explicit TrendStatsTable(QWidget* parent = nullptr);
 
     // The statistics of what is shown, or with a report those between the markers.
-    void showStats(const TrendHistory& history, const std::array<TrendChannelStats, kTrendChannels>& all,
-              const TrendMarkerReport* markers);
+    void showStats(const TrendHistory& history,
+                   const std::array<TrendChannelStats, kTrendChannels>& all,
+                   const TrendMarkerReport* markers);
     // Per channel its low and high limit line (NaN: none).
     void setLimits(const std::array<std::pair<double, double>, kTrendChannels>& limits);
     // Whether a cell holds a reading beyond its channel's limits.

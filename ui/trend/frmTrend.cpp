@@ -31,8 +31,8 @@
 #include <QStackedWidget>
 #include <QTimeZone>
 #include <QToolButton>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <cmath>
 #include <limits>
 
@@ -179,8 +179,8 @@ QLayout* frmTrend::buildReadingRow() {
     clear_ = Button(this, QCoreApplication::translate("frmTrend", "清除"), "cmdClear");
     connect(clear_, &QPushButton::clicked, this, &frmTrend::clearHistory);
     open_ = Button(this, QCoreApplication::translate("frmTrend", "打开..."), "cmdOpen");
-    open_->setToolTip(
-        QCoreApplication::translate("frmTrend", "打开记录的 CSV 文件 (趋势图的记录或导出, watch --output)"));
+    open_->setToolTip(QCoreApplication::translate(
+        "frmTrend", "打开记录的 CSV 文件 (趋势图的记录或导出, watch --output)"));
     connect(open_, &QPushButton::clicked, this, &frmTrend::openRecordFile);
     row->addWidget(intervalLabel_);
     row->addWidget(interval_);
@@ -226,9 +226,11 @@ QLayout* frmTrend::buildViewRow() {
 
 QLayout* frmTrend::buildFileRow() {
     auto* row = new QHBoxLayout;
-    exportCsv_ = Button(this, QCoreApplication::translate("frmTrend", "导出CSV..."), "cmdExportCsv");
+    exportCsv_ =
+        Button(this, QCoreApplication::translate("frmTrend", "导出CSV..."), "cmdExportCsv");
     connect(exportCsv_, &QPushButton::clicked, this, &frmTrend::exportCsv);
-    exportPng_ = Button(this, QCoreApplication::translate("frmTrend", "导出图片..."), "cmdExportPng");
+    exportPng_ =
+        Button(this, QCoreApplication::translate("frmTrend", "导出图片..."), "cmdExportPng");
     connect(exportPng_, &QPushButton::clicked, this, &frmTrend::exportPng);
     record_ = Button(this, QCoreApplication::translate("frmTrend", "记录到文件..."), "cmdRecord");
     record_->setToolTip(
@@ -652,8 +654,8 @@ void frmTrend::showRecord(TrendRecord record) {
     recorded_ = std::move(record);
     setWindowTitle(Title() + QStringLiteral(" - ") + QFileInfo(recorded_.path).fileName());
     // Nothing is read in review: the reading's controls go.
-    for (QWidget* reading : std::initializer_list<QWidget*>{intervalLabel_, interval_, pause_,
-                                                            clear_, record_})
+    for (QWidget* reading :
+         std::initializer_list<QWidget*>{intervalLabel_, interval_, pause_, clear_, record_})
         reading->hide();
     const QSignalBlocker quiet(station_);
     station_->clear();
@@ -771,8 +773,8 @@ QString frmTrend::statusText() const {
 void frmTrend::updateStatus() {
     QString text = statusText();
     if (!review_)
-        text += QCoreApplication::translate(
-                    "frmTrend", "  |  已读 %1 次，无读数 %2 次，等待其他应答跳过 %3 次")
+        text += QCoreApplication::translate("frmTrend",
+                                            "  |  已读 %1 次，无读数 %2 次，等待其他应答跳过 %3 次")
                     .arg(history_.tickCount())
                     .arg(history_.failedCount())
                     .arg(sampler_->ticksSkipped());
