@@ -435,8 +435,12 @@ void TrendChart::updateValueTicks() {
     const qreal height = chart()->plotArea().height() > 0 ? chart()->plotArea().height() : 300;
     const int maxTicks = std::max(1, int(height / (compact_ ? kCompactValueTickPx : kValueTickPx)));
     const ValueStep step = ValueStepFor(valueAxis_->min(), valueAxis_->max(), maxTicks);
-    valueAxis_->setTickInterval(step.step);
-    valueAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(step.decimals));
+    // Each change lays the chart out anew: only what differs.
+    if (valueAxis_->tickInterval() != step.step)
+        valueAxis_->setTickInterval(step.step);
+    const QString format = QStringLiteral("%.%1f").arg(step.decimals);
+    if (valueAxis_->labelFormat() != format)
+        valueAxis_->setLabelFormat(format);
 }
 
 void TrendChart::applyValueRange(double low, double high) {
