@@ -286,8 +286,8 @@ void TestTrendTools::keysPanZoomAndStepBack() {
     showWith(Ramp(3600, [](int i) { return 20 + i / 100.0; }));
     trend()->setFocus();
     trend()->setTimeView(kT0 + 1'000'000, kT0 + 2'000'000);
-    // Right: a tenth of the view later.
-    QTest::keyClick(trend(), Qt::Key_Right);
+    // Right on the chart (the key goes on to the window): a tenth of the view later.
+    QTest::keyClick(&trend()->chart(), Qt::Key_Right);
     QCOMPARE(trend()->shownSpan(), std::make_pair(kT0 + 1'100'000, kT0 + 2'100'000));
     // +: 0.8 of the span about its middle; -: back out.
     QTest::keyClick(trend(), Qt::Key_Plus);

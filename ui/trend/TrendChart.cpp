@@ -210,6 +210,7 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
     setObjectName(QStringLiteral("chartTrend"));
     setRenderHint(QPainter::Antialiasing, false);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus); // a click on the plot takes the keys
     setRubberBand(QChartView::NoRubberBand);
     auto* chart = new QChart;
     chart->setFont(SongFont(9));

@@ -317,6 +317,9 @@ void frmTrend::buildControls() {
 
 void frmTrend::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The keys go to the chart, not to the interval's spin box.
+    if (!focusWidget())
+        views_->currentWidget()->setFocus();
     redraw();
     if (!review_)
         sampler_->start();
