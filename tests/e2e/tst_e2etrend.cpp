@@ -63,6 +63,7 @@ private slots:
     void widthStaysAfterAnExportWithALongPath_data();
     void widthStaysAfterAnExportWithALongPath();
     void recordedRunsOpenForReview();
+    void deviceGoneIsNamedApartFromAClose();
 
 private:
     // Opens the trend with Ctrl+T at the shortest interval.
@@ -488,6 +489,28 @@ void TestE2eTrend::recordedRunsOpenForReview() {
     }
     QCOMPARE(int(received_.size()), framesBefore);
     QVERIFY(!tool_->window->oComm() || !tool_->window->oComm()->PortOpen());
+}
+
+// The device going away under the open port is "串口已断开"; the user's own
+// close stays "串口已关闭".
+void TestE2eTrend::deviceGoneIsNamedApartFromAClose() {
+    frmTrend* trend = openTrend();
+    QVERIFY(trend);
+    QVERIFY(waitForSamples(trend, 2));
+    sim_->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!tool_->window->oComm() || !tool_->window->oComm()->PortOpen(),
+                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(trend->history().latest().isBreak(), kWaitMs);
+    QCOMPARE(trend->history().latest().interruption, TrendBreak::PortLost);
+    tool_->messages.messages.clear(); // the window said so in its box
+    QString error;
+    QVERIFY2(sim_->plug(tool_->ports(), kSimPort, &error), qPrintable(error));
+    QVERIFY(tool_->openPort());
+    const int before = trend->history().size();
+    QVERIFY(waitForSamples(trend, before + 1));
+    tool_->click("cmdClosePort");
+    QTRY_VERIFY_WITH_TIMEOUT(trend->history().latest().isBreak(), kWaitMs);
+    QCOMPARE(trend->history().latest().interruption, TrendBreak::PortClosed);
 }
 
 // A 1920 x 1080 screen for the window's placement (the offscreen platform

@@ -15,13 +15,17 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QValueAxis>
 #include <QtTest>
@@ -100,6 +104,9 @@ private slots:
     void limitLinesMarkTheTable();
     void pictureHeaderNamesIntervalZoneAndHiddenChannels();
     void deviceGoneIsABreakOfItsOwn();
+    void recordingSaysItAppends();
+    void openedRecordIsShownForReview();
+    void aFileThatIsNoRecordIsNamed();
 
 private:
     frmTrend* trend() const { return window_.get(); }
@@ -478,6 +485,77 @@ void TestTrendTools::deviceGoneIsABreakOfItsOwn() {
     feed_->answer({"25.34", "", "", "", "", ""});
     feed_->setOpen(false); // the user closes it
     QCOMPARE(trend()->history().latest().interruption, TrendBreak::PortClosed);
+}
+
+void TestTrendTools::recordingSaysItAppends() {
+    QTemporaryDir dir;
+    QString caption;
+    trend()->setSaveFileChooser(
+        [&](QWidget*, const QString& asked, const QString&, const QString&) {
+            caption = asked;
+            return dir.filePath(QStringLiteral("log.csv"));
+        });
+    QVERIFY(trend()->toggleRecording());
+    QVERIFY2(caption.contains(QStringLiteral("追加")), qPrintable(caption));
+    trend()->toggleRecording();
+}
+
+void TestTrendTools::openedRecordIsShownForReview() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("line.csv"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("time,station,CH1,CH2,CH3,CH4,CH5,CH6\n"
+                   "2027-01-15T08:00:00.000Z,1,25.3,1.0,1.0,1.0,1.0,1.0\n"
+                   "2027-01-15T08:00:00.040Z,2,30.1,1.0,1.0,1.0,1.0,1.0\n"
+                   "2027-01-15T08:00:01.000Z,1,25.4,1.0,1.0,1.0,1.0,1.0\n"
+                   "2027-01-15T08:00:01.040Z,2,30.2,1.0,1.0,1.0,1.0,1.0\n");
+    }
+    trend()->show();
+    const int requests = feed_->requests;
+    trend()->setOpenFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
+    QTest::mouseClick(trend()->findChild<QPushButton*>(QStringLiteral("cmdOpen")), Qt::LeftButton);
+    QPointer<frmTrend> review;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<frmTrend*>(w); t && t->isReview())
+            review = t;
+    QVERIFY(review);
+    QCOMPARE(review->windowTitle(), QStringLiteral("趋势图 - line.csv"));
+    QCOMPARE(review->sampler().state(), TrendSampler::State::Stopped);
+    QVERIFY(review->findChild<QPushButton*>(QStringLiteral("cmdPause"))->isHidden());
+    QVERIFY(review->findChild<QPushButton*>(QStringLiteral("cmdRecord"))->isHidden());
+    // A station picker: the first station, then the second.
+    auto* station = review->findChild<QComboBox*>(QStringLiteral("comboStation"));
+    QVERIFY(!station->isHidden());
+    QCOMPARE(station->count(), 2);
+    QCOMPARE(review->history().size(), 2);
+    QCOMPARE(review->history().latest().values[0], 25.4);
+    station->setCurrentIndex(1);
+    QCOMPARE(review->history().latest().values[0], 30.2);
+    QCOMPARE(review->table().item(TrendStatsTable::Latest, 0)->text(), QStringLiteral("30.2"));
+    // The live window went on as it was: nothing asked for the review.
+    QCOMPARE(feed_->requests, requests);
+    review->close();
+    QTRY_VERIFY(!review); // deleted once closed
+}
+
+void TestTrendTools::aFileThatIsNoRecordIsNamed() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("module.ini"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Module]\nstation=7\n");
+    }
+    trend()->setOpenFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
+    QCOMPARE(trend()->openRecordFile(), nullptr);
+    QCOMPARE(messages_.messages.size(), 1);
+    QVERIFY(messages_.messages[0].text.contains(path));
+    trend()->setOpenFileChooser(
+        [&](QWidget*, const QString&, const QString&) { return dir.filePath("missing.csv"); });
+    QCOMPARE(trend()->openRecordFile(), nullptr);
+    QCOMPARE(messages_.messages.size(), 2);
 }
 
 QTEST_MAIN(TestTrendTools)
