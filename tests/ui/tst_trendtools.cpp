@@ -254,9 +254,16 @@ void TestTrendTools::brokenSensorIsMarked() {
     const QPoint cross = ViewPoint(chart, kT0 + 25'000, 50.0, 2) * image.devicePixelRatio();
     QVERIFY(ColourNear(image, cross, TrendChart::channelColor(2)));
     // Named where the user looks: the tool tip and the readout.
-    QVERIFY(chart.toolTip().contains(QStringLiteral("CH3")));
-    if (!split)
-        QVERIFY(chart.chart()->legend()->toolTip().contains(QStringLiteral("CH3")));
+    const QString named =
+        split ? chart.compactTitle()->toolTip() : chart.chart()->legend()->toolTip();
+    QVERIFY2(named.contains(QStringLiteral("CH3")), qPrintable(named));
+    if (split)
+        QVERIFY(trend()
+                    ->findChild<QToolButton*>(QStringLiteral("buttonShowCH3"))
+                    ->toolTip()
+                    .contains(QStringLiteral("CH3")));
+    // Not on the plot itself, where it would cover the readout.
+    QCOMPARE(chart.toolTip(), QString());
     QVERIFY(chart.readoutAt(kT0 + 25'000).contains(QStringLiteral("CH3  错误")));
 }
 

@@ -509,9 +509,13 @@ void TrendChart::updateBrokenToolTip() {
                              ? QString()
                              : QCoreApplication::translate("TrendChart", "传感器错误: %1")
                                    .arg(broken.join(QStringLiteral(", ")));
+    // On the legend and a compact chart's name, never the whole plot: a tool tip
+    // there would cover the readout.
+    brokenText_ = text;
     if (chart()->legend()->isVisible())
         chart()->legend()->setToolTip(text);
-    setToolTip(text);
+    if (compactTitle_)
+        compactTitle_->setToolTip(text);
 }
 
 void TrendChart::fitValueAxis() {

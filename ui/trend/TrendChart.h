@@ -84,6 +84,8 @@ public:
     // The view's x of a time and the plot area, in this view's coordinates.
     double xOfTime(qint64 msecs) const;
     QRectF plotRect() const;
+    // Which shown channels have a broken reading in view ("传感器错误: CH3"), or "".
+    QString brokenSensorText() const { return brokenText_; }
     // The title inside a compact chart's plot (null when not compact).
     QGraphicsSimpleTextItem* compactTitle() const { return compactTitle_; }
 
@@ -169,4 +171,5 @@ private:
     QGraphicsRectItem* readoutBox_ = nullptr;
     QGraphicsSimpleTextItem* readout_ = nullptr;
     QGraphicsSimpleTextItem* compactTitle_ = nullptr;
+    QString brokenText_;
 };

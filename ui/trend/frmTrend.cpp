@@ -713,7 +713,7 @@ void frmTrend::updateSplitLegend() {
         button->setStyleSheet(button->isChecked()
                                   ? QStringLiteral("QToolButton { color: %1; }").arg(colour.name())
                                   : QStringLiteral("QToolButton { color: #b0b0b0; }"));
-        button->setToolTip(split_[size_t(ch)]->toolTip());
+        button->setToolTip(split_[size_t(ch)]->brokenSensorText());
     }
 }
 
