@@ -218,7 +218,30 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
     chart->legend()->setAlignment(Qt::AlignTop);
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setAnimationOptions(QChart::NoAnimation);
+    buildAxes(chart);
+    buildSeries(chart);
+    setChart(chart);
+    plot_ = new PlotItem(*this);
+    plot_->setParentItem(chart);
+    connect(chart, &QChart::plotAreaChanged, this, [this] {
+        plot_->relayout();
+        if (compactTitle_)
+            compactTitle_->setPos(this->chart()->plotArea().topLeft() + QPointF(4, 1));
+    });
+    for (auto& lines : limitLines_)
+        lines = {std::numeric_limits<double>::quiet_NaN(),
+                 std::numeric_limits<double>::quiet_NaN()};
+    buildOverlays();
 
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    fromMsecs_ = now - 60000;
+    toMsecs_ = now;
+    timeAxis_->setRange(double(fromMsecs_), double(toMsecs_));
+    updateTimeTicks();
+    applyValueRange(0, 100);
+}
+
+void TrendChart::buildAxes(QChart* chart) {
     int held = 0;
     int only = 0;
     for (int ch = 0; ch < kTrendChannels; ++ch) {
@@ -241,10 +264,14 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
     valueAxis_->setLabelsFont(SongFont(8));
     chart->addAxis(timeAxis_, Qt::AlignBottom);
     chart->addAxis(valueAxis_, Qt::AlignLeft);
+}
 
+void TrendChart::buildSeries(QChart* chart) {
+    int held = 0;
     for (int ch = 0; ch < kTrendChannels; ++ch) {
         if (!holdsChannel(ch))
             continue;
+        ++held;
         auto* line = new QLineSeries;
         line->setName(ChannelName(ch));
         line->setObjectName(line->name());
@@ -267,18 +294,9 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
             }
         });
     }
-    setChart(chart);
-    plot_ = new PlotItem(*this);
-    plot_->setParentItem(chart);
-    connect(chart, &QChart::plotAreaChanged, this, [this] {
-        plot_->relayout();
-        if (compactTitle_)
-            compactTitle_->setPos(this->chart()->plotArea().topLeft() + QPointF(4, 1));
-    });
-    for (auto& lines : limitLines_)
-        lines = {std::numeric_limits<double>::quiet_NaN(),
-                 std::numeric_limits<double>::quiet_NaN()};
+}
 
+void TrendChart::buildOverlays() {
     band_ = new QGraphicsRectItem;
     band_->setBrush(QColor(0x33, 0x66, 0xcc, 0x30));
     band_->setPen(QPen(QColor(0x33, 0x66, 0xcc, 0x90)));
@@ -298,13 +316,6 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
     scene()->addItem(readoutBox_);
     readout_ = new QGraphicsSimpleTextItem(readoutBox_);
     readout_->setFont(SongFont(9));
-
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    fromMsecs_ = now - 60000;
-    toMsecs_ = now;
-    timeAxis_->setRange(double(fromMsecs_), double(toMsecs_));
-    updateTimeTicks();
-    applyValueRange(0, 100);
 }
 
 void TrendChart::setCompact(bool timeLabels) {

@@ -123,6 +123,10 @@ protected:
 private:
     enum class Drag { None, TimeRange, ValueRange, Pan };
 
+    void buildAxes(QChart* chart);
+    void buildSeries(QChart* chart);
+    // The drag's band, the cursor's line and the readout, over the plot.
+    void buildOverlays();
     // Fits the temperature axis to the shown channels' points in the shown time.
     void fitValueAxis();
     // Round ticks on both axes for their ranges and the plot's size.
