@@ -104,6 +104,7 @@ private slots:
     void limitLinesMarkTheTable();
     void pictureHeaderNamesIntervalZoneAndHiddenChannels();
     void deviceGoneIsABreakOfItsOwn();
+    void markerKeysSetThemInTheMiddle();
     void recordingSaysItAppends();
     void openedRecordIsShownForReview();
     void aFileThatIsNoRecordIsNamed();
@@ -492,6 +493,24 @@ void TestTrendTools::deviceGoneIsABreakOfItsOwn() {
     feed_->answer({"25.34", "", "", "", "", ""});
     feed_->setOpen(false); // the user closes it
     QCOMPARE(trend()->history().latest().interruption, TrendBreak::PortClosed);
+}
+
+void TestTrendTools::markerKeysSetThemInTheMiddle() {
+    showWith(Ramp(100, [](int i) { return 20 + i / 10.0; }));
+    QCursor::setPos(trend()->mapToGlobal(QPoint(-50, -50))); // off every plot
+    trend()->setTimeView(kT0 + 10'000, kT0 + 30'400);
+    trend()->setFocus();
+    QTest::keyClick(trend(), Qt::Key_A);
+    QCOMPARE(*trend()->marker(0), kT0 + 20'000); // 20.2 s, snapped to the tick at 20 s
+    trend()->setTimeView(kT0 + 50'000, kT0 + 70'000);
+    QTest::keyClick(trend(), Qt::Key_B);
+    QCOMPARE(*trend()->marker(1), kT0 + 60'000);
+    QCOMPARE(trend()->table().item(TrendStatsTable::Delta, 0)->text(), QStringLiteral("4.00"));
+    QVERIFY(trend()
+                ->table()
+                .verticalHeaderItem(TrendStatsTable::Delta)
+                ->text()
+                .contains(QStringLiteral("40.000")));
 }
 
 void TestTrendTools::recordingSaysItAppends() {
