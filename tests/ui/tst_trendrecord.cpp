@@ -40,6 +40,7 @@ private slots:
     void watchOutputOfOneStation();
     void watchOutputOfSeveralStationsGivesAHistoryEach();
     void aLongGapBreaksTheLine();
+    void anEnglishRecordReadsInTheChineseWindow();
     void notARecord_data();
     void notARecord();
     void unreadableRowsAreCountedNotLost();
@@ -176,6 +177,24 @@ void TestTrendRecord::aLongGapBreaksTheLine() {
     const bool follows[] = {false, true, true, true, false, true, true};
     for (int i = 0; i < read.size(); ++i)
         QCOMPARE(read.at(i).followsPrevious, follows[i]);
+}
+
+// As the English window writes it; read here with no translation installed.
+void TestTrendRecord::anEnglishRecordReadsInTheChineseWindow() {
+    const QByteArray text = "\xEF\xBB\xBFTime,CH1,CH2,CH3,CH4,CH5,CH6,Reply\r\n"
+                            "2027-01-15T09:00:00.000+01:00,25.3,,,,,,\r\n"
+                            "2027-01-15T09:00:01.000+01:00,,,,,,,no reply\r\n"
+                            "2027-01-15T09:00:01.500+01:00,,,,,,,Paused\r\n"
+                            "2027-01-15T09:00:05.000+01:00,25.4,,,,,,\r\n"
+                            "2027-01-15T09:00:06.000+01:00,,,,,,,Port lost\r\n";
+    const TrendRecord record = ParseTrendRecord(text);
+    QVERIFY2(record.ok(), qPrintable(record.error));
+    const TrendHistory& h = record.histories.at(0);
+    QCOMPARE(h.size(), 5);
+    QCOMPARE(h.at(0).msecsSinceEpoch, kT);
+    QCOMPARE(h.at(1).outcome, ReplyOutcome::NoReply);
+    QCOMPARE(h.at(2).interruption, TrendBreak::Paused);
+    QCOMPARE(h.at(4).interruption, TrendBreak::PortLost);
 }
 
 void TestTrendRecord::notARecord_data() {

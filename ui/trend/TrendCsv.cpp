@@ -1,10 +1,12 @@
 #include "TrendCsv.h"
 
 #include "ReplyDecoder.h"
+#include "UiTranslations.h"
 #include "ValueTexts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QTranslator>
 #include <iterator>
 
 namespace {
@@ -37,8 +39,19 @@ QString Translated(const char* text) {
     return QCoreApplication::translate("TrendCsv", text);
 }
 
+// The English words whatever the running language: a record written by the
+// English window is read back by the Chinese one too.
+QString English(const char* text) {
+    static QTranslator english;
+    static const bool loaded = english.load(UiTranslations::resourcePath(QStringLiteral("en")));
+    return loaded ? english.translate("TrendCsv", text) : QString();
+}
+
 bool SaysWord(const QString& cell, const char* text) {
-    return cell == QString::fromUtf8(text) || cell == Translated(text);
+    if (cell == QString::fromUtf8(text) || cell == Translated(text))
+        return true;
+    const QString english = English(text);
+    return !english.isEmpty() && cell == english;
 }
 
 } // namespace
