@@ -4,9 +4,11 @@
 #include "MessageBoxService.h"
 #include "TerminationSignals.h"
 #include "TickSource.h"
+#include "TrendReview.h"
 #include "UiTranslations.h"
 #include "WindowPortLayer.h"
 #include "frmMain.h"
+#include "frmTrend.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -42,7 +44,12 @@ int main(int argc, char* argv[]) {
     SystemTickSource ticks;
     QtMessageBoxService messages;
 
-    Module1::Main([&]() -> QWidget* { return new frmMain(ports.layer, ticks, messages); });
+    if (options.trendRecord) {
+        // A recorded run only: no main window, no port.
+        OpenTrendReview(std::move(*options.trendRecord), messages)->show();
+    } else {
+        Module1::Main([&]() -> QWidget* { return new frmMain(ports.layer, ticks, messages); });
+    }
     const int result = QApplication::exec();
     // Windows closed in the loop's last turn are deleted now, while what they borrow lives.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

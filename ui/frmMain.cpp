@@ -201,6 +201,7 @@ void frmMain::SetButtonState() {
     if (open != ShownPortOpen_) {
         ShownPortOpen_ = open;
         emit PortOpenChanged(open);
+        PortLost_ = false; // told; the next close is the user's unless the device goes again
     }
 }
 
@@ -238,6 +239,7 @@ void frmMain::ClosePort() {
 void frmMain::OnPortLost() {
     const int32_t port = oComm_->Port().PortNo;
     Counters_.portLost();
+    PortLost_ = true;
     ClosePort();
     const QString notice = PortLostNotice(port, c_.ComboPort->currentText());
     AddMonitorLine(notice);

@@ -73,6 +73,8 @@ public:
     // True from the moment a request is written until a gathered reply was
     // processed (whatever came of it) or the reply time-out passed.
     bool AwaitingReply() const { return AwaitingReply_; }
+    // The port was closed because its device went away (not by the user).
+    bool PortLost() const { return PortLost_; }
     // What the decoder made of the last processed reply (its typed
     // temperatures among it); valid while ReplyFinished is handled.
     const DecodeResult& LastDecoded() const { return LastDecoded_; }
@@ -191,6 +193,7 @@ private:
     bool ShownPortOpen_ = false;
     // Whether a read fault was shown since the last request was written.
     bool ReadFaultShown_ = false;
+    bool PortLost_ = false;
     // The port the user chose by name: selected again whenever it is listed.
     QString WantedPort_;
     // While the list is filled and its entry chosen by the window itself.
