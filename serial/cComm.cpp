@@ -19,6 +19,9 @@ cComm::cComm(SerialPortLayer& layer, TickSource& ticks, QObject* parent)
     Port_ = PortRecord{};
     GapIdle_ = true;
     Layer_.setPortLossListener(this);
+    ArrivalTimer_.setTimerType(Qt::PreciseTimer);
+    ArrivalTimer_.setInterval(kArrivalPollMs);
+    connect(&ArrivalTimer_, &QTimer::timeout, this, &cComm::ReadAhead);
 }
 
 cComm::~cComm() {
@@ -166,15 +169,29 @@ void cComm::SendData(const QByteArray& arrData) {
     emit OnSend(arrData);
 }
 
+void cComm::Gather(const char* bytes, int32_t count) {
+    const int32_t room = kRecvBufSize - DataLen_;
+    const int32_t kept = std::min(count, room);
+    std::memcpy(RecvBuf_.data() + DataLen_, bytes, static_cast<size_t>(kept));
+    DataLen_ += kept;
+    DroppedBytes_ += static_cast<quint64>(count - kept);
+}
+
 void cComm::Poll() {
-    const int32_t count = Layer_.sio_read(Port_.PortNo, ReadChunk_.data(), kReadChunkSize);
-    if (count > 0) {
-        const int32_t got = std::min(count, static_cast<int32_t>(kReadChunkSize));
-        const int32_t room = kRecvBufSize - DataLen_;
-        const int32_t kept = std::min(got, room);
-        std::memcpy(RecvBuf_.data() + DataLen_, ReadChunk_.constData(), static_cast<size_t>(kept));
-        DataLen_ += kept;
-        DroppedBytes_ += static_cast<quint64>(got - kept);
+    // What the arrival reads took since the last poll counts as this poll's read.
+    int32_t count = 0;
+    if (!ReadAhead_.isEmpty()) {
+        count = static_cast<int32_t>(ReadAhead_.size());
+        Gather(ReadAhead_.constData(), count);
+        ReadAhead_.clear();
+    }
+    const int32_t room = kReadChunkSize - count;
+    const int32_t read = room > 0 ? Layer_.sio_read(Port_.PortNo, ReadChunk_.data(), room) : 0;
+    if (read > 0) {
+        Gather(ReadChunk_.constData(), std::min(read, room));
+        LastArrivalTick_ = Ticks_.GetTickCount();
+    }
+    if (count > 0 || read > 0) {
         GapIdle_ = false;
         LastRecvTick_ = Ticks_.GetTickCount();
     }
@@ -185,6 +202,40 @@ void cComm::Poll() {
             emit OnComm();
         }
     }
+}
+
+void cComm::ReadAhead() {
+    // Bounded like the poll's own read, so the poll never gets more than a chunk.
+    const int32_t room = kReadChunkSize - static_cast<int32_t>(ReadAhead_.size());
+    if (room > 0) {
+        const int32_t read = Layer_.sio_read(Port_.PortNo, ReadChunk_.data(), room);
+        if (read > 0) {
+            ReadAhead_.append(ReadChunk_.constData(), std::min(read, room));
+            LastArrivalTick_ = Ticks_.GetTickCount();
+        }
+    }
+    if (DataLen_ > 0 || !ReadAhead_.isEmpty())
+        emit OnArrivalTick();
+}
+
+void cComm::WatchArrivals(bool on) {
+    if (on && !ArrivalTimer_.isActive())
+        ArrivalTimer_.start();
+    else if (!on)
+        ArrivalTimer_.stop();
+}
+
+QByteArray cComm::Arrived() const {
+    return RecvBuf_.left(DataLen_) + ReadAhead_;
+}
+
+QByteArray cComm::TakeArrived() {
+    if (!ReadAhead_.isEmpty()) {
+        Gather(ReadAhead_.constData(), static_cast<int32_t>(ReadAhead_.size()));
+        ReadAhead_.clear();
+    }
+    GapIdle_ = true;
+    return GetData();
 }
 
 QByteArray cComm::GetData() {

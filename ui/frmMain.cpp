@@ -12,10 +12,9 @@
 #include "Registers.h"
 #include "ReplyTargets.h"
 #include "Requests.h"
+#include "ReplyGathering.h"
 #include "StatisticsLauncher.h"
-#if TQM_HAVE_TREND
 #include "TrendLauncher.h"
-#endif
 #include "cComm.h"
 
 #include <QCloseEvent>
@@ -34,6 +33,9 @@ namespace {
 constexpr int kClientWidth = 561;
 constexpr int kClientHeight = 646;
 constexpr int kReplyDelayMs = 300;
+// How long a reply that is still the start of a fitting one may take to come
+// whole, from the end of its request's write: bursts are joined up to this.
+constexpr int kGatheringBoundMs = 3000;
 
 } // namespace
 
@@ -83,9 +85,7 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
     requests_ = std::make_unique<DeviceRequests>(c_, Messages_, sink);
     // A right-click on the window's free area, a frame or a caption offers the language.
     new LanguageMenu(this, Messages_);
-#if TQM_HAVE_TREND
     trend_ = std::make_unique<TrendLauncher>(*this, c_, Messages_);
-#endif
     statistics_ = std::make_unique<StatisticsLauncher>(*this, Counters_);
     monitorMenu_ = std::make_unique<MonitorMenu>(*c_.txtMonitor, Messages_, Settings_,
                                                  [this] { statistics_->showStatistics(); });
@@ -129,6 +129,7 @@ void frmMain::Load() {
     connect(oComm_.get(), &cComm::OnComm, this, &frmMain::OnComm);
     connect(oComm_.get(), &cComm::OnPortLost, this, &frmMain::OnPortLost);
     connect(oComm_.get(), &cComm::OnReadFault, this, &frmMain::OnReadFault);
+    connect(oComm_.get(), &cComm::OnArrivalTick, this, &frmMain::OnArrivalTick);
     oComm_->InitObject(&timerPCComm_);
 
     c_.StopBit->setCurrentIndex(0);
@@ -166,13 +167,12 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::Unload() {
-#if TQM_HAVE_TREND
     // The trend reads through this window: it goes first.
     if (trend_)
         trend_->closeTrend();
-#endif
     if (lineView_)
         lineView_->closeLineView();
+    Scheduler_.clear();
     Timer1_.stop();
     ReplyTimeout_.stop();
     LineBusyTimeout_.stop();
@@ -222,6 +222,11 @@ void frmMain::OpenPort() {
 void frmMain::ClosePort() {
     if (oComm_)
         oComm_->CloseComm();
+    // The helpers ask again when the port opens; the user's presses go out in
+    // turn and meet the closed port.
+    Scheduler_.dropHelpers();
+    if (Scheduler_.state() == LineScheduler::State::Listening)
+        Scheduler_.lateReplyTaken();
     SetButtonState();
 }
 
@@ -311,31 +316,121 @@ void frmMain::OnReplyTimer() {
 void frmMain::ProcessReply() {
     if (!oComm_)
         return;
+    // The start of the awaited reply: its next burst restarts Timer1.
+    if (ReplyStillGrowing())
+        return;
     // With nothing gathered GetData still gives one byte; that is no reply.
     const bool gathered = oComm_->DataLen() > 0;
     ReplyBytes = oComm_->GetData();
-    if (!gathered)
+    if (gathered)
+        TakeGathering(ReplyBytes);
+}
+
+bool frmMain::ReplyStillGrowing() const {
+    if (!AwaitingReply_ || !GatheredSinceRequest_ || MsSinceWrite() >= kGatheringBoundMs)
+        return false;
+    return GatheringState(oComm_->Arrived(), OnLineStation_, LastRequest_) == Gathering::Prefix;
+}
+
+int32_t frmMain::MsSinceWrite() const {
+    return static_cast<int32_t>(std::min<uint32_t>(Ticks_.GetTickCount() - WrittenTick_, INT32_MAX));
+}
+
+void frmMain::OnArrivalTick() {
+    // Only a helper's request ends early; the user's keeps Timer1, tick for tick.
+    if (!AwaitingReply_ || OnLine_.origin != LineScheduler::Origin::Helper || !oComm_)
         return;
-    const DecodeResult result = decoder_.process(ReplyBytes, LastRequest_);
+    const uint32_t quietMs = oComm_->Now() - oComm_->LastArrivalTick();
+    if (quietMs < static_cast<uint32_t>(QuietLineMs()) ||
+        GatheringState(oComm_->Arrived(), OnLineStation_, LastRequest_) != Gathering::Complete)
+        return;
+    Timer1_.stop();
+    GatheredSinceRequest_ = true;
+    ReplyBytes = oComm_->TakeArrived();
+    TakeGathering(ReplyBytes);
+}
+
+void frmMain::TakeGathering(const QByteArray& bytes) {
+    if (AwaitingReply_ && GatheredSinceRequest_)
+        JudgeReply(bytes);
+    else if (!AwaitingReply_ && LastEndedWithoutReply_)
+        TakeLateReply(bytes);
+    else
+        TakeStrayGathering(bytes);
+}
+
+DecodeResult frmMain::Judge(const QByteArray& bytes) {
+    const int from = OtherStation(bytes, OnLineStation_);
+    if (from < 0)
+        return decoder_.process(bytes, LastRequest_);
+    // Another module answered (or a reply meant for another master): not ours.
+    DecodeResult result;
+    result.outcome = ReplyOutcome::Mismatch;
+    result.echo = ReceivedEcho(bytes);
+    result.notice = QCoreApplication::translate("frmMain", "应答与请求不符: 站号 %1, 应为 %2")
+                        .arg(from)
+                        .arg(OnLineStation_);
+    return result;
+}
+
+void frmMain::JudgeReply(const QByteArray& bytes) {
+    const DecodeResult result = Judge(bytes);
     LastDecoded_ = result;
     if (RepliesFillFields_)
         for (const DecodeAction& action : result.actions)
             ApplyDecodeAction(c_, action);
-    Counters_.replyProcessed(result.outcome, ReplyBytes, oComm_->LastReceiveTick());
+    StraysFillFields_ = RepliesFillFields_ && result.outcome == ReplyOutcome::Decoded;
+    Counters_.replyProcessed(result.outcome, bytes, oComm_->LastArrivalTick());
     if (AllowMonitor) {
         AddMonitorLine(result.echo);
         if (!result.notice.isEmpty())
             AddMonitorLine(result.notice);
     }
-    // A gathering that ended before the last request was written does not
-    // answer it: that request still waits for its own reply.
-    if (GatheredSinceRequest_) {
-        AwaitingReply_ = false;
-        ReplyTimeout_.stop();
-        LineBusyTimeout_.stop();
+    EndRequest(result);
+}
+
+void frmMain::EndRequest(const DecodeResult& result) {
+    AwaitingReply_ = false;
+    LastEndedWithoutReply_ = false;
+    ReplyTimeout_.stop();
+    LineBusyTimeout_.stop();
+    oComm_->WatchArrivals(false);
+    const quint64 number = RequestNumber_;
+    emit ReplyDecoded(number, result);
+    emit ReplyFinished(LastRequest_.replyKind, result.outcome);
+    emit RequestEnded(number, LastRequest_.replyKind, result.outcome);
+    Scheduler_.answered();
+}
+
+void frmMain::TakeLateReply(const QByteArray& bytes) {
+    // Its request was given up as unanswered: shown and counted, never a reading.
+    Counters_.lateReply();
+    if (AllowMonitor)
+        AddMonitorLine(
+            PrefixedHEXString(QCoreApplication::translate("frmMain", "接收(超时后): ") +
+                                  QStringLiteral("\r\n"),
+                              bytes));
+    LastEndedWithoutReply_ = false;
+    Scheduler_.lateReplyTaken();
+}
+
+void frmMain::TakeStrayGathering(const QByteArray& bytes) {
+    // Bytes that no request on the line awaited (a second reply, traffic of
+    // another master): decoded by the last request as ever, but they end no
+    // request, answer no helper's and fill fields only after a decoded reply
+    // of the user's, as the second of two replies does.
+    const DecodeResult result = decoder_.process(bytes, LastRequest_);
+    LastDecoded_ = result;
+    if (StraysFillFields_ && !AwaitingReply_)
+        for (const DecodeAction& action : result.actions)
+            ApplyDecodeAction(c_, action);
+    Counters_.replyProcessed(result.outcome, bytes, oComm_->LastArrivalTick(), false);
+    if (AllowMonitor) {
+        AddMonitorLine(result.echo);
+        if (!result.notice.isEmpty())
+            AddMonitorLine(result.notice);
     }
-    // Request number 0: no request of a helper's to match it with.
-    emit ReplyDecoded(GatheredSinceRequest_ ? RequestNumber_ : 0, result);
+    emit ReplyDecoded(0, result);
     emit ReplyFinished(LastRequest_.replyKind, result.outcome);
 }
 
@@ -343,21 +438,42 @@ void frmMain::OnReplyTimeout() {
     if (!AwaitingReply_)
         return;
     // Bytes on their way, or gathered and waiting for Timer1: the reply may
-    // still end as usual, within the allowance.
-    if (oComm_ && (oComm_->DataLen() > 0 || Timer1_.isActive())) {
-        LineBusyTimeout_.start(GatheringEndMs());
+    // still end as usual, within the allowance, or, while it is the start of
+    // the awaited one, within the gathering bound.
+    if (oComm_ && (oComm_->DataLen() > 0 || Timer1_.isActive() || !oComm_->Arrived().isEmpty())) {
+        const bool growing =
+            GatheringState(oComm_->Arrived(), OnLineStation_, LastRequest_) == Gathering::Prefix;
+        LineBusyTimeout_.start(growing ? std::max(GatheringEndMs(), kGatheringBoundMs - MsSinceWrite())
+                                       : GatheringEndMs());
         return;
     }
     EndWithoutReply();
     if (AllowMonitor)
         AddMonitorLine(
             QCoreApplication::translate("frmMain", "无应答 (%1 ms)").arg(ReplyTimeout_.interval()));
+    const quint64 number = RequestNumber_;
     emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
+    emit RequestEnded(number, LastRequest_.replyKind, ReplyOutcome::NoReply);
+    // A reply that still comes is late: the line is listened to for it as
+    // long again before the next request goes.
+    Scheduler_.timedOut(ReplyTimeout_.interval());
 }
 
 void frmMain::OnLineBusy() {
     if (!AwaitingReply_ || !oComm_)
         return;
+    if (GatheringState(oComm_->Arrived(), OnLineStation_, LastRequest_) == Gathering::Prefix) {
+        // The start of the reply, past the bound: with its last burst in,
+        // Timer1 takes it; with the line quiet since, it is judged now.
+        const bool quiet = !Timer1_.isActive() && oComm_->Arrived().size() == oComm_->DataLen() &&
+                           Ticks_.GetTickCount() - oComm_->LastReceiveTick() >
+                               static_cast<uint32_t>(cComm::kReplyGapMs);
+        if (quiet) {
+            ReplyBytes = oComm_->GetData();
+            JudgeReply(ReplyBytes);
+        }
+        return;
+    }
     Timer1_.stop();
     EndWithoutReply();
     // What came is shown as any gathering is (it may have been cut off
@@ -372,11 +488,22 @@ void frmMain::OnLineBusy() {
                 .arg(ReplyTimeout_.interval())
                 .arg(gathered));
     }
+    // What the line keeps bringing is nobody's reply: the next request goes.
+    LastEndedWithoutReply_ = false;
+    const quint64 number = RequestNumber_;
     emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
+    emit RequestEnded(number, LastRequest_.replyKind, ReplyOutcome::NoReply);
+    Scheduler_.answered();
 }
 
 void frmMain::EndWithoutReply() {
     AwaitingReply_ = false;
+    LastEndedWithoutReply_ = true;
+    StraysFillFields_ = false;
+    ReplyTimeout_.stop();
+    LineBusyTimeout_.stop();
+    if (oComm_)
+        oComm_->WatchArrivals(false);
     Counters_.noReply();
     // Nothing decoded answers this request: no earlier reply's values stand for it.
     LastDecoded_ = DecodeResult{};
@@ -396,64 +523,87 @@ int32_t frmMain::ReplyTimeoutFor(const QByteArray& frame, const ReplyExpectation
                           Global::CodeToBaud(oComm_->Port().BaudCode), oComm_->BitsPerCharacter());
 }
 
+int32_t frmMain::QuietLineMs() const {
+    const int32_t baud = std::max(Global::CodeToBaud(oComm_->Port().BaudCode), 1);
+    // 3.5 characters, rounded up.
+    const int64_t bits = 7LL * oComm_->BitsPerCharacter();
+    return static_cast<int32_t>(std::max<int64_t>((bits * 1000 + 2LL * baud - 1) / (2LL * baud), 1));
+}
+
+bool frmMain::PortIsOpen() const {
+    return oComm_ && oComm_->PortOpen();
+}
+
 void frmMain::SendHexCommand(const QString& text) {
     const std::optional<QByteArray> frame = FrameWithCrc(text);
     if (!frame)
         return; // not command text of ours; nothing can be sent from it
-    SendFrame(*frame, ExpectationOfFrame(*frame, ReplyKind, c_.tempHighTicked()));
+    Send(Request{text, ExpectationOfFrame(*frame, ReplyKind, c_.tempHighTicked())});
 }
 
 void frmMain::SendHexCommand(const Request& request) {
-    const std::optional<QByteArray> frame = FrameWithCrc(request.text);
-    if (!frame)
-        return; // not command text of ours; nothing can be sent from it
-    SendFrame(*frame, request.expects);
+    Send(request);
 }
 
-void frmMain::SendFrame(const QByteArray& frame, const ReplyExpectation& expects) {
-    if (oComm_ && oComm_->PortOpen()) {
-        oComm_->SendData(frame);
-        ++RequestNumber_;
-        RepliesFillFields_ = true;
-        Counters_.requestWritten(static_cast<uint8_t>(frame.at(0)), Ticks_.GetTickCount());
-        LastRequest_ = expects;
-        AwaitingReply_ = true;
-        GatheredSinceRequest_ = false;
-        ReadFaultShown_ = false;
-        LineBusyTimeout_.stop();
-        // A new request restarts the wait; a reply to the old one that still
-        // comes is decoded by what the new one expects.
-        ReplyTimeout_.start(HelperTimeoutMs_ > 0 ? HelperTimeoutMs_
-                                                 : ReplyTimeoutFor(frame, expects));
-        if (AllowMonitor)
-            AddMonitorLine(SentEcho(frame));
-    } else {
-        Messages_.showMessage(QCoreApplication::translate("frmMain", "串口未打开!"),
-                              MessageBoxService::Icon::Information, ApplicationTitle());
+bool frmMain::WriteRequest(const Request& request, quint64 ticket, const LineRequest& how) {
+    const std::optional<QByteArray> frame = FrameWithCrc(request.text);
+    if (!frame)
+        return false; // not command text of ours; nothing can be sent from it
+    if (!PortIsOpen()) {
+        if (how.origin == LineScheduler::Origin::User)
+            Messages_.showMessage(QCoreApplication::translate("frmMain", "串口未打开!"),
+                                  MessageBoxService::Icon::Information, ApplicationTitle());
+        return false;
     }
+    oComm_->SendData(*frame);
+    RequestNumber_ = ticket;
+    OnLine_ = how;
+    OnLineStation_ = static_cast<uint8_t>(frame->at(0));
+    RepliesFillFields_ = how.fillsFields;
+    WrittenTick_ = Ticks_.GetTickCount();
+    Counters_.requestWritten(OnLineStation_, WrittenTick_);
+    LastRequest_ = request.expects;
+    AwaitingReply_ = true;
+    LastEndedWithoutReply_ = false;
+    StraysFillFields_ = false;
+    GatheredSinceRequest_ = false;
+    ReadFaultShown_ = false;
+    LineBusyTimeout_.stop();
+    // Times the reply's last byte to the arrival read, and lets a helper's
+    // request end as soon as its reply is whole.
+    oComm_->WatchArrivals(true);
+    ReplyTimeout_.start(how.timeoutMs > 0 ? how.timeoutMs : ReplyTimeoutFor(*frame, request.expects));
+    if (AllowMonitor)
+        AddMonitorLine(SentEcho(*frame));
+    return true;
 }
 
 void frmMain::RecordReplyKind(int32_t kind) {
     // A new request replaces the record: until it is written it expects
     // nothing, so no reply to the one before can be taken for its answer.
-    LastRequest_ = ReplyExpectation{kind};
+    // While another request is on the line its record stays: the new one
+    // brings its own when it is written.
+    if (Scheduler_.state() == LineScheduler::State::Free || !PortIsOpen())
+        LastRequest_ = ReplyExpectation{kind};
 }
 
 void frmMain::Send(const Request& request) {
-    SendHexCommand(request);
+    if (!PortIsOpen()) {
+        WriteRequest(request, 0, LineRequest{}); // says the port is closed
+        return;
+    }
+    Scheduler_.submit(LineScheduler::Origin::User, [this, request](quint64 ticket) {
+        return WriteRequest(request, ticket, LineRequest{});
+    });
 }
 
-quint64 frmMain::SendForHelper(const Request& request, int32_t timeoutMs) {
-    if (!oComm_ || !oComm_->PortOpen())
+quint64 frmMain::SendForHelper(const Request& request, int32_t timeoutMs, bool fillFields) {
+    if (!PortIsOpen() || !FrameWithCrc(request.text))
         return 0; // the helper says so itself; no message box for a timer's request
-    const quint64 before = RequestNumber_;
-    HelperTimeoutMs_ = timeoutMs;
-    SendHexCommand(request);
-    HelperTimeoutMs_ = 0;
-    if (RequestNumber_ == before)
-        return 0;
-    RepliesFillFields_ = false;
-    return RequestNumber_;
+    const LineRequest how{LineScheduler::Origin::Helper, fillFields, timeoutMs};
+    return Scheduler_.submit(LineScheduler::Origin::Helper, [this, request, how](quint64 ticket) {
+        return WriteRequest(request, ticket, how);
+    });
 }
 
 void frmMain::ListIndex_to_type(uint8_t intype, uint8_t& outData) const {

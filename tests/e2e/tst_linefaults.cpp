@@ -17,13 +17,11 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-#if TQM_HAVE_TREND
 #include "TrendSampler.h"
 #include "frmTrend.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
-#endif
 
 namespace {
 
@@ -341,7 +339,6 @@ void TestLineFaults::lineThatNeverFallsQuiet() {
         }
         QVERIFY(hexLines >= 3 + 3); // each request and what came for it
 
-#if TQM_HAVE_TREND
         frmMain* window = tool_->window;
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
@@ -359,7 +356,6 @@ void TestLineFaults::lineThatNeverFallsQuiet() {
         qInfo("trend: %d samples, %d ticks skipped while a request was out",
               static_cast<int>(trend->history().size()), trend->sampler().ticksSkipped());
         trend->close();
-#endif
     }
 
     // Back on the module's line, which is quiet, once the last bursts are

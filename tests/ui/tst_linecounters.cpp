@@ -192,8 +192,8 @@ void TestLineCounters::clipboardText() {
     const QStringList lines = CountersText(counters).split(QLatin1Char('\n'));
     QVERIFY(lines[0].startsWith(QStringLiteral("通信统计 自 ")));
     QCOMPARE(lines[1], CountsColumnTitles().join(QLatin1Char('\t')));
-    QCOMPARE(lines[2], QStringLiteral("全部\t2\t0\t2 (02:1, 03:1)\t0\t0\t0\t0\t0\t25\t25\t45\t45"));
-    QCOMPARE(lines[3], QStringLiteral("2\t2\t0\t2 (02:1, 03:1)\t0\t0\t0\t0\t0\t25\t25\t45\t45"));
+    QCOMPARE(lines[2], QStringLiteral("全部\t2\t0\t2 (02:1, 03:1)\t0\t0\t0\t0\t0\t0\t25\t25\t45\t45"));
+    QCOMPARE(lines[3], QStringLiteral("2\t2\t0\t2 (02:1, 03:1)\t0\t0\t0\t0\t0\t0\t25\t25\t45\t45"));
     QCOMPARE(lines[4], QString()); // ends with a line break
 }
 
