@@ -397,8 +397,8 @@ void frmMain::EndRequest(const DecodeResult& result) {
     oComm_->WatchArrivals(false);
     const quint64 number = RequestNumber_;
     emit ReplyDecoded(number, result);
-    emit ReplyFinished(LastRequest_.replyKind, result.outcome);
     emit RequestEnded(number, LastRequest_.replyKind, result.outcome);
+    emit ReplyFinished(LastRequest_.replyKind, result.outcome);
     Scheduler_.answered();
 }
 
@@ -452,8 +452,8 @@ void frmMain::OnReplyTimeout() {
         AddMonitorLine(
             QCoreApplication::translate("frmMain", "无应答 (%1 ms)").arg(ReplyTimeout_.interval()));
     const quint64 number = RequestNumber_;
-    emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
     emit RequestEnded(number, LastRequest_.replyKind, ReplyOutcome::NoReply);
+    emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
     // A reply that still comes is late: the line is listened to for it as
     // long again before the next request goes.
     Scheduler_.timedOut(ReplyTimeout_.interval());
@@ -491,8 +491,8 @@ void frmMain::OnLineBusy() {
     // What the line keeps bringing is nobody's reply: the next request goes.
     LastEndedWithoutReply_ = false;
     const quint64 number = RequestNumber_;
-    emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
     emit RequestEnded(number, LastRequest_.replyKind, ReplyOutcome::NoReply);
+    emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
     Scheduler_.answered();
 }
 

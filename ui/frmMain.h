@@ -104,7 +104,8 @@ signals:
     // last, which it answers.
     void ReplyDecoded(quint64 requestNumber, const DecodeResult& result);
     // When the request with this number leaves the line: its reply judged, or
-    // its time-out passed (NoReply). After ReplyFinished.
+    // its time-out passed (NoReply). Before ReplyFinished, so a helper has
+    // taken its reply by then.
     void RequestEnded(quint64 requestNumber, int32_t replyKind, ReplyOutcome outcome);
 
 protected:

@@ -125,9 +125,10 @@ void TestLineFaults::faultyReply_data() {
     // Each piece ends a burst, and the reply timer joins the bursts again.
     QTest::newRow("pieces across the quiet gap")
         << 0.0 << 0.0 << 3 << 180 << 0 << 0 << 1 << true << 0 << 0;
-    // The first piece is taken alone before the second comes.
+    // The first piece is the start of the reply the request awaits: the reply
+    // timer finds it and waits for the rest, and the two are one reply.
     QTest::newRow("pieces beyond the reply timer")
-        << 0.0 << 0.0 << 4 << 900 << 0 << 0 << 2 << false << 2 << 0;
+        << 0.0 << 0.0 << 4 << 900 << 0 << 0 << 2 << true << 0 << 0;
     QTest::newRow("noise in front") << 0.0 << 0.0 << 0 << 0 << 5 << 0 << 1 << false << 1 << 0;
     QTest::newRow("noise behind") << 0.0 << 0.0 << 0 << 0 << 0 << 5 << 1 << false << 1 << 0;
     QTest::newRow("one byte behind") << 0.0 << 0.0 << 0 << 0 << 0 << 1 << 1 << false << 1 << 0;

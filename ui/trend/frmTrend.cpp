@@ -1,5 +1,6 @@
 #include "frmTrend.h"
 
+#include "FileReasonText.h"
 #include "ElidedLabel.h"
 #include "MessageBoxService.h"
 #include "ReplyDecoder.h"
@@ -400,7 +401,7 @@ void frmTrend::clearHistory() {
 void frmTrend::showWriteFailure(const QString& path, const QString& reason) {
     updateStatus();
     messages_.showMessage(
-        QCoreApplication::translate("frmTrend", "无法写入文件 %1: %2").arg(path, reason),
+        QCoreApplication::translate("frmTrend", "无法写入文件 %1: %2").arg(path, FileReasonText(reason)),
         MessageBoxService::Icon::Warning, Title());
 }
 
