@@ -63,6 +63,7 @@ void cComm::SetTimerEnabled(bool enabled) {
 
 int32_t cComm::GetComPortList(QVector<int32_t>& outComPortList) {
     outComPortList = QVector<int32_t>(SerialPortLayer::kPortScanCount, 0);
+    BusyPorts_.clear();
     int32_t count = 0;
     for (int32_t number = 1; number <= SerialPortLayer::kPortScanCount; ++number) {
         // A scan while a port is open must not close it (the scan closes every
@@ -73,6 +74,8 @@ int32_t cComm::GetComPortList(QVector<int32_t>& outComPortList) {
         }
         if (Layer_.sio_open(number) == SerialPortLayer::SioOk)
             outComPortList[count++] = number;
+        else if (Layer_.lastOpenFailure().reason == PortOpenFailure::Reason::InUse)
+            BusyPorts_.append(number);
         Layer_.sio_close(number);
     }
     return count;

@@ -49,6 +49,8 @@ public:
 
     void InitObject(QTimer* oFrmTimer);
     int32_t GetComPortList(QVector<int32_t>& outComPortList);
+    // The numbers the last GetComPortList found held by another program.
+    const QVector<int32_t>& BusyPorts() const { return BusyPorts_; }
     int32_t OpenComm(int32_t ComPort, int32_t Baudrate, int32_t StopBit, int32_t Parity);
     void CloseComm();
     void SendData(const QByteArray& arrData);
@@ -120,6 +122,7 @@ private:
     PortRecord Port_;
     QPointer<QTimer> oTimer_;
     quint64 DroppedBytes_ = 0;
+    QVector<int32_t> BusyPorts_;
     // Bytes the arrival reads took from the port before the poll.
     QByteArray ReadAhead_;
     QTimer ArrivalTimer_;

@@ -12,7 +12,7 @@
 #include "Registers.h"
 #include "ReplyTargets.h"
 #include "Requests.h"
-#include "ReplyGathering.h"
+#include "ReplyJudge.h"
 #include "StatisticsLauncher.h"
 #include "TrendLauncher.h"
 #include "cComm.h"
@@ -143,13 +143,19 @@ void frmMain::Load() {
     // One read of the settings file for all three.
     const QStringList stored = Settings_.readTexts(
         {SettingsStore::kComPortNameKey, SettingsStore::kComPortKey, SettingsStore::kBaudrateKey});
-    if (count == 0) {
+    // The port chosen last time, held by another program now, stays the one chosen.
+    const bool wantedBusy = IsBusyPort(stored[0]);
+    if (count == 0 && !wantedBusy) {
         Messages_.showMessage(QCoreApplication::translate("frmMain", "未发现串口!"),
                               MessageBoxService::Icon::Information,
                               QCoreApplication::translate("frmMain", "警告"));
     } else {
         const QScopedValueRollback filling(FillingPortList_, true);
         FillPortList(ports, count);
+        if (wantedBusy) {
+            ListBusyPort(stored[0]);
+            AddMonitorLine(BusyPortNotice(stored[0]));
+        }
         // The stored name follows the port when others come or go before it in the list.
         const int named = c_.ComboPort->findText(stored[0]);
         c_.ComboPort->setCurrentIndex(
@@ -260,6 +266,28 @@ void frmMain::FillPortList(const QVector<int32_t>& ports, int32_t count) {
         c_.ComboPort->addItem(QStringLiteral("COM") + QString::number(ports[i]));
 }
 
+bool frmMain::IsBusyPort(const QString& entry) const {
+    if (!entry.startsWith(QLatin1String("COM")) || c_.ComboPort->findText(entry) >= 0)
+        return false;
+    bool ok = false;
+    const int32_t number = entry.mid(3).toInt(&ok);
+    return ok && oComm_->BusyPorts().contains(number);
+}
+
+QString frmMain::BusyPortNotice(const QString& entry) {
+    return QCoreApplication::translate("frmMain", "%1 被其他程序占用").arg(entry);
+}
+
+void frmMain::ListBusyPort(const QString& entry) {
+    // In the order of the numbers, as the scan lists them; marked busy.
+    const int32_t number = entry.mid(3).toInt();
+    int at = 0;
+    while (at < c_.ComboPort->count() && c_.ComboPort->itemText(at).mid(3).toInt() < number)
+        ++at;
+    c_.ComboPort->insertItem(at, entry);
+    c_.ComboPort->setItemData(at, BusyPortNotice(entry), Qt::ToolTipRole);
+}
+
 void frmMain::RefreshPortList() {
     // The scan opens and closes every number, so it never runs beside an open port.
     if (!oComm_ || oComm_->PortOpen())
@@ -273,6 +301,8 @@ void frmMain::RefreshPortList() {
     QVector<int32_t> ports;
     const int32_t count = oComm_->GetComPortList(ports);
     FillPortList(ports, count);
+    if (IsBusyPort(WantedPort_))
+        ListBusyPort(WantedPort_);
     int shown = c_.ComboPort->findText(WantedPort_);
     if (shown < 0)
         shown = c_.ComboPort->findText(selected);
@@ -329,7 +359,23 @@ void frmMain::ProcessReply() {
 bool frmMain::ReplyStillGrowing() const {
     if (!AwaitingReply_ || !GatheredSinceRequest_ || MsSinceWrite() >= kGatheringBoundMs)
         return false;
-    return GatheringState(oComm_->Arrived(), OnLineStation_, LastRequest_) == Gathering::Prefix;
+    return ReplyMayGrow(oComm_->Arrived());
+}
+
+RegisterRequest frmMain::JudgedAs() const {
+    // A press refused on a closed port replaced the record: nothing it asked
+    // went out, so no reply is its.
+    return LastRequest_.function == 0 ? LastRequest_.judgedAs(OnLineAsked_.station) : OnLineAsked_;
+}
+
+bool frmMain::ReplyMayGrow(const QByteArray& bytes) const {
+    const RegisterRequest asked = JudgedAs();
+    return !bytes.isEmpty() && asked.isPossiblePrefix(bytes) && !asked.isCompleteReply(bytes);
+}
+
+bool frmMain::ReplyIsWhole(const QByteArray& bytes) const {
+    const RegisterRequest asked = JudgedAs();
+    return asked.isPossiblePrefix(bytes) && asked.isCompleteReply(bytes);
 }
 
 int32_t frmMain::MsSinceWrite() const {
@@ -341,8 +387,7 @@ void frmMain::OnArrivalTick() {
     if (!AwaitingReply_ || OnLine_.origin != LineScheduler::Origin::Helper || !oComm_)
         return;
     const uint32_t quietMs = oComm_->Now() - oComm_->LastArrivalTick();
-    if (quietMs < static_cast<uint32_t>(QuietLineMs()) ||
-        GatheringState(oComm_->Arrived(), OnLineStation_, LastRequest_) != Gathering::Complete)
+    if (quietMs < static_cast<uint32_t>(QuietLineMs()) || !ReplyIsWhole(oComm_->Arrived()))
         return;
     Timer1_.stop();
     GatheredSinceRequest_ = true;
@@ -359,28 +404,17 @@ void frmMain::TakeGathering(const QByteArray& bytes) {
         TakeStrayGathering(bytes);
 }
 
-DecodeResult frmMain::Judge(const QByteArray& bytes) {
-    const int from = OtherStation(bytes, OnLineStation_);
-    if (from < 0)
-        return decoder_.process(bytes, LastRequest_);
-    // Another module answered (or a reply meant for another master): not ours.
-    DecodeResult result;
-    result.outcome = ReplyOutcome::Mismatch;
-    result.echo = ReceivedEcho(bytes);
-    result.notice = QCoreApplication::translate("frmMain", "应答与请求不符: 站号 %1, 应为 %2")
-                        .arg(from)
-                        .arg(OnLineStation_);
-    return result;
-}
-
 void frmMain::JudgeReply(const QByteArray& bytes) {
-    const DecodeResult result = Judge(bytes);
+    // By the request on the line: its station answers it (0: any single one).
+    const RegisterRequest asked = JudgedAs();
+    const DecodeResult result = decoder_.process(bytes, LastRequest_, asked);
     LastDecoded_ = result;
     if (RepliesFillFields_)
         for (const DecodeAction& action : result.actions)
             ApplyDecodeAction(c_, action);
     StraysFillFields_ = RepliesFillFields_ && result.outcome == ReplyOutcome::Decoded;
-    Counters_.replyProcessed(result.outcome, bytes, oComm_->LastArrivalTick());
+    Counters_.replyProcessed(result.outcome, ExceptionCode(asked, bytes, true),
+                             oComm_->LastArrivalTick());
     if (AllowMonitor) {
         AddMonitorLine(result.echo);
         if (!result.notice.isEmpty())
@@ -414,6 +448,11 @@ void frmMain::TakeLateReply(const QByteArray& bytes) {
     Scheduler_.lateReplyTaken();
 }
 
+uint8_t frmMain::ExceptionCode(const RegisterRequest& asked, const QByteArray& bytes,
+                               bool echoKnown) {
+    return ::JudgeReply(asked, bytes, ReplyRules{ReplyFraming::Whole, echoKnown}).exceptionCode;
+}
+
 void frmMain::TakeStrayGathering(const QByteArray& bytes) {
     // Bytes that no request on the line awaited (a second reply, traffic of
     // another master): decoded by the last request as ever, but they end no
@@ -424,7 +463,8 @@ void frmMain::TakeStrayGathering(const QByteArray& bytes) {
     if (StraysFillFields_ && !AwaitingReply_)
         for (const DecodeAction& action : result.actions)
             ApplyDecodeAction(c_, action);
-    Counters_.replyProcessed(result.outcome, bytes, oComm_->LastArrivalTick(), false);
+    Counters_.replyProcessed(result.outcome, ExceptionCode(LastRequest_.judgedAs(0), bytes, false),
+                             oComm_->LastArrivalTick(), false);
     if (AllowMonitor) {
         AddMonitorLine(result.echo);
         if (!result.notice.isEmpty())
@@ -441,10 +481,9 @@ void frmMain::OnReplyTimeout() {
     // still end as usual, within the allowance, or, while it is the start of
     // the awaited one, within the gathering bound.
     if (oComm_ && (oComm_->DataLen() > 0 || Timer1_.isActive() || !oComm_->Arrived().isEmpty())) {
-        const bool growing =
-            GatheringState(oComm_->Arrived(), OnLineStation_, LastRequest_) == Gathering::Prefix;
-        LineBusyTimeout_.start(growing ? std::max(GatheringEndMs(), kGatheringBoundMs - MsSinceWrite())
-                                       : GatheringEndMs());
+        LineBusyTimeout_.start(ReplyMayGrow(oComm_->Arrived())
+                                   ? std::max(GatheringEndMs(), kGatheringBoundMs - MsSinceWrite())
+                                   : GatheringEndMs());
         return;
     }
     EndWithoutReply();
@@ -462,7 +501,7 @@ void frmMain::OnReplyTimeout() {
 void frmMain::OnLineBusy() {
     if (!AwaitingReply_ || !oComm_)
         return;
-    if (GatheringState(oComm_->Arrived(), OnLineStation_, LastRequest_) == Gathering::Prefix) {
+    if (ReplyMayGrow(oComm_->Arrived())) {
         // The start of the reply, past the bound: with its last burst in,
         // Timer1 takes it; with the line quiet since, it is judged now.
         const bool quiet = !Timer1_.isActive() && oComm_->Arrived().size() == oComm_->DataLen() &&
@@ -558,10 +597,11 @@ bool frmMain::WriteRequest(const Request& request, quint64 ticket, const LineReq
     oComm_->SendData(*frame);
     RequestNumber_ = ticket;
     OnLine_ = how;
-    OnLineStation_ = static_cast<uint8_t>(frame->at(0));
+    // The request as it went out: a frame typed by hand is judged as what it asks.
+    OnLineAsked_ = RegisterRequest::ofFrame(*frame).value_or(request.asked);
     RepliesFillFields_ = how.fillsFields;
     WrittenTick_ = Ticks_.GetTickCount();
-    Counters_.requestWritten(OnLineStation_, WrittenTick_);
+    Counters_.requestWritten(OnLineAsked_.station, WrittenTick_);
     LastRequest_ = request.expects;
     AwaitingReply_ = true;
     LastEndedWithoutReply_ = false;

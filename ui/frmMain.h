@@ -126,6 +126,12 @@ private:
     // since the last scan; never while a port is open.
     void RefreshPortList();
     void FillPortList(const QVector<int32_t>& ports, int32_t count);
+    // Whether the entry ("COM5") is a port the last scan found held by
+    // another program, and not listed.
+    bool IsBusyPort(const QString& entry) const;
+    // Lists such a port all the same (the user's choice stays), marked busy.
+    void ListBusyPort(const QString& entry);
+    static QString BusyPortNotice(const QString& entry);
     void ClearMonitor();
     // Keeps bt off the two speeds the PC side cannot run.
     void GuardDeviceBaud();
@@ -142,8 +148,15 @@ private:
     void TakeStrayGathering(const QByteArray& bytes);
     // The request on the line is done with: timers, the scheduler, the signals.
     void EndRequest(const DecodeResult& result);
-    // What the decoder makes of a reply, with the station it came from judged.
-    DecodeResult Judge(const QByteArray& bytes);
+    // The request a gathering is judged against: the one on the line, or
+    // nothing asked when a refused press replaced the record.
+    RegisterRequest JudgedAs() const;
+    // The start of a reply that fits, not yet whole: more of it may come.
+    bool ReplyMayGrow(const QByteArray& bytes) const;
+    // As long as the reply announced, with a sound CRC: judge it now.
+    bool ReplyIsWhole(const QByteArray& bytes) const;
+    static uint8_t ExceptionCode(const RegisterRequest& asked, const QByteArray& bytes,
+                                 bool echoKnown);
     // The reply time-out passed: with nothing gathered the request had no
     // reply; bytes under way get as long as a reply at its end needs, and a
     // reply still growing to fit as long as the gathering bound.
@@ -202,7 +215,7 @@ private:
     quint64 RequestNumber_ = 0;
     // The request on the line (or the last one).
     LineRequest OnLine_;
-    uint8_t OnLineStation_ = 0;
+    RegisterRequest OnLineAsked_;
     uint32_t WrittenTick_ = 0;
     // Whether the request written last ended with no reply: a gathering that
     // comes after it is late.

@@ -69,7 +69,7 @@ void LineCounters::requestWritten(uint8_t station, uint32_t tickMs) {
     count([](StationCounts& c) { ++c.requests; });
 }
 
-void LineCounters::replyProcessed(ReplyOutcome outcome, const QByteArray& reply,
+void LineCounters::replyProcessed(ReplyOutcome outcome, uint8_t exceptionCode,
                                   uint32_t lastByteTickMs, bool answersRequest) {
     std::optional<int> responseMs;
     if (awaiting_ && answersRequest) {
@@ -78,8 +78,6 @@ void LineCounters::replyProcessed(ReplyOutcome outcome, const QByteArray& reply,
             std::min<uint32_t>(lastByteTickMs - writtenTick_, ResponseTimes::kMaxMs));
         awaiting_ = false;
     }
-    // An exception reply: station, function | 0x80, code, CRC.
-    const auto exceptionCode = static_cast<uint8_t>(reply.size() > 2 ? reply[2] : 0);
     count([&](StationCounts& c) {
         switch (outcome) {
         case ReplyOutcome::Decoded:

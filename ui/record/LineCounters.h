@@ -70,9 +70,11 @@ public:
 
     // tickMs: the channel's millisecond tick when the write returned.
     void requestWritten(uint8_t station, uint32_t tickMs);
-    // lastByteTickMs: the tick of the gathering's last byte. answersRequest:
-    // false for bytes no request awaited (counted, with no response time).
-    void replyProcessed(ReplyOutcome outcome, const QByteArray& reply, uint32_t lastByteTickMs,
+    // What the judge made of a gathering: its outcome and, for an exception
+    // reply, its code. lastByteTickMs: the tick of the gathering's last byte.
+    // answersRequest: false for bytes no request awaited (counted, with no
+    // response time).
+    void replyProcessed(ReplyOutcome outcome, uint8_t exceptionCode, uint32_t lastByteTickMs,
                         bool answersRequest = true);
     void noReply();
     // A reply came after the time-out of the request it answers: late, for
