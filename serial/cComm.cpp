@@ -8,7 +8,7 @@
 #include <cstring>
 
 cComm::cComm(SerialPortLayer& layer, TickSource& ticks, QObject* parent)
-    : QObject(parent), Layer_(layer), Ticks_(ticks) {
+    : QObject(parent), Layer_(layer), Ticks_(ticks), ArrivalTimer_(this) {
     Global::InitTables();
     GapTimeoutMs_ = kReplyGapMs;
     ReadChunk_ = QByteArray(kReadChunkSize, '\0');
@@ -19,6 +19,7 @@ cComm::cComm(SerialPortLayer& layer, TickSource& ticks, QObject* parent)
     Port_ = PortRecord{};
     GapIdle_ = true;
     Layer_.setPortLossListener(this);
+    ArrivalTimer_.setObjectName(QStringLiteral("ArrivalReads"));
     ArrivalTimer_.setTimerType(Qt::PreciseTimer);
     ArrivalTimer_.setInterval(kArrivalPollMs);
     connect(&ArrivalTimer_, &QTimer::timeout, this, &cComm::ReadAhead);
