@@ -12,13 +12,15 @@ uint16_t Crc16Modbus(const QByteArray& bytes) {
     for (const char c : bytes) {
         crc ^= static_cast<uint8_t>(c);
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001)
+                            : static_cast<uint16_t>(crc >> 1);
     }
     return crc;
 }
 
 uint16_t Word(const QByteArray& bytes, int at) {
-    return static_cast<uint16_t>((static_cast<uint8_t>(bytes[at]) << 8) | static_cast<uint8_t>(bytes[at + 1]));
+    return static_cast<uint16_t>((static_cast<uint8_t>(bytes[at]) << 8) |
+                                 static_cast<uint8_t>(bytes[at + 1]));
 }
 
 } // namespace
@@ -40,8 +42,8 @@ QByteArray LineResponder::WithCrc(QByteArray frame) {
 }
 
 int LineResponder::overlaps() const {
-    return static_cast<int>(std::count_if(log_.begin(), log_.end(),
-                                          [](const Logged& l) { return l.overlapped; }));
+    return static_cast<int>(
+        std::count_if(log_.begin(), log_.end(), [](const Logged& l) { return l.overlapped; }));
 }
 
 void LineResponder::poll() {

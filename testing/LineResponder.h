@@ -23,15 +23,15 @@ class LineResponder : public QObject {
 public:
     // How one request is answered.
     struct Answer {
-        bool silent = false;   // no reply at all
-        int delayMs = 5;       // from the request's last byte to the reply's first
-        int burstBytes = 0;    // 0: the reply in one write; else in bursts of this many
-        int burstGapMs = 0;    // between bursts
-        int fromStation = -1;  // the reply's station byte, -1: the one asked
+        bool silent = false;  // no reply at all
+        int delayMs = 5;      // from the request's last byte to the reply's first
+        int burstBytes = 0;   // 0: the reply in one write; else in bursts of this many
+        int burstGapMs = 0;   // between bursts
+        int fromStation = -1; // the reply's station byte, -1: the one asked
     };
     struct Logged {
         QByteArray request;
-        qint64 atMs = 0;       // since the responder started
+        qint64 atMs = 0; // since the responder started
         bool overlapped = false;
     };
 
@@ -46,7 +46,9 @@ public:
     // two, high first). Unset registers read 0.
     void setRegister(uint16_t reg, uint16_t value) { registers_[reg] = value; }
     // How each later request is answered; the default answers at once.
-    void setAnswering(std::function<Answer(const QByteArray& request)> how) { how_ = std::move(how); }
+    void setAnswering(std::function<Answer(const QByteArray& request)> how) {
+        how_ = std::move(how);
+    }
 
     const QList<Logged>& log() const { return log_; }
     int requests() const { return static_cast<int>(log_.size()); }

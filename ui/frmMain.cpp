@@ -10,9 +10,9 @@
 #include "MonitorMenu.h"
 #include "PortNotices.h"
 #include "Registers.h"
+#include "ReplyJudge.h"
 #include "ReplyTargets.h"
 #include "Requests.h"
-#include "ReplyJudge.h"
 #include "StatisticsLauncher.h"
 #include "TrendLauncher.h"
 #include "cComm.h"
@@ -379,7 +379,8 @@ bool frmMain::ReplyIsWhole(const QByteArray& bytes) const {
 }
 
 int32_t frmMain::MsSinceWrite() const {
-    return static_cast<int32_t>(std::min<uint32_t>(Ticks_.GetTickCount() - WrittenTick_, INT32_MAX));
+    return static_cast<int32_t>(
+        std::min<uint32_t>(Ticks_.GetTickCount() - WrittenTick_, INT32_MAX));
 }
 
 void frmMain::OnArrivalTick() {
@@ -440,10 +441,9 @@ void frmMain::TakeLateReply(const QByteArray& bytes) {
     // Its request was given up as unanswered: shown and counted, never a reading.
     Counters_.lateReply();
     if (AllowMonitor)
-        AddMonitorLine(
-            PrefixedHEXString(QCoreApplication::translate("frmMain", "接收(超时后): ") +
-                                  QStringLiteral("\r\n"),
-                              bytes));
+        AddMonitorLine(PrefixedHEXString(QCoreApplication::translate("frmMain", "接收(超时后): ") +
+                                             QStringLiteral("\r\n"),
+                                         bytes));
     LastEndedWithoutReply_ = false;
     Scheduler_.lateReplyTaken();
 }
@@ -566,7 +566,8 @@ int32_t frmMain::QuietLineMs() const {
     const int32_t baud = std::max(Global::CodeToBaud(oComm_->Port().BaudCode), 1);
     // 3.5 characters, rounded up.
     const int64_t bits = 7LL * oComm_->BitsPerCharacter();
-    return static_cast<int32_t>(std::max<int64_t>((bits * 1000 + 2LL * baud - 1) / (2LL * baud), 1));
+    return static_cast<int32_t>(
+        std::max<int64_t>((bits * 1000 + 2LL * baud - 1) / (2LL * baud), 1));
 }
 
 bool frmMain::PortIsOpen() const {
@@ -612,7 +613,8 @@ bool frmMain::WriteRequest(const Request& request, quint64 ticket, const LineReq
     // Times the reply's last byte to the arrival read, and lets a helper's
     // request end as soon as its reply is whole.
     oComm_->WatchArrivals(true);
-    ReplyTimeout_.start(how.timeoutMs > 0 ? how.timeoutMs : ReplyTimeoutFor(*frame, request.expects));
+    ReplyTimeout_.start(how.timeoutMs > 0 ? how.timeoutMs
+                                          : ReplyTimeoutFor(*frame, request.expects));
     if (AllowMonitor)
         AddMonitorLine(SentEcho(*frame));
     return true;

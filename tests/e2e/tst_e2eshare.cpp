@@ -206,26 +206,26 @@ void TestE2eShare::pressesDuringTheLineViewAreNeverLost() {
 
 void TestE2eShare::replyJudged_data() {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<int>("station");    // the one that answers
+    QTest::addColumn<int>("station"); // the one that answers
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<int>("burstBytes");
     QTest::addColumn<int>("burstGapMs");
-    QTest::addColumn<QString>("shown");  // the ID field after it all
-    QTest::addColumn<QString>("line");   // a monitor line it must hold
+    QTest::addColumn<QString>("shown"); // the ID field after it all
+    QTest::addColumn<QString>("line");  // a monitor line it must hold
     // The counters of the line: replies, mismatches, no reply, late.
     QTest::addColumn<QList<int>>("counts");
 
-    QTest::newRow("another station") << "3" << 4 << 5 << 0 << 0 << " "
-                                     << QStringLiteral("应答与请求不符: 站号 4, 应为 3")
-                                     << QList<int>{0, 1, 0, 0};
-    QTest::newRow("any station for 0") << "0" << 4 << 5 << 0 << 0 << "4660"
-                                       << QStringLiteral("接收: ") << QList<int>{1, 0, 0, 0};
+    QTest::newRow("another station")
+        << "3" << 4 << 5 << 0 << 0 << " " << QStringLiteral("应答与请求不符: 站号 4, 应为 3")
+        << QList<int>{0, 1, 0, 0};
+    QTest::newRow("any station for 0")
+        << "0" << 4 << 5 << 0 << 0 << "4660" << QStringLiteral("接收: ") << QList<int>{1, 0, 0, 0};
     // 9600 8N1: (8 + 7) x 10 bits = 16 ms of line time and 500 ms for the module.
-    QTest::newRow("late") << "1" << 1 << 700 << 0 << 0 << " "
-                          << QStringLiteral("接收(超时后): ") << QList<int>{0, 0, 1, 1};
+    QTest::newRow("late") << "1" << 1 << 700 << 0 << 0 << " " << QStringLiteral("接收(超时后): ")
+                          << QList<int>{0, 0, 1, 1};
     // Each burst ends a gathering; the reply is waited for past its time-out.
-    QTest::newRow("slow bursts") << "1" << 1 << 5 << 2 << 250 << "4660"
-                                 << QStringLiteral("接收: ") << QList<int>{1, 0, 0, 0};
+    QTest::newRow("slow bursts") << "1" << 1 << 5 << 2 << 250 << "4660" << QStringLiteral("接收: ")
+                                 << QList<int>{1, 0, 0, 0};
 }
 
 void TestE2eShare::replyJudged() {
@@ -249,15 +249,17 @@ void TestE2eShare::replyJudged() {
 
     const StationCounts& total = tool_->window->Counters().total();
     QCOMPARE(total.requests, 1u);
-    QCOMPARE(QList<int>({int(total.decoded), int(total.mismatches), int(total.noReply),
-                         int(total.late)}),
+    QCOMPARE(QList<int>(
+                 {int(total.decoded), int(total.mismatches), int(total.noReply), int(total.late)}),
              counts);
     // A response time only for a reply that answered, ending at its last byte.
     QCOMPARE(total.responseTimes.count(), quint64(total.decoded + total.mismatches));
     if (burstBytes > 0) {
         const int lastByteMs = delayMs + 3 * burstGapMs; // 7 bytes in 4 bursts
-        QVERIFY2(*total.responseTimes.max() >= lastByteMs - 5, qPrintable(QString::number(*total.responseTimes.max())));
-        QVERIFY2(*total.responseTimes.max() < lastByteMs + 100, qPrintable(QString::number(*total.responseTimes.max())));
+        QVERIFY2(*total.responseTimes.max() >= lastByteMs - 5,
+                 qPrintable(QString::number(*total.responseTimes.max())));
+        QVERIFY2(*total.responseTimes.max() < lastByteMs + 100,
+                 qPrintable(QString::number(*total.responseTimes.max())));
     }
     QCOMPARE(monitorLines(QStringLiteral("接收(校验错误)")), 0);
     QCOMPARE(responder_->overlaps(), 0);

@@ -8,20 +8,19 @@
 
 #include "InProcessModule.h"
 #include "PtyPair.h"
+#include "TrendSampler.h"
 #include "WindowRig.h"
 #include "cComm.h"
+#include "frmTrend.h"
 
+#include <QApplication>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QtTest>
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include "TrendSampler.h"
-#include "frmTrend.h"
-
-#include <QApplication>
-#include <QDoubleSpinBox>
 
 namespace {
 

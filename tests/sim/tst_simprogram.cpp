@@ -11,9 +11,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <QSet>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
@@ -499,8 +499,8 @@ QStringList StartTogether(const QString& configHome, const QList<QStringList>& a
     }
     QStringList announced;
     for (const auto& sim : running) {
-        QTest::qWaitFor(
-            [&] { return sim->canReadLine() || sim->state() == QProcess::NotRunning; }, 10000);
+        QTest::qWaitFor([&] { return sim->canReadLine() || sim->state() == QProcess::NotRunning; },
+                        10000);
         if (sim->canReadLine())
             announced << QString::fromLocal8Bit(sim->readLine()).section(QLatin1Char(' '), 0, 0);
         else
@@ -539,8 +539,8 @@ void TestSimProgram::simulatorsStartedTogetherTakeDistinctNumbers() {
         QCOMPARE(distinct.size(), 4);
         // Each link points at the simulator that announced it.
         for (size_t i = 0; i < running.size(); ++i) {
-            const QString link = config.path() + QStringLiteral("/tqm6c250/ports/") +
-                                 announced[int(i)].toLower();
+            const QString link =
+                config.path() + QStringLiteral("/tqm6c250/ports/") + announced[int(i)].toLower();
             QVERIFY(QFileInfo(link).isSymLink());
         }
         EndAll(running);

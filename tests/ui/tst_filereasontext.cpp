@@ -25,9 +25,11 @@ void TestFileReasonText::reason_data() {
     QTest::newRow("read-only") << system(EROFS) << QStringLiteral("文件系统只读");
     QTest::newRow("I/O") << system(EIO) << QStringLiteral("输入输出错误");
     QTest::newRow("FIFO") << "not a regular file (a FIFO)" << QStringLiteral("不是普通文件 (管道)");
-    QTest::newRow("link to a socket") << "not a regular file (a link to /run/x.sock (a socket))"
-                                      << QStringLiteral("不是普通文件 (链接到 /run/x.sock, 套接字)");
-    QTest::newRow("unknown, as it came") << "larger than 65536 bytes" << "larger than 65536 bytes";
+    QTest::newRow("link to a socket")
+        << "not a regular file (a link to /run/x.sock (a socket))"
+        << QStringLiteral("不是普通文件 (链接到 /run/x.sock, 套接字)");
+    QTest::newRow("unknown, as it came") << "larger than 65536 bytes"
+                                         << "larger than 65536 bytes";
 }
 
 void TestFileReasonText::reason() {

@@ -47,8 +47,10 @@ void TestLineCounters::outcomeLandsInItsClass_data() {
     QTest::newRow("device temperature 25.0")
         << Bytes("01 03 02 00 FA 38 07") << int(rkDeviceTemp) << "decoded" << 0;
     QTest::newRow("ID 4660") << Bytes("01 03 02 12 34 B5 33") << int(rkDeviceId) << "decoded" << 0;
-    QTest::newRow("write echo") << Bytes("01 06 00 1F 00 05 78 0F") << int(rkNone) << "decoded" << 0;
-    QTest::newRow("exception 02") << Bytes("01 83 02 C0 F1") << int(rkDeviceTemp) << "exception 02" << 2;
+    QTest::newRow("write echo") << Bytes("01 06 00 1F 00 05 78 0F") << int(rkNone) << "decoded"
+                                << 0;
+    QTest::newRow("exception 02") << Bytes("01 83 02 C0 F1") << int(rkDeviceTemp) << "exception 02"
+                                  << 2;
     QTest::newRow("one byte changed")
         << Bytes("01 03 02 00 02 79 84") << int(rkStationAddr) << "crc" << 0;
     QTest::newRow("single byte") << Bytes("01") << int(rkDeviceId) << "fragment" << 0;
@@ -194,7 +196,8 @@ void TestLineCounters::clipboardText() {
     const QStringList lines = CountersText(counters).split(QLatin1Char('\n'));
     QVERIFY(lines[0].startsWith(QStringLiteral("通信统计 自 ")));
     QCOMPARE(lines[1], CountsColumnTitles().join(QLatin1Char('\t')));
-    QCOMPARE(lines[2], QStringLiteral("全部\t2\t0\t2 (02:1, 03:1)\t0\t0\t0\t0\t0\t0\t25\t25\t45\t45"));
+    QCOMPARE(lines[2],
+             QStringLiteral("全部\t2\t0\t2 (02:1, 03:1)\t0\t0\t0\t0\t0\t0\t25\t25\t45\t45"));
     QCOMPARE(lines[3], QStringLiteral("2\t2\t0\t2 (02:1, 03:1)\t0\t0\t0\t0\t0\t0\t25\t25\t45\t45"));
     QCOMPARE(lines[4], QString()); // ends with a line break
 }

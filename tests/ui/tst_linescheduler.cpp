@@ -45,11 +45,14 @@ private:
 void TestLineScheduler::order_data() {
     QTest::addColumn<QString>("submitted"); // the first goes at once, the rest wait
     QTest::addColumn<QString>("wentOut");
-    QTest::newRow("presses in a row") << "UUU" << "U1 U2 U3 ";
-    QTest::newRow("a press behind a helper goes first") << "HHU" << "H1 U3 H2 ";
-    QTest::newRow("presses before helpers, each in its order")
-        << "HHUHU" << "H1 U3 U5 H2 H4 ";
-    QTest::newRow("a helper waits for a press") << "UH" << "U1 H2 ";
+    QTest::newRow("presses in a row") << "UUU"
+                                      << "U1 U2 U3 ";
+    QTest::newRow("a press behind a helper goes first") << "HHU"
+                                                        << "H1 U3 H2 ";
+    QTest::newRow("presses before helpers, each in its order") << "HHUHU"
+                                                               << "H1 U3 U5 H2 H4 ";
+    QTest::newRow("a helper waits for a press") << "UH"
+                                                << "U1 H2 ";
 }
 
 void TestLineScheduler::order() {

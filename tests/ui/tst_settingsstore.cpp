@@ -181,9 +181,9 @@ private slots:
         // No copy of the settings is left behind, however often it fails.
         QVERIFY(!store.writeTexts({{SettingsStore::kBaudrateKey, QStringLiteral("7")}}));
         const QDir folder = QFileInfo(store.filePath()).dir();
-        QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot),
-                 QStringList{QFileInfo(store.filePath()).fileName()});
+        QCOMPARE(
+            folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QFileInfo(store.filePath()).fileName()});
         folder_.activate();
     }
 

@@ -86,6 +86,6 @@ void LineScheduler::clear() {
 }
 
 int LineScheduler::waiting(Origin origin) const {
-    return static_cast<int>(std::count_if(queue_.begin(), queue_.end(),
-                                          [origin](const Waiting& w) { return w.origin == origin; }));
+    return static_cast<int>(std::count_if(
+        queue_.begin(), queue_.end(), [origin](const Waiting& w) { return w.origin == origin; }));
 }

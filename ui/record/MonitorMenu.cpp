@@ -1,7 +1,7 @@
 #include "MonitorMenu.h"
 
-#include "FileReasonText.h"
 #include "FileChooser.h"
+#include "FileReasonText.h"
 #include "MessageBoxService.h"
 #include "MonitorBox.h"
 #include "MonitorLog.h"
@@ -100,10 +100,9 @@ void MonitorMenu::save() {
         return;
     const FileResult saved = saveTo(path);
     if (!saved.ok)
-        messages_.showMessage(
-            QCoreApplication::translate("MonitorMenu", "保存失败: %1: %2")
-                .arg(path, FileReasonText(saved.reason)),
-            MessageBoxService::Icon::Warning, kApplicationTitle);
+        messages_.showMessage(QCoreApplication::translate("MonitorMenu", "保存失败: %1: %2")
+                                  .arg(path, FileReasonText(saved.reason)),
+                              MessageBoxService::Icon::Warning, kApplicationTitle);
 }
 
 FileResult MonitorMenu::saveTo(const QString& path) {
@@ -132,9 +131,8 @@ void MonitorMenu::stopCapture() {
 }
 
 void MonitorMenu::captureFailed(const QString& path, const QString& reason) {
-    const QString notice =
-        QCoreApplication::translate("MonitorMenu", "记录到文件已停止: %1: %2")
-                                 .arg(path, FileReasonText(reason));
+    const QString notice = QCoreApplication::translate("MonitorMenu", "记录到文件已停止: %1: %2")
+                               .arg(path, FileReasonText(reason));
     // The capture is closed by now, so this line is not tried on the file again.
     box_.AddLine(notice);
     messages_.showMessage(notice, MessageBoxService::Icon::Warning, kApplicationTitle);

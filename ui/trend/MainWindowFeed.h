@@ -28,6 +28,6 @@ private:
 
     frmMain& window_;
     const frmMainControls controls_;
-    QString moduleId_; // from the last decoded ID reply
+    QString moduleId_;    // from the last decoded ID reply
     quint64 pending_ = 0; // the number of our request still out
 };

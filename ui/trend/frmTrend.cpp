@@ -1,7 +1,7 @@
 #include "frmTrend.h"
 
-#include "FileReasonText.h"
 #include "ElidedLabel.h"
+#include "FileReasonText.h"
 #include "MessageBoxService.h"
 #include "ReplyDecoder.h"
 #include "SongFont.h"
@@ -400,9 +400,9 @@ void frmTrend::clearHistory() {
 
 void frmTrend::showWriteFailure(const QString& path, const QString& reason) {
     updateStatus();
-    messages_.showMessage(
-        QCoreApplication::translate("frmTrend", "无法写入文件 %1: %2").arg(path, FileReasonText(reason)),
-        MessageBoxService::Icon::Warning, Title());
+    messages_.showMessage(QCoreApplication::translate("frmTrend", "无法写入文件 %1: %2")
+                              .arg(path, FileReasonText(reason)),
+                          MessageBoxService::Icon::Warning, Title());
 }
 
 bool frmTrend::writeFile(const QString& path,
