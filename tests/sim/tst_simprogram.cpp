@@ -125,8 +125,8 @@ private slots:
     void gaplessStreamNeitherGrowsMemoryNorSilencesIt();
     void endsAtOnceWhenToldMidStream();
     void dumpsRegistersOnExit();
+    void refusesBadOptionsWithoutLinking_data();
     void refusesBadOptionsWithoutLinking();
-    void comAboveTheWindowsListIsRefused();
     void simulatorsStartedTogetherTakeDistinctNumbers();
     void oneNumberAskedByTwoAtOnceGoesToOne();
 };
@@ -457,31 +457,29 @@ void TestSimProgram::dumpsRegistersOnExit() {
     QVERIFY(!lines.contains(QLatin1String("0x0025 0x0000"))); // write-only: not readable
 }
 
-void TestSimProgram::refusesBadOptionsWithoutLinking() {
-    QTemporaryDir config;
-    QProcess sim;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    sim.setProcessEnvironment(env);
-    sim.start(QStringLiteral(TQM_SIM_PROGRAM), {"--address", "300"});
-    QVERIFY(sim.waitForFinished(5000));
-    QCOMPARE(sim.exitCode(), 2);
-    QVERIFY(sim.readAllStandardError().contains("--address"));
-    QVERIFY(!QFileInfo::exists(config.path() + QStringLiteral("/tqm6c250")));
+void TestSimProgram::refusesBadOptionsWithoutLinking_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("said"); // in what it says on standard error
+    QTest::newRow("address") << QStringList{"--address", "300"} << QByteArray("--address");
+    // The window lists COM1 to COM100 only: a link above would never be seen.
+    QTest::newRow("COM above the window's list")
+        << QStringList{"--com", "101"} << QByteArray("COM1 to COM100");
 }
 
-void TestSimProgram::comAboveTheWindowsListIsRefused() {
+void TestSimProgram::refusesBadOptionsWithoutLinking() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, said);
     QTemporaryDir config;
     QProcess sim;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     sim.setProcessEnvironment(env);
-    sim.start(QStringLiteral(TQM_SIM_PROGRAM), {"--com", "101"});
+    sim.start(QStringLiteral(TQM_SIM_PROGRAM), arguments);
     QVERIFY(sim.waitForFinished(5000));
     QCOMPARE(sim.exitCode(), 2);
     const QByteArray error = sim.readAllStandardError();
-    QVERIFY2(error.contains("COM1 to COM100"), error.constData());
-    QVERIFY(!QFileInfo::exists(config.path() + QStringLiteral("/tqm6c250/ports/com101")));
+    QVERIFY2(error.contains(said), error.constData());
+    QVERIFY(!QFileInfo::exists(config.path() + QStringLiteral("/tqm6c250")));
 }
 
 namespace {
