@@ -40,7 +40,8 @@ bool Run(RealPortWindow& tool, frmTrend& trend, bool presses, const char* name) 
     trend.sampler().setPaused(false);
     if (presses)
         press.start(700);
-    WaitForCondition([&] { return clock.elapsed() >= kRunMs; }, kRunMs + 1000);
+    // Half an interval past the last tick due, so no tick is on the edge.
+    WaitForCondition([&] { return clock.elapsed() >= kRunMs + kIntervalMs / 2; }, kRunMs + 2000);
     press.stop();
     trend.sampler().setPaused(true);
     WaitForCondition([&] { return tool.window->LineFree(); }, 5000);
