@@ -135,6 +135,13 @@ void TestE2eShare::pressesDuringTheTrendAreNeverLost() {
     QVERIFY(trend);
     trend->findChild<QDoubleSpinBox*>(QStringLiteral("spinInterval"))->setValue(0.5);
     QTRY_VERIFY_WITH_TIMEOUT(trend->history().size() >= 2, kWaitMs);
+    // The trend's requests fill the temperature fields but never blank them.
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->shown("PT_T1"), kChannels[0], kWaitMs);
+    int blanked = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this,
+            [&] { blanked += tool_->shown("PT_T1") == kChannels[0] ? 0 : 1; });
+    watch.start(3);
 
     for (int press = 0; press < 6; ++press) {
         if (press % 2 == 0)
@@ -145,6 +152,8 @@ void TestE2eShare::pressesDuringTheTrendAreNeverLost() {
     }
     QTest::mouseClick(trend->findChild<QPushButton*>(QStringLiteral("cmdPause")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(tool_->window->LineFree(), kWaitMs);
+    watch.stop();
+    QCOMPARE(blanked, 0);
 
     const QByteArray idRead = Frame("010300210001D400");
     const QByteArray tempRead = Frame("01030020000185C0");
