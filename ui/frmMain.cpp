@@ -130,6 +130,10 @@ void frmMain::Load() {
     connect(oComm_.get(), &cComm::OnPortLost, this, &frmMain::OnPortLost);
     connect(oComm_.get(), &cComm::OnReadFault, this, &frmMain::OnReadFault);
     connect(oComm_.get(), &cComm::OnArrivalTick, this, &frmMain::OnArrivalTick);
+    Scheduler_.setLineBusy([this] {
+        return oComm_ && oComm_->PortOpen() &&
+               (oComm_->DataLen() > 0 || Timer1_.isActive() || !oComm_->Arrived().isEmpty());
+    });
     oComm_->InitObject(&timerPCComm_);
 
     c_.StopBit->setCurrentIndex(0);

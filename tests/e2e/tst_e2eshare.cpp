@@ -52,6 +52,7 @@ private slots:
     void pressesDuringTheLineViewAreNeverLost();
     void replyJudged_data();
     void replyJudged();
+    void aLateReplyIsNotTheNextPresssReply();
 
 private:
     void start(const QSet<int>& stations, const QString& address);
@@ -271,6 +272,32 @@ void TestE2eShare::replyJudged() {
                  qPrintable(QString::number(*total.responseTimes.max())));
     }
     QCOMPARE(monitorLines(QStringLiteral("接收(校验错误)")), 0);
+    QCOMPARE(responder_->overlaps(), 0);
+}
+
+// The first request is answered after its time-out; a press made meanwhile
+// waits until that late reply was taken as late, and gets its own.
+void TestE2eShare::aLateReplyIsNotTheNextPresssReply() {
+    start({1}, QStringLiteral("1"));
+    int asked = 0;
+    responder_->setAnswering([&](const QByteArray&) {
+        return LineResponder::Answer{false, ++asked == 1 ? 800 : 5};
+    });
+    tool_->click("Command29");
+    QTest::qWait(300);
+    tool_->click("Command37");
+    QTRY_COMPARE_WITH_TIMEOUT(tool_->shown("device_Temp"), QStringLiteral("25.0"), kWaitMs);
+    QCOMPARE(tool_->shown("random_ID"), QStringLiteral(" "));
+    QTRY_VERIFY_WITH_TIMEOUT(tool_->window->LineFree(), kWaitMs);
+    QCOMPARE(monitorLines(QStringLiteral("无应答 (516 ms)")), 1);
+    QCOMPARE(monitorLines(QStringLiteral("接收(超时后): ")), 1);
+    QVERIFY(tool_->control<MonitorBox>("txtMonitor")
+                ->toPlainText()
+                .contains(QStringLiteral("接收(超时后): \n01 03 02 12 34 B5 33\n")));
+    const StationCounts& total = tool_->window->Counters().total();
+    QCOMPARE(
+        QList<int>({int(total.requests), int(total.decoded), int(total.noReply), int(total.late)}),
+        QList<int>({2, 1, 1, 1}));
     QCOMPARE(responder_->overlaps(), 0);
 }
 

@@ -16,6 +16,7 @@ private slots:
     void aRequestThatDoesNotGoOutLetsTheNextGo();
     void aTimedOutRequestHoldsTheLineWhileItIsListenedTo();
     void aLateReplyFreesTheLineAtOnce();
+    void listeningLastsWhileALateReplyIsUnderWay();
     void helpersAreDroppedWhenThePortCloses();
 };
 
@@ -106,6 +107,21 @@ void TestLineScheduler::aLateReplyFreesTheLineAtOnce() {
     line.scheduler.timedOut(10000);
     line.scheduler.lateReplyTaken();
     QCOMPARE(line.wentOut, QStringLiteral("H1 U2 "));
+}
+
+// Bytes under way when the listening is over: the next request waits until
+// they are taken (as late), never to have them taken for its reply.
+void TestLineScheduler::listeningLastsWhileALateReplyIsUnderWay() {
+    Line line;
+    bool underWay = true;
+    line.scheduler.setLineBusy([&] { return underWay; });
+    line.submit('U');
+    line.submit('H');
+    line.scheduler.timedOut(50);
+    QTest::qWait(200);
+    QCOMPARE(line.wentOut, QStringLiteral("U1 "));
+    underWay = false;
+    QTRY_COMPARE_WITH_TIMEOUT(line.wentOut, QStringLiteral("U1 H2 "), 2000);
 }
 
 void TestLineScheduler::helpersAreDroppedWhenThePortCloses() {

@@ -3,12 +3,26 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 
+namespace {
+
+// How often the end of a listening is looked at again while bytes are under
+// way, and for how long at most: a line that never falls quiet holds no one.
+constexpr int kBusyRecheckMs = 20;
+constexpr qint64 kMostBusyListenMs = 3000;
+
+} // namespace
+
 LineScheduler::LineScheduler(QObject* parent) : QObject(parent), listen_(this) {
     listen_.setSingleShot(true);
     listen_.setTimerType(Qt::PreciseTimer);
     connect(&listen_, &QTimer::timeout, this, [this] {
         if (state_ != State::Listening)
             return;
+        // A late reply still being gathered is taken as late, never as the next one's.
+        if (lineBusy_ && lineBusy_() && listening_.elapsed() < listenMs_ + kMostBusyListenMs) {
+            listen_.start(kBusyRecheckMs);
+            return;
+        }
         state_ = State::Free;
         dispatch();
     });
@@ -64,7 +78,9 @@ void LineScheduler::timedOut(int listenMs) {
     if (state_ != State::Awaiting)
         return;
     state_ = State::Listening;
-    listen_.start(std::max(listenMs, 0));
+    listenMs_ = std::max(listenMs, 0);
+    listening_.start();
+    listen_.start(listenMs_);
 }
 
 void LineScheduler::lateReplyTaken() {

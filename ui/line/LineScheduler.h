@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <deque>
@@ -25,6 +26,10 @@ public:
     using Start = std::function<bool(quint64 ticket)>;
 
     explicit LineScheduler(QObject* parent = nullptr);
+
+    // Whether bytes are still under way on the line (gathered, not yet
+    // taken): the listening for a late reply goes on until they are taken.
+    void setLineBusy(std::function<bool()> busy) { lineBusy_ = std::move(busy); }
 
     // The request's ticket: it is on the line at once when the line is free,
     // else it waits its turn. 0 when it was started at once and did not go out.
@@ -64,6 +69,9 @@ private:
     quint64 lastTicket_ = 0;
     std::deque<Waiting> queue_;
     QTimer listen_;
+    QElapsedTimer listening_;
+    int listenMs_ = 0;
+    std::function<bool()> lineBusy_;
     // A start can run an event loop (a message box): requests that come
     // meanwhile wait in the queue.
     bool dispatching_ = false;
