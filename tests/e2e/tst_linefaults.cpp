@@ -109,8 +109,9 @@ void TestLineFaults::faultyReply_data() {
     QTest::addColumn<int>("chunkGapMs");
     QTest::addColumn<int>("noiseBefore");
     QTest::addColumn<int>("noiseAfter");
-    // How many times the tool takes what arrived (one per run of the reply
-    // timer); 1 with shown means the reply is decoded.
+    // How many times the reply timer runs (each looks at what arrived: takes
+    // it, or waits on for the rest of a reply that has begun); shown: the
+    // reply is decoded.
     QTest::addColumn<int>("takes");
     QTest::addColumn<bool>("shown");
     // Lines the monitor shows for what could not be read.
