@@ -417,7 +417,8 @@ void frmMain::JudgeReply(const QByteArray& bytes) {
     if (RepliesFillFields_)
         for (const DecodeAction& action : result.actions)
             ApplyDecodeAction(c_, action);
-    StraysFillFields_ = RepliesFillFields_ && result.outcome == ReplyOutcome::Decoded;
+    StraysFillFields_ = RepliesFillFields_ && result.outcome == ReplyOutcome::Decoded &&
+                        OnLine_.origin == LineScheduler::Origin::User;
     Counters_.replyProcessed(result.outcome, ExceptionCode(asked, bytes, true),
                              oComm_->LastArrivalTick());
     if (AllowMonitor) {
