@@ -1,13 +1,15 @@
-// The line view's sweep of 16 stations: the real main window on the
-// QSerialPort layer, one pty to a line of 16 simulated modules at 9600 8N1,
-// the view opened with Ctrl+L, "扫描" of 1-16, then rounds of reading each
+// The line view's sweep of 8 and of 16 stations: the real main window on the
+// QSerialPort layer, one pty to a line of simulated modules at 9600 8N1, the
+// view opened with Ctrl+L, "扫描" of the stations, then rounds of reading each
 // station (ID, device temperature, the six temperatures) with no pause
 // between rounds. Prints the time of the scan, of a round and of one request,
 // beside the time the frames themselves take on the wire.
 //
-// The view shares the window's channel and its reply rules: a reply counts as
-// ended after 100 ms of quiet (noticed by the 50 ms poll), and is decoded 300
-// ms after that. Those 400-450 ms per request, not the wire, set the pace.
+// The view's requests are a helper's on the window's line: each ends once its
+// whole reply is in and the line has been quiet for 3.5 characters, so the
+// module's own answer time and the wire set the pace. The simulated modules
+// hold each reply for its request's line time and write it a byte a
+// millisecond, as a 9600 line brings it.
 
 #include "BenchSupport.h"
 #include "EventLoopWait.h"
@@ -24,21 +26,24 @@
 
 namespace {
 
-constexpr int kStations = 16;
 constexpr int kRounds = 3;
 constexpr double kMsPerByte = 10.0 * 1000.0 / 9600.0; // 8N1 at 9600
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+int Sweep(int kStations) {
     RealPortWindow tool;
     QList<int> stations;
     for (int s = 1; s <= kStations; ++s)
         stations << s;
     InProcessLine line(stations);
+    // The wire's pace on the pty, which has none of its own: the reply starts
+    // after the request's line time (8 bytes) and comes a byte a millisecond
+    // (9600 8N1 takes 1.04).
+    FaultOptions paced;
+    paced.replyDelayMs = static_cast<int>(8 * kMsPerByte);
+    paced.chunkSize = 1;
+    paced.chunkGapMs = 1;
+    for (const int station : stations)
+        line.faults(station).setOptions(paced);
     QString error;
     if (!line.plug(tool.ports(), kSimPort, &error)) {
         std::fprintf(stderr, "bench-line: no simulated line: %s\n", qPrintable(error));
@@ -96,13 +101,27 @@ int main(int argc, char* argv[]) {
     const double wireRoundMs = kStations * (8 + 7 + 8 + 7 + 8 + 17) * kMsPerByte;
     const double wireScanMs = kStations * (8 + 7) * kMsPerByte;
     const double roundMs = bench::median(rounds);
-    bench::printFigure(QStringLiteral("line.scan16.ms"), scanMs);
-    bench::printFigure(QStringLiteral("line.scan16.wire_ms"), wireScanMs);
-    bench::printFigure(QStringLiteral("line.round16.ms"), roundMs);
-    bench::printFigure(QStringLiteral("line.round16.wire_ms"), wireRoundMs);
-    bench::printFigure(QStringLiteral("line.request.ms"), roundMs / (3 * kStations));
-    bench::printFigure(QStringLiteral("line.round16.wire_share_pct"),
+    const QString n = QString::number(kStations);
+    bench::printFigure(QStringLiteral("line.scan%1.ms").arg(n), scanMs);
+    bench::printFigure(QStringLiteral("line.scan%1.wire_ms").arg(n), wireScanMs);
+    bench::printFigure(QStringLiteral("line.round%1.ms").arg(n), roundMs);
+    bench::printFigure(QStringLiteral("line.round%1.wire_ms").arg(n), wireRoundMs);
+    bench::printFigure(QStringLiteral("line.round%1.request_ms").arg(n), roundMs / (3 * kStations));
+    bench::printFigure(QStringLiteral("line.round%1.wire_share_pct").arg(n),
                        100.0 * wireRoundMs / roundMs);
-    bench::printFigure(QStringLiteral("line.readings_per_s"), 1000.0 * kStations / roundMs);
+    bench::printFigure(QStringLiteral("line.round%1.readings_per_s").arg(n),
+                       1000.0 * kStations / roundMs);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    for (const int stations : {8, 16})
+        if (const int failed = Sweep(stations))
+            return failed;
     return 0;
 }

@@ -43,7 +43,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQM_BUILD_BENCH=ON 
     -DTQM_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" --target tqm6c250 tqm6c250-sim tqm-bench-monitor tqm-bench-scan \
     tqm-bench-turnaround tqm-bench-windows tqm6c250-cli tqm-bench-cli tqm-bench-trend \
-    tqm-bench-line \
+    tqm-bench-line tqm-bench-trendticks \
     tqm-bench-mqtt tqm-bench-network
 TOOL=$ROOT/$BUILD/app/tqm6c250
 SIM=$ROOT/$BUILD/sim/tqm6c250-sim
@@ -69,9 +69,14 @@ echo "== monitor box (a few minutes)"
 "$BENCH/tqm-bench-monitor" --benchmark_color=false >"$WORK/monitor.log" 2>&1
 grep -o 'FIG .*' "$WORK/monitor.log" >>"$FIGS"
 
-echo "== line view: a sweep of 16 simulated stations (about two minutes)"
+echo "== line view: sweeps of 8 and 16 simulated stations"
 "$BENCH/tqm-bench-line" >"$WORK/line.log" 2>&1 || echo "bench: the line view's sweep failed" >&2
 grep -o 'FIG .*' "$WORK/line.log" >>"$FIGS" || true
+
+echo "== trend at 0.5 s: ticks read of ticks due, alone and beside presses (one minute)"
+"$BENCH/tqm-bench-trendticks" >"$WORK/trendticks.log" 2>&1 ||
+    echo "bench: the trend's ticks failed" >&2
+grep -o 'FIG .*' "$WORK/trendticks.log" >>"$FIGS" || true
 
 echo "== port scan and load sequence"
 "$BENCH/tqm-bench-scan" --benchmark_color=false >"$WORK/scan.log" 2>&1
@@ -289,12 +294,18 @@ row "Literal: heap MB after 100,000 lines ($(calc "$(v monitor.BM_LiteralMemory.
     "$(calc "$(v monitor.BM_LiteralMemory.100000.heap_MB)")"
 row "Monitor / literal heap after 100,000 lines" \
     "$(ratio "$(v monitor.BM_MonitorBoxMemory.100000.heap_MB)" "$(v monitor.BM_LiteralMemory.100000.heap_MB)") x"
-row "Line view, 16 stations at 9600: scan of 1-16, ms (on the wire)" \
-    "$(calc "$(v line.scan16.ms)" 0) ($(calc "$(v line.scan16.wire_ms)" 0))"
-row "Line view: one round, 3 reads a station, ms (on the wire)" \
-    "$(calc "$(v line.round16.ms)" 0) ($(calc "$(v line.round16.wire_ms)" 0))"
-row "Line view: ms per request (the window's gap and reply wait)" "$(calc "$(v line.request.ms)" 0)"
-row "Line view: wire time / round time, %" "$(calc "$(v line.round16.wire_share_pct)")"
+for n in 8 16; do
+    row "Line view, $n stations at 9600 (replies paced as the wire brings them): scan of 1-$n, ms (on the wire)" \
+        "$(calc "$(v line.scan$n.ms)" 0) ($(calc "$(v line.scan$n.wire_ms)" 0))"
+    row "Line view, $n stations: one round, 3 reads a station, ms (on the wire)" \
+        "$(calc "$(v line.round$n.ms)" 0) ($(calc "$(v line.round$n.wire_ms)" 0))"
+    row "Line view, $n stations: ms per request; wire time / round time, %" \
+        "$(calc "$(v line.round$n.request_ms)" 1); $(calc "$(v line.round$n.wire_share_pct)")"
+done
+for t in alone presses; do
+    row "Trend at 0.5 s for 30 s ($t): ticks read / ticks due (skipped)" \
+        "$(calc "$(v trend.0_5s.$t.ticks_read)" 0) / $(calc "$(v trend.0_5s.$t.ticks_due)" 0) ($(calc "$(v trend.0_5s.$t.ticks_skipped)" 0))"
+done
 for c in device_temp all_channels; do
     label=$([[ $c == device_temp ]] && echo "device temp (7-byte reply)" || echo "read all (17-byte reply)")
     row "Turnaround $label: ms, median" "$(calc "$(v turnaround.$c.total_ms.median)")"

@@ -37,16 +37,22 @@ if [[ $# -ge 1 && $1 != -* ]]; then
     fi
     mkdir -p "$PORTS"
     number=""
-    for n in $(seq 90 255); do
+    # The tool lists COM1 to COM100, and below 81 the numbers are the system's own ports.
+    for n in $(seq 90 100) $(seq 81 89); do
         link="$PORTS/com$n"
         if [[ -L $link && $(readlink -f "$link") == "$device" ]]; then
             number=$n
             break
         fi
-        if [[ -z $number && ! -e $link ]]; then
+        # A dangling link is someone's unplugged adapter: left alone too.
+        if [[ -z $number && ! -e $link && ! -L $link ]]; then
             number=$n
         fi
     done
+    if [[ -z $number ]]; then
+        echo "run.sh: COM81 to COM100 are all taken in $PORTS; remove a link there" >&2
+        exit 1
+    fi
     ln -sfn "$device" "$PORTS/com$number"
     echo "== $1 is COM$number (link $PORTS/com$number, kept for next time)."
     echo "== In the tool: pick COM$number and the module's baud rate, press 打开."

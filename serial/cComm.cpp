@@ -8,7 +8,7 @@
 #include <cstring>
 
 cComm::cComm(SerialPortLayer& layer, TickSource& ticks, QObject* parent)
-    : QObject(parent), Layer_(layer), Ticks_(ticks) {
+    : QObject(parent), Layer_(layer), Ticks_(ticks), ArrivalTimer_(this) {
     Global::InitTables();
     GapTimeoutMs_ = kReplyGapMs;
     ReadChunk_ = QByteArray(kReadChunkSize, '\0');
@@ -19,6 +19,10 @@ cComm::cComm(SerialPortLayer& layer, TickSource& ticks, QObject* parent)
     Port_ = PortRecord{};
     GapIdle_ = true;
     Layer_.setPortLossListener(this);
+    ArrivalTimer_.setObjectName(QStringLiteral("ArrivalReads"));
+    ArrivalTimer_.setTimerType(Qt::PreciseTimer);
+    ArrivalTimer_.setInterval(kArrivalPollMs);
+    connect(&ArrivalTimer_, &QTimer::timeout, this, &cComm::ReadAhead);
 }
 
 cComm::~cComm() {
@@ -60,6 +64,7 @@ void cComm::SetTimerEnabled(bool enabled) {
 
 int32_t cComm::GetComPortList(QVector<int32_t>& outComPortList) {
     outComPortList = QVector<int32_t>(SerialPortLayer::kPortScanCount, 0);
+    BusyPorts_.clear();
     int32_t count = 0;
     for (int32_t number = 1; number <= SerialPortLayer::kPortScanCount; ++number) {
         // A scan while a port is open must not close it (the scan closes every
@@ -70,6 +75,8 @@ int32_t cComm::GetComPortList(QVector<int32_t>& outComPortList) {
         }
         if (Layer_.sio_open(number) == SerialPortLayer::SioOk)
             outComPortList[count++] = number;
+        else if (Layer_.lastOpenFailure().reason == PortOpenFailure::Reason::InUse)
+            BusyPorts_.append(number);
         Layer_.sio_close(number);
     }
     return count;
@@ -166,15 +173,29 @@ void cComm::SendData(const QByteArray& arrData) {
     emit OnSend(arrData);
 }
 
+void cComm::Gather(const char* bytes, int32_t count) {
+    const int32_t room = kRecvBufSize - DataLen_;
+    const int32_t kept = std::min(count, room);
+    std::memcpy(RecvBuf_.data() + DataLen_, bytes, static_cast<size_t>(kept));
+    DataLen_ += kept;
+    DroppedBytes_ += static_cast<quint64>(count - kept);
+}
+
 void cComm::Poll() {
-    const int32_t count = Layer_.sio_read(Port_.PortNo, ReadChunk_.data(), kReadChunkSize);
-    if (count > 0) {
-        const int32_t got = std::min(count, static_cast<int32_t>(kReadChunkSize));
-        const int32_t room = kRecvBufSize - DataLen_;
-        const int32_t kept = std::min(got, room);
-        std::memcpy(RecvBuf_.data() + DataLen_, ReadChunk_.constData(), static_cast<size_t>(kept));
-        DataLen_ += kept;
-        DroppedBytes_ += static_cast<quint64>(got - kept);
+    // What the arrival reads took since the last poll counts as this poll's read.
+    int32_t count = 0;
+    if (!ReadAhead_.isEmpty()) {
+        count = static_cast<int32_t>(ReadAhead_.size());
+        Gather(ReadAhead_.constData(), count);
+        ReadAhead_.clear();
+    }
+    const int32_t room = kReadChunkSize - count;
+    const int32_t read = room > 0 ? Layer_.sio_read(Port_.PortNo, ReadChunk_.data(), room) : 0;
+    if (read > 0) {
+        Gather(ReadChunk_.constData(), std::min(read, room));
+        LastArrivalTick_ = Ticks_.GetTickCount();
+    }
+    if (count > 0 || read > 0) {
         GapIdle_ = false;
         LastRecvTick_ = Ticks_.GetTickCount();
     }
@@ -185,6 +206,40 @@ void cComm::Poll() {
             emit OnComm();
         }
     }
+}
+
+void cComm::ReadAhead() {
+    // Bounded like the poll's own read, so the poll never gets more than a chunk.
+    const int32_t room = kReadChunkSize - static_cast<int32_t>(ReadAhead_.size());
+    if (room > 0) {
+        const int32_t read = Layer_.sio_read(Port_.PortNo, ReadChunk_.data(), room);
+        if (read > 0) {
+            ReadAhead_.append(ReadChunk_.constData(), std::min(read, room));
+            LastArrivalTick_ = Ticks_.GetTickCount();
+        }
+    }
+    if (DataLen_ > 0 || !ReadAhead_.isEmpty())
+        emit OnArrivalTick();
+}
+
+void cComm::WatchArrivals(bool on) {
+    if (on && !ArrivalTimer_.isActive())
+        ArrivalTimer_.start();
+    else if (!on)
+        ArrivalTimer_.stop();
+}
+
+QByteArray cComm::Arrived() const {
+    return RecvBuf_.left(DataLen_) + ReadAhead_;
+}
+
+QByteArray cComm::TakeArrived() {
+    if (!ReadAhead_.isEmpty()) {
+        Gather(ReadAhead_.constData(), static_cast<int32_t>(ReadAhead_.size()));
+        ReadAhead_.clear();
+    }
+    GapIdle_ = true;
+    return GetData();
 }
 
 QByteArray cComm::GetData() {

@@ -23,6 +23,9 @@ public:
     static constexpr int kPollIntervalMs = 50;
     // The quiet gap that ends a reply.
     static constexpr int kReplyGapMs = 100;
+    // How often the line is looked at while arrivals are watched: the
+    // resolution of LastArrivalTick and of a quiet line seen early.
+    static constexpr int kArrivalPollMs = 2;
 
     // Result codes of OpenComm.
     enum OpenResult : int32_t { OpenOk = 0, OpenFailed = 1, AlreadyOpen = 2, BadSpeed = 3 };
@@ -46,10 +49,27 @@ public:
 
     void InitObject(QTimer* oFrmTimer);
     int32_t GetComPortList(QVector<int32_t>& outComPortList);
+    // The numbers the last GetComPortList found held by another program.
+    const QVector<int32_t>& BusyPorts() const { return BusyPorts_; }
     int32_t OpenComm(int32_t ComPort, int32_t Baudrate, int32_t StopBit, int32_t Parity);
     void CloseComm();
     void SendData(const QByteArray& arrData);
     QByteArray GetData();
+    // Everything that has arrived, the bytes read ahead included, taken at
+    // once; the gathering counts as ended (no OnComm follows for it).
+    QByteArray TakeArrived();
+
+    // While on, the port is read every kArrivalPollMs as well: the bytes wait
+    // for the poll as before (the poll's gap and OnComm stay as they are), but
+    // their arrival is timed to the read and seen at once (OnArrivalTick).
+    void WatchArrivals(bool on);
+    bool WatchingArrivals() const { return ArrivalTimer_.isActive(); }
+    // Gathered and read-ahead bytes together, not taken.
+    QByteArray Arrived() const;
+    // The tick at which the latest byte arrived, by the arrival reads while
+    // they run, else by the poll.
+    uint32_t LastArrivalTick() const { return LastArrivalTick_; }
+    uint32_t Now() const { return Ticks_.GetTickCount(); }
 
     int32_t DataLen() const { return DataLen_; }
     // The tick at which the last byte was gathered.
@@ -72,6 +92,8 @@ signals:
     // A read of the open port failed while its device is still there; the
     // port stays open and the poll goes on.
     void OnReadFault();
+    // An arrival read ran while bytes are waiting to be taken.
+    void OnArrivalTick();
 
 private:
     void PortLost(int32_t port) override;
@@ -81,6 +103,9 @@ private:
     int32_t ModeWord() const;
     bool ApplyLineSettings();
     void Poll();
+    void ReadAhead();
+    // Moves bytes into RecvBuf (what the poll gathers), counting what does not fit.
+    void Gather(const char* bytes, int32_t count);
     void SetTimerEnabled(bool enabled);
     // Milliseconds per bit for the reported speed; a speed of 0 counts as the fastest.
     double MsPerBit();
@@ -97,5 +122,10 @@ private:
     PortRecord Port_;
     QPointer<QTimer> oTimer_;
     quint64 DroppedBytes_ = 0;
+    QVector<int32_t> BusyPorts_;
+    // Bytes the arrival reads took from the port before the poll.
+    QByteArray ReadAhead_;
+    QTimer ArrivalTimer_;
+    uint32_t LastArrivalTick_ = 0;
     PortOpenFailure LastOpenFailure_;
 };

@@ -6,7 +6,38 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The ports folder's lock while a simulator claims a number: an flock, which
+// the system drops when the process ends, however it ends.
+class ClaimLock {
+public:
+    explicit ClaimLock(const QString& folder) {
+        QDir().mkpath(folder);
+        fd_ = ::open(QFile::encodeName(folder + QStringLiteral("/.claim.lock")).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~ClaimLock() {
+        if (fd_ >= 0)
+            ::close(fd_); // releases the lock
+    }
+    ClaimLock(const ClaimLock&) = delete;
+    ClaimLock& operator=(const ClaimLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace
 
 ComPortLink::~ComPortLink() {
     remove();
@@ -22,6 +53,7 @@ bool ComPortLink::linkPointsAt(int number, const QString& device) const {
 }
 
 QList<int> ComPortLink::removeStaleLinks() const {
+    const ClaimLock lock(map_.linkFolder());
     static const QRegularExpression recordName(QStringLiteral("^com([1-9][0-9]{0,2})\\.pid$"));
     QList<int> removed;
     const QStringList records =
@@ -45,7 +77,7 @@ QList<int> ComPortLink::removeStaleLinks() const {
 }
 
 std::optional<int> ComPortLink::firstFreeNumber(int from) const {
-    for (int n = from; n <= 255; ++n) {
+    for (int n = from; n <= kLastComNumber; ++n) {
         // A simulator's link to a device that is gone counts as free; the
         // user's links, even dangling ones (an adapter unplugged), do not.
         const QFileInfo at(map_.linkPath(n));
@@ -107,6 +139,11 @@ bool ComPortLink::isServedByRunningSimulator(int number, qint64* pid) const {
 
 bool ComPortLink::create(int number, const QString& device, QString* error) {
     remove();
+    const ClaimLock lock(map_.linkFolder());
+    return claim(number, device, error);
+}
+
+bool ComPortLink::claim(int number, const QString& device, QString* error) {
     if (!mayTake(number, error)) {
         return false;
     }
@@ -149,15 +186,24 @@ bool ComPortLink::create(int number, const QString& device, QString* error) {
 }
 
 bool ComPortLink::createAtFirstFree(int from, const QString& device, QString* error) {
-    for (auto number = firstFreeNumber(from); number; number = firstFreeNumber(*number + 1)) {
-        if (create(*number, device, error)) {
-            return true;
-        }
-        if (!isServedByRunningSimulator(*number) && mayTake(*number)) {
-            return false; // a failure of its own kind, which the next number shares
+    remove();
+    const ClaimLock lock(map_.linkFolder());
+    for (const int start : {from, kFirstFallbackComNumber}) {
+        const int last = start == from ? kLastComNumber : from - 1;
+        for (auto number = firstFreeNumber(start); number && *number <= last;
+             number = firstFreeNumber(*number + 1)) {
+            if (claim(*number, device, error)) {
+                return true;
+            }
+            if (!isServedByRunningSimulator(*number) && mayTake(*number)) {
+                return false; // a failure of its own kind, which the next number shares
+            }
         }
     }
-    *error = QStringLiteral("no free COM number");
+    *error = QStringLiteral("no free COM number from %1 to %2 or from %3")
+                 .arg(from)
+                 .arg(kLastComNumber)
+                 .arg(kFirstFallbackComNumber);
     return false;
 }
 

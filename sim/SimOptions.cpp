@@ -1,5 +1,7 @@
 #include "SimOptions.h"
 
+#include "ComPortLink.h"
+
 #include "ModuleLine.h"
 #include "ModuleQuantities.h"
 #include "Registers.h"
@@ -204,6 +206,19 @@ bool storeStations(const QString& text, SimOptions& o, QString& error) {
     return ParseStationList(text, o.stations, error);
 }
 
+bool storeComNumber(const QString& text, SimOptions& o, QString& error) {
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok || number < 1 || number > kLastComNumber) {
+        error = QStringLiteral("--com wants a whole number from 1 to %1: the window lists "
+                               "COM1 to COM%1 only")
+                    .arg(kLastComNumber);
+        return false;
+    }
+    o.comNumber = number;
+    return true;
+}
+
 bool storeSeed(const QString& text, SimOptions& o, QString& error) {
     bool ok = false;
     const uint seed = text.toUInt(&ok, 0);
@@ -230,10 +245,11 @@ bool storeListenAddress(const QString& text, SimOptions& o, QString& error) {
 const std::vector<OptionRow>& optionTable() {
     static const std::vector<OptionRow> rows = {
         {"com",
-         "Port number N of the comN link (default: the first free one from 90). A comN that is "
+         "Port number N of the comN link, 1 to 100 as the window lists them (default: the first "
+         "free one from 90 to 100, then from 81). A comN that is "
          "not a simulator's link (the user's link to an adapter, a file) is refused and left "
          "as it is.",
-         "N", nullptr, WholeNumber{1, 255, [](SimOptions& o, int n) { o.comNumber = n; }}},
+         "N", nullptr, OwnKind{storeComNumber}},
         {"no-link",
          "Make no comN link; just print the device. With --rtu-over-tcp or --modbus-tcp: no "
          "virtual port at all, the network line only.",

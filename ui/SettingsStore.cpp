@@ -158,6 +158,15 @@ bool SettingsStore::rewrite(const QString& path, const QList<QPair<QString, QStr
             return false;
         }
     }
+    // The copy goes whatever happens, once it is closed: a file whose last
+    // write failed cannot be removed through its own open QFile.
+    struct RemovedAtEnd {
+        QString path;
+        ~RemovedAtEnd() {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    } copyRemoved;
     // The copy's name is taken by a QTemporaryFile that is then let go: on
     // Windows, QSettings cannot replace a file another object still holds.
     QString copyPath;
@@ -169,16 +178,12 @@ bool SettingsStore::rewrite(const QString& path, const QList<QPair<QString, QStr
             return false;
         }
         copyPath = copy.fileName();
+        copyRemoved.path = copyPath;
         if (copy.write(old) != old.size() || !copy.flush()) {
             reason = copy.errorString();
-            copy.remove();
             return false;
         }
     }
-    struct RemovedAtEnd {
-        QString path;
-        ~RemovedAtEnd() { QFile::remove(path); }
-    } copyRemoved{copyPath};
     {
         QSettings settings(copyPath, QSettings::IniFormat);
         for (const auto& [key, text] : keysAndTexts)

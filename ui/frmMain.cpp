@@ -12,12 +12,11 @@
 #include "NetworkLines.h"
 #include "PortNotices.h"
 #include "Registers.h"
+#include "ReplyJudge.h"
 #include "ReplyTargets.h"
 #include "Requests.h"
 #include "StatisticsLauncher.h"
-#if TQM_HAVE_TREND
 #include "TrendLauncher.h"
-#endif
 #include "cComm.h"
 
 #include <QCloseEvent>
@@ -36,6 +35,9 @@ namespace {
 constexpr int kClientWidth = 561;
 constexpr int kClientHeight = 646;
 constexpr int kReplyDelayMs = 300;
+// How long a reply that is still the start of a fitting one may take to come
+// whole, from the end of its request's write: bursts are joined up to this.
+constexpr int kGatheringBoundMs = 3000;
 
 } // namespace
 
@@ -85,9 +87,7 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
     requests_ = std::make_unique<DeviceRequests>(c_, Messages_, sink);
     // A right-click on the window's free area, a frame or a caption offers the language.
     new LanguageMenu(this, Messages_);
-#if TQM_HAVE_TREND
     trend_ = std::make_unique<TrendLauncher>(*this, c_, Messages_);
-#endif
     statistics_ = std::make_unique<StatisticsLauncher>(*this, Counters_);
     monitorMenu_ = std::make_unique<MonitorMenu>(*c_.txtMonitor, Messages_, Settings_,
                                                  [this] { statistics_->showStatistics(); });
@@ -136,6 +136,11 @@ void frmMain::Load() {
     connect(oComm_.get(), &cComm::OnComm, this, &frmMain::OnComm);
     connect(oComm_.get(), &cComm::OnPortLost, this, &frmMain::OnPortLost);
     connect(oComm_.get(), &cComm::OnReadFault, this, &frmMain::OnReadFault);
+    connect(oComm_.get(), &cComm::OnArrivalTick, this, &frmMain::OnArrivalTick);
+    Scheduler_.setLineBusy([this] {
+        return oComm_ && oComm_->PortOpen() &&
+               (oComm_->DataLen() > 0 || Timer1_.isActive() || !oComm_->Arrived().isEmpty());
+    });
     oComm_->InitObject(&timerPCComm_);
 
     c_.StopBit->setCurrentIndex(0);
@@ -151,14 +156,20 @@ void frmMain::Load() {
         {SettingsStore::kComPortNameKey, SettingsStore::kComPortKey, SettingsStore::kBaudrateKey});
     if (NetworkLines_ && stored[0].isEmpty())
         stored[0] = NetworkLines_->rememberedEntry();
-    if (count == 0) {
+    // The port chosen last time, held by another program now, stays the one chosen.
+    const bool wantedBusy = IsBusyPort(stored[0]);
+    if (count == 0 && !wantedBusy) {
         Messages_.showMessage(QCoreApplication::translate("frmMain", "未发现串口!"),
                               MessageBoxService::Icon::Information,
                               QCoreApplication::translate("frmMain", "警告"));
     }
-    if (count > 0 || (NetworkLines_ && !NetworkLines_->kept().isEmpty())) {
+    if (count > 0 || wantedBusy || (NetworkLines_ && !NetworkLines_->kept().isEmpty())) {
         const QScopedValueRollback filling(FillingPortList_, true);
         FillPortList(ports, count);
+        if (wantedBusy) {
+            ListBusyPort(stored[0]);
+            AddMonitorLine(BusyPortNotice(stored[0]));
+        }
         // The stored name follows the port when others come or go before it in the list.
         const int named = c_.ComboPort->findText(stored[0]);
         c_.ComboPort->setCurrentIndex(
@@ -176,13 +187,12 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::Unload() {
-#if TQM_HAVE_TREND
     // The trend reads through this window: it goes first.
     if (trend_)
         trend_->closeTrend();
-#endif
     if (lineView_)
         lineView_->closeLineView();
+    Scheduler_.clear();
     Timer1_.stop();
     ReplyTimeout_.stop();
     LineBusyTimeout_.stop();
@@ -233,6 +243,11 @@ void frmMain::OpenPort() {
 void frmMain::ClosePort() {
     if (oComm_)
         oComm_->CloseComm();
+    // The helpers ask again when the port opens; the user's presses go out in
+    // turn and meet the closed port.
+    Scheduler_.dropHelpers();
+    if (Scheduler_.state() == LineScheduler::State::Listening)
+        Scheduler_.lateReplyTaken();
     SetButtonState();
 }
 
@@ -280,6 +295,30 @@ void frmMain::ShowNetworkLines() {
     RefreshPortList();
 }
 
+bool frmMain::IsBusyPort(const QString& entry) const {
+    if (!entry.startsWith(QLatin1String("COM")) || c_.ComboPort->findText(entry) >= 0)
+        return false;
+    bool ok = false;
+    const int32_t number = entry.mid(3).toInt(&ok);
+    return ok && oComm_->BusyPorts().contains(number);
+}
+
+QString frmMain::BusyPortNotice(const QString& entry) {
+    return QCoreApplication::translate("frmMain", "%1 被其他程序占用").arg(entry);
+}
+
+void frmMain::ListBusyPort(const QString& entry) {
+    // In the order of the numbers, as the scan lists them; marked busy.
+    const int32_t number = entry.mid(3).toInt();
+    int at = 0;
+    while (at < c_.ComboPort->count() &&
+           c_.ComboPort->itemText(at).startsWith(QLatin1String("COM")) &&
+           c_.ComboPort->itemText(at).mid(3).toInt() < number)
+        ++at;
+    c_.ComboPort->insertItem(at, entry);
+    c_.ComboPort->setItemData(at, BusyPortNotice(entry), Qt::ToolTipRole);
+}
+
 void frmMain::RefreshPortList() {
     // The scan opens and closes every number, so it never runs beside an open port.
     if (!oComm_ || oComm_->PortOpen())
@@ -293,6 +332,8 @@ void frmMain::RefreshPortList() {
     QVector<int32_t> ports;
     const int32_t count = oComm_->GetComPortList(ports);
     FillPortList(ports, count);
+    if (IsBusyPort(WantedPort_))
+        ListBusyPort(WantedPort_);
     int shown = c_.ComboPort->findText(WantedPort_);
     if (shown < 0)
         shown = c_.ComboPort->findText(selected);
@@ -336,31 +377,132 @@ void frmMain::OnReplyTimer() {
 void frmMain::ProcessReply() {
     if (!oComm_)
         return;
+    // The start of the awaited reply: its next burst restarts Timer1.
+    if (ReplyStillGrowing())
+        return;
     // With nothing gathered GetData still gives one byte; that is no reply.
     const bool gathered = oComm_->DataLen() > 0;
     ReplyBytes = oComm_->GetData();
-    if (!gathered)
+    if (gathered)
+        TakeGathering(ReplyBytes);
+}
+
+bool frmMain::ReplyStillGrowing() const {
+    if (!AwaitingReply_ || !GatheredSinceRequest_ || MsSinceWrite() >= kGatheringBoundMs)
+        return false;
+    return ReplyMayGrow(oComm_->Arrived());
+}
+
+RegisterRequest frmMain::JudgedAs() const {
+    // A press refused on a closed port replaced the record: nothing it asked
+    // went out, so no reply is its.
+    return LastRequest_.function == 0 ? LastRequest_.judgedAs(OnLineAsked_.station) : OnLineAsked_;
+}
+
+bool frmMain::ReplyMayGrow(const QByteArray& bytes) const {
+    const RegisterRequest asked = JudgedAs();
+    return !bytes.isEmpty() && asked.isPossiblePrefix(bytes) && !asked.isCompleteReply(bytes);
+}
+
+bool frmMain::ReplyIsWhole(const QByteArray& bytes) const {
+    const RegisterRequest asked = JudgedAs();
+    return asked.isPossiblePrefix(bytes) && asked.isCompleteReply(bytes);
+}
+
+int32_t frmMain::MsSinceWrite() const {
+    return static_cast<int32_t>(
+        std::min<uint32_t>(Ticks_.GetTickCount() - WrittenTick_, INT32_MAX));
+}
+
+void frmMain::OnArrivalTick() {
+    // Only a helper's request ends early; the user's keeps Timer1, tick for tick.
+    if (!AwaitingReply_ || OnLine_.origin != LineScheduler::Origin::Helper || !oComm_)
         return;
-    const DecodeResult result = decoder_.process(ReplyBytes, LastRequest_);
+    const uint32_t quietMs = oComm_->Now() - oComm_->LastArrivalTick();
+    if (quietMs < static_cast<uint32_t>(QuietLineMs()) || !ReplyIsWhole(oComm_->Arrived()))
+        return;
+    Timer1_.stop();
+    GatheredSinceRequest_ = true;
+    ReplyBytes = oComm_->TakeArrived();
+    TakeGathering(ReplyBytes);
+}
+
+void frmMain::TakeGathering(const QByteArray& bytes) {
+    if (AwaitingReply_ && GatheredSinceRequest_)
+        JudgeReply(bytes);
+    else if (!AwaitingReply_ && LastEndedWithoutReply_)
+        TakeLateReply(bytes);
+    else
+        TakeStrayGathering(bytes);
+}
+
+void frmMain::JudgeReply(const QByteArray& bytes) {
+    // By the request on the line: its station answers it (0: any single one).
+    const RegisterRequest asked = JudgedAs();
+    const DecodeResult result = decoder_.process(bytes, LastRequest_, asked);
     LastDecoded_ = result;
     if (RepliesFillFields_)
         for (const DecodeAction& action : result.actions)
             ApplyDecodeAction(c_, action);
-    Counters_.replyProcessed(result.outcome, ReplyBytes, oComm_->LastReceiveTick());
+    StraysFillFields_ = RepliesFillFields_ && result.outcome == ReplyOutcome::Decoded &&
+                        OnLine_.origin == LineScheduler::Origin::User;
+    Counters_.replyProcessed(result.outcome, ExceptionCode(asked, bytes, true),
+                             oComm_->LastArrivalTick());
     if (AllowMonitor) {
         AddMonitorLine(result.echo);
         if (!result.notice.isEmpty())
             AddMonitorLine(result.notice);
     }
-    // A gathering that ended before the last request was written does not
-    // answer it: that request still waits for its own reply.
-    if (GatheredSinceRequest_) {
-        AwaitingReply_ = false;
-        ReplyTimeout_.stop();
-        LineBusyTimeout_.stop();
+    EndRequest(result);
+}
+
+void frmMain::EndRequest(const DecodeResult& result) {
+    AwaitingReply_ = false;
+    LastEndedWithoutReply_ = false;
+    ReplyTimeout_.stop();
+    LineBusyTimeout_.stop();
+    oComm_->WatchArrivals(false);
+    const quint64 number = RequestNumber_;
+    emit ReplyDecoded(number, result);
+    emit RequestEnded(number, LastRequest_.replyKind, result.outcome);
+    emit ReplyFinished(LastRequest_.replyKind, result.outcome);
+    Scheduler_.answered();
+}
+
+void frmMain::TakeLateReply(const QByteArray& bytes) {
+    // Its request was given up as unanswered: shown and counted, never a reading.
+    Counters_.lateReply();
+    if (AllowMonitor)
+        AddMonitorLine(PrefixedHEXString(QCoreApplication::translate("frmMain", "接收(超时后): ") +
+                                             QStringLiteral("\r\n"),
+                                         bytes));
+    LastEndedWithoutReply_ = false;
+    Scheduler_.lateReplyTaken();
+}
+
+uint8_t frmMain::ExceptionCode(const RegisterRequest& asked, const QByteArray& bytes,
+                               bool echoKnown) {
+    return ::JudgeReply(asked, bytes, ReplyRules{ReplyFraming::Whole, echoKnown}).exceptionCode;
+}
+
+void frmMain::TakeStrayGathering(const QByteArray& bytes) {
+    // Bytes that no request on the line awaited (a second reply, traffic of
+    // another master): decoded by the last request as ever, but they end no
+    // request, answer no helper's and fill fields only after a decoded reply
+    // of the user's, as the second of two replies does.
+    const DecodeResult result = decoder_.process(bytes, LastRequest_);
+    LastDecoded_ = result;
+    if (StraysFillFields_ && !AwaitingReply_)
+        for (const DecodeAction& action : result.actions)
+            ApplyDecodeAction(c_, action);
+    Counters_.replyProcessed(result.outcome, ExceptionCode(LastRequest_.judgedAs(0), bytes, false),
+                             oComm_->LastArrivalTick(), false);
+    if (AllowMonitor) {
+        AddMonitorLine(result.echo);
+        if (!result.notice.isEmpty())
+            AddMonitorLine(result.notice);
     }
-    // Request number 0: no request of a helper's to match it with.
-    emit ReplyDecoded(GatheredSinceRequest_ ? RequestNumber_ : 0, result);
+    emit ReplyDecoded(0, result);
     emit ReplyFinished(LastRequest_.replyKind, result.outcome);
 }
 
@@ -368,21 +510,41 @@ void frmMain::OnReplyTimeout() {
     if (!AwaitingReply_)
         return;
     // Bytes on their way, or gathered and waiting for Timer1: the reply may
-    // still end as usual, within the allowance.
-    if (oComm_ && (oComm_->DataLen() > 0 || Timer1_.isActive())) {
-        LineBusyTimeout_.start(GatheringEndMs());
+    // still end as usual, within the allowance, or, while it is the start of
+    // the awaited one, within the gathering bound.
+    if (oComm_ && (oComm_->DataLen() > 0 || Timer1_.isActive() || !oComm_->Arrived().isEmpty())) {
+        LineBusyTimeout_.start(ReplyMayGrow(oComm_->Arrived())
+                                   ? std::max(GatheringEndMs(), kGatheringBoundMs - MsSinceWrite())
+                                   : GatheringEndMs());
         return;
     }
     EndWithoutReply();
     if (AllowMonitor)
         AddMonitorLine(
             QCoreApplication::translate("frmMain", "无应答 (%1 ms)").arg(ReplyTimeout_.interval()));
+    const quint64 number = RequestNumber_;
+    emit RequestEnded(number, LastRequest_.replyKind, ReplyOutcome::NoReply);
     emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
+    // A reply that still comes is late: the line is listened to for it as
+    // long again before the next request goes.
+    Scheduler_.timedOut(ReplyTimeout_.interval());
 }
 
 void frmMain::OnLineBusy() {
     if (!AwaitingReply_ || !oComm_)
         return;
+    if (ReplyMayGrow(oComm_->Arrived())) {
+        // The start of the reply, past the bound: with its last burst in,
+        // Timer1 takes it; with the line quiet since, it is judged now.
+        const bool quiet = !Timer1_.isActive() && oComm_->Arrived().size() == oComm_->DataLen() &&
+                           Ticks_.GetTickCount() - oComm_->LastReceiveTick() >
+                               static_cast<uint32_t>(cComm::kReplyGapMs);
+        if (quiet) {
+            ReplyBytes = oComm_->GetData();
+            JudgeReply(ReplyBytes);
+        }
+        return;
+    }
     Timer1_.stop();
     EndWithoutReply();
     // What came is shown as any gathering is (it may have been cut off
@@ -397,11 +559,22 @@ void frmMain::OnLineBusy() {
                 .arg(ReplyTimeout_.interval())
                 .arg(gathered));
     }
+    // What the line keeps bringing is nobody's reply: the next request goes.
+    LastEndedWithoutReply_ = false;
+    const quint64 number = RequestNumber_;
+    emit RequestEnded(number, LastRequest_.replyKind, ReplyOutcome::NoReply);
     emit ReplyFinished(LastRequest_.replyKind, ReplyOutcome::NoReply);
+    Scheduler_.answered();
 }
 
 void frmMain::EndWithoutReply() {
     AwaitingReply_ = false;
+    LastEndedWithoutReply_ = true;
+    StraysFillFields_ = false;
+    ReplyTimeout_.stop();
+    LineBusyTimeout_.stop();
+    if (oComm_)
+        oComm_->WatchArrivals(false);
     Counters_.noReply();
     // Nothing decoded answers this request: no earlier reply's values stand for it.
     LastDecoded_ = DecodeResult{};
@@ -421,64 +594,90 @@ int32_t frmMain::ReplyTimeoutFor(const QByteArray& frame, const ReplyExpectation
                           Global::CodeToBaud(oComm_->Port().BaudCode), oComm_->BitsPerCharacter());
 }
 
+int32_t frmMain::QuietLineMs() const {
+    const int32_t baud = std::max(Global::CodeToBaud(oComm_->Port().BaudCode), 1);
+    // 3.5 characters, rounded up.
+    const int64_t bits = 7LL * oComm_->BitsPerCharacter();
+    return static_cast<int32_t>(
+        std::max<int64_t>((bits * 1000 + 2LL * baud - 1) / (2LL * baud), 1));
+}
+
+bool frmMain::PortIsOpen() const {
+    return oComm_ && oComm_->PortOpen();
+}
+
 void frmMain::SendHexCommand(const QString& text) {
     const std::optional<QByteArray> frame = FrameWithCrc(text);
     if (!frame)
         return; // not command text of ours; nothing can be sent from it
-    SendFrame(*frame, ExpectationOfFrame(*frame, ReplyKind, c_.tempHighTicked()));
+    Send(Request{text, ExpectationOfFrame(*frame, ReplyKind, c_.tempHighTicked())});
 }
 
 void frmMain::SendHexCommand(const Request& request) {
-    const std::optional<QByteArray> frame = FrameWithCrc(request.text);
-    if (!frame)
-        return; // not command text of ours; nothing can be sent from it
-    SendFrame(*frame, request.expects);
+    Send(request);
 }
 
-void frmMain::SendFrame(const QByteArray& frame, const ReplyExpectation& expects) {
-    if (oComm_ && oComm_->PortOpen()) {
-        oComm_->SendData(frame);
-        ++RequestNumber_;
-        RepliesFillFields_ = true;
-        Counters_.requestWritten(static_cast<uint8_t>(frame.at(0)), Ticks_.GetTickCount());
-        LastRequest_ = expects;
-        AwaitingReply_ = true;
-        GatheredSinceRequest_ = false;
-        ReadFaultShown_ = false;
-        LineBusyTimeout_.stop();
-        // A new request restarts the wait; a reply to the old one that still
-        // comes is decoded by what the new one expects.
-        ReplyTimeout_.start(HelperTimeoutMs_ > 0 ? HelperTimeoutMs_
-                                                 : ReplyTimeoutFor(frame, expects));
-        if (AllowMonitor)
-            AddMonitorLine(SentEcho(frame));
-    } else {
-        Messages_.showMessage(QCoreApplication::translate("frmMain", "串口未打开!"),
-                              MessageBoxService::Icon::Information, ApplicationTitle());
+bool frmMain::WriteRequest(const Request& request, quint64 ticket, const LineRequest& how) {
+    const std::optional<QByteArray> frame = FrameWithCrc(request.text);
+    if (!frame)
+        return false; // not command text of ours; nothing can be sent from it
+    if (!PortIsOpen()) {
+        if (how.origin == LineScheduler::Origin::User)
+            Messages_.showMessage(QCoreApplication::translate("frmMain", "串口未打开!"),
+                                  MessageBoxService::Icon::Information, ApplicationTitle());
+        return false;
     }
+    oComm_->SendData(*frame);
+    RequestNumber_ = ticket;
+    OnLine_ = how;
+    // The request as it went out: a frame typed by hand is judged as what it asks.
+    OnLineAsked_ = RegisterRequest::ofFrame(*frame).value_or(request.asked);
+    RepliesFillFields_ = how.fillsFields;
+    WrittenTick_ = Ticks_.GetTickCount();
+    Counters_.requestWritten(OnLineAsked_.station, WrittenTick_);
+    LastRequest_ = request.expects;
+    AwaitingReply_ = true;
+    LastEndedWithoutReply_ = false;
+    StraysFillFields_ = false;
+    GatheredSinceRequest_ = false;
+    ReadFaultShown_ = false;
+    LineBusyTimeout_.stop();
+    // Times the reply's last byte to the arrival read, and lets a helper's
+    // request end as soon as its reply is whole.
+    oComm_->WatchArrivals(true);
+    ReplyTimeout_.start(how.timeoutMs > 0 ? how.timeoutMs
+                                          : ReplyTimeoutFor(*frame, request.expects));
+    if (AllowMonitor)
+        AddMonitorLine(SentEcho(*frame));
+    return true;
 }
 
 void frmMain::RecordReplyKind(int32_t kind) {
     // A new request replaces the record: until it is written it expects
     // nothing, so no reply to the one before can be taken for its answer.
-    LastRequest_ = ReplyExpectation{kind};
+    // While another request is on the line its record stays: the new one
+    // brings its own when it is written.
+    if (Scheduler_.state() == LineScheduler::State::Free || !PortIsOpen())
+        LastRequest_ = ReplyExpectation{kind};
 }
 
 void frmMain::Send(const Request& request) {
-    SendHexCommand(request);
+    if (!PortIsOpen()) {
+        WriteRequest(request, 0, LineRequest{}); // says the port is closed
+        return;
+    }
+    Scheduler_.submit(LineScheduler::Origin::User, [this, request](quint64 ticket) {
+        return WriteRequest(request, ticket, LineRequest{});
+    });
 }
 
-quint64 frmMain::SendForHelper(const Request& request, int32_t timeoutMs) {
-    if (!oComm_ || !oComm_->PortOpen())
+quint64 frmMain::SendForHelper(const Request& request, int32_t timeoutMs, bool fillFields) {
+    if (!PortIsOpen() || !FrameWithCrc(request.text))
         return 0; // the helper says so itself; no message box for a timer's request
-    const quint64 before = RequestNumber_;
-    HelperTimeoutMs_ = timeoutMs;
-    SendHexCommand(request);
-    HelperTimeoutMs_ = 0;
-    if (RequestNumber_ == before)
-        return 0;
-    RepliesFillFields_ = false;
-    return RequestNumber_;
+    const LineRequest how{LineScheduler::Origin::Helper, fillFields, timeoutMs};
+    return Scheduler_.submit(LineScheduler::Origin::Helper, [this, request, how](quint64 ticket) {
+        return WriteRequest(request, ticket, how);
+    });
 }
 
 void frmMain::ListIndex_to_type(uint8_t intype, uint8_t& outData) const {

@@ -2,6 +2,7 @@
 
 #include "DeviceRequests.h"
 #include "LineCounters.h"
+#include "LineScheduler.h"
 #include "MessageBoxService.h"
 #include "ReplyDecoder.h"
 #include "SettingsStore.h"
@@ -48,7 +49,8 @@ public:
     void SetButtonState();
     // Frames the request's text with its CRC and writes it, or tells the user
     // that the port is closed. What the request expects is kept for its reply,
-    // and the reply time-out starts.
+    // and the reply time-out starts. While another request is on the line it
+    // waits for that one to end, and then goes before every helper's.
     void SendHexCommand(const Request& request);
     // Command text that no request builder composed: it expects what its bytes
     // ask for (function, register count), of the current ReplyKind, in the
@@ -75,6 +77,9 @@ public:
     bool AwaitingReply() const { return AwaitingReply_; }
     // The port was closed because its device went away (not by the user).
     bool PortLost() const { return PortLost_; }
+    // Nothing on the line, nothing waiting for it, no late reply listened for.
+    bool LineFree() const { return Scheduler_.isFree(); }
+    const LineScheduler& Scheduler() const { return Scheduler_; }
     // What the decoder made of the last processed reply (its typed
     // temperatures among it); valid while ReplyFinished is handled.
     const DecodeResult& LastDecoded() const { return LastDecoded_; }
@@ -82,11 +87,14 @@ public:
     // What came of every request and gathering since the port was opened.
     LineCounters& Counters() { return Counters_; }
     const LineCounters& Counters() const { return Counters_; }
-    // For a helper window (the line view): the request goes out as a button's
-    // does, echoed in the monitor, but its decoded reply fills no field.
-    // Gives the request's number (ReplyDecoded), 0 when it was not written.
-    // timeoutMs replaces the reply time-out when above 0 (a scan's own).
-    quint64 SendForHelper(const Request& request, int32_t timeoutMs = 0);
+    // For a helper window (the trend, the line view): the request goes out as
+    // a button's does, echoed in the monitor, after the user's requests; it
+    // blanks no field and ends as soon as its whole reply is in and the line
+    // is quiet for 3.5 characters. Its decoded reply fills the fields only
+    // when fillFields is set. Gives the request's number (ReplyDecoded,
+    // RequestEnded), 0 when the port is closed. timeoutMs replaces the reply
+    // time-out when above 0 (a scan's own).
+    quint64 SendForHelper(const Request& request, int32_t timeoutMs = 0, bool fillFields = false);
     quint64 LastRequestNumber() const { return RequestNumber_; }
 
 signals:
@@ -98,6 +106,10 @@ signals:
     // After each processed gathering, with the number of the request written
     // last, which it answers.
     void ReplyDecoded(quint64 requestNumber, const DecodeResult& result);
+    // When the request with this number leaves the line: its reply judged, or
+    // its time-out passed (NoReply). Before ReplyFinished, so a helper has
+    // taken its reply by then.
+    void RequestEnded(quint64 requestNumber, int32_t replyKind, ReplyOutcome outcome);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,29 +132,69 @@ private:
     // The kept network lines changed: the list shows them at once.
     void ShowNetworkLines();
     int32_t PortNumberOf(const QString& entry) const;
+    // Whether the entry ("COM5") is a port the last scan found held by
+    // another program, and not listed.
+    bool IsBusyPort(const QString& entry) const;
+    // Lists such a port all the same (the user's choice stays), marked busy.
+    void ListBusyPort(const QString& entry);
+    static QString BusyPortNotice(const QString& entry);
     void ClearMonitor();
     // Keeps bt off the two speeds the PC side cannot run.
     void GuardDeviceBaud();
     void OnComm();
     void OnReplyTimer();
     void ProcessReply();
+    // A helper's whole reply is in and the line has been quiet long enough.
+    void OnArrivalTick();
+    // One gathering, taken: the reply of the request on the line, a late
+    // reply, or bytes no request awaited.
+    void TakeGathering(const QByteArray& bytes);
+    void JudgeReply(const QByteArray& bytes);
+    void TakeLateReply(const QByteArray& bytes);
+    void TakeStrayGathering(const QByteArray& bytes);
+    // The request on the line is done with: timers, the scheduler, the signals.
+    void EndRequest(const DecodeResult& result);
+    // The request a gathering is judged against: the one on the line, or
+    // nothing asked when a refused press replaced the record.
+    RegisterRequest JudgedAs() const;
+    // The start of a reply that fits, not yet whole: more of it may come.
+    bool ReplyMayGrow(const QByteArray& bytes) const;
+    // As long as the reply announced, with a sound CRC: judge it now.
+    bool ReplyIsWhole(const QByteArray& bytes) const;
+    static uint8_t ExceptionCode(const RegisterRequest& asked, const QByteArray& bytes,
+                                 bool echoKnown);
     // The reply time-out passed: with nothing gathered the request had no
-    // reply; bytes under way get as long as a reply at its end needs.
+    // reply; bytes under way get as long as a reply at its end needs, and a
+    // reply still growing to fit as long as the gathering bound.
     void OnReplyTimeout();
     // Bytes kept coming past the reply time-out and its allowance, with no gap
     // to end them: the request ends with what was gathered.
     void OnLineBusy();
+    // A request that ends without a decoded reply (time-out or a busy line).
+    void EndWithoutReply();
     // How long a gathering still under way at the reply time-out may take to
     // be processed: the longest reply's line time, the quiet gap seen by a
     // poll, and Timer1.
-    // A request that ends without a decoded reply (time-out or a busy line).
-    void EndWithoutReply();
     int32_t GatheringEndMs() const;
+    // Whether the gathered bytes are the start of the awaited reply and the
+    // gathering bound has not passed: more of it is waited for.
+    bool ReplyStillGrowing() const;
+    int32_t MsSinceWrite() const;
     // Line time of the request and its longest reply at the open port's
     // settings, plus the grace for the module.
     int32_t ReplyTimeoutFor(const QByteArray& frame, const ReplyExpectation& expects) const;
-    // Writes the frame, echoes it and waits for the reply it expects.
-    void SendFrame(const QByteArray& frame, const ReplyExpectation& expects);
+    // 3.5 characters at the open port's settings, whole milliseconds, at least one.
+    int32_t QuietLineMs() const;
+    // What a request on the line is, beside what it expects.
+    struct LineRequest {
+        LineScheduler::Origin origin = LineScheduler::Origin::User;
+        bool fillsFields = true;
+        int32_t timeoutMs = 0; // 0: the usual one
+    };
+    // Writes the frame, echoes it and waits for the reply it expects; false
+    // when it was not written (the port is closed: the user is told).
+    bool WriteRequest(const Request& request, quint64 ticket, const LineRequest& how);
+    bool PortIsOpen() const;
 
     // RequestSink
     void RecordReplyKind(int32_t kind) override;
@@ -159,21 +211,28 @@ private:
     frmMainControls c_;
     std::unique_ptr<cComm> oComm_;
     std::unique_ptr<DeviceRequests> requests_;
-#if TQM_HAVE_TREND
-    // Ctrl+T and the 实时温度 context menus open the trend window (left out of a
-    // build without Qt Charts).
+    // Ctrl+T and the 实时温度 context menus open the trend window.
     std::unique_ptr<TrendLauncher> trend_;
-#endif
     LineCounters Counters_;
     std::unique_ptr<StatisticsLauncher> statistics_;
     std::unique_ptr<MonitorMenu> monitorMenu_;
     std::unique_ptr<LineViewLauncher> lineView_;
-    // Counts the requests written; the last one's number.
+    // The line's one owner at a time.
+    LineScheduler Scheduler_;
+    // The number of the request written last.
     quint64 RequestNumber_ = 0;
+    // The request on the line (or the last one).
+    LineRequest OnLine_;
+    RegisterRequest OnLineAsked_;
+    uint32_t WrittenTick_ = 0;
+    // Whether the request written last ended with no reply: a gathering that
+    // comes after it is late.
+    bool LastEndedWithoutReply_ = false;
     // Whether the reply to the request written last goes into the fields.
     bool RepliesFillFields_ = true;
-    // The helper's reply time-out for the request being written; 0: the usual one.
-    int32_t HelperTimeoutMs_ = 0;
+    // Whether a gathering that no request awaited fills the fields: only
+    // after a decoded reply that filled them (the second of two replies).
+    bool StraysFillFields_ = false;
     ReplyDecoder decoder_;
     QByteArray ReplyBytes;
     QTimer timerPCComm_;

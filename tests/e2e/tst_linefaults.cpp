@@ -8,22 +8,19 @@
 
 #include "InProcessModule.h"
 #include "PtyPair.h"
+#include "TrendSampler.h"
 #include "WindowRig.h"
 #include "cComm.h"
+#include "frmTrend.h"
 
+#include <QApplication>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QtTest>
 #include <atomic>
 #include <chrono>
 #include <thread>
-#if TQM_HAVE_TREND
-#include "TrendSampler.h"
-#include "frmTrend.h"
-
-#include <QApplication>
-#include <QDoubleSpinBox>
-#endif
 
 namespace {
 
@@ -112,8 +109,9 @@ void TestLineFaults::faultyReply_data() {
     QTest::addColumn<int>("chunkGapMs");
     QTest::addColumn<int>("noiseBefore");
     QTest::addColumn<int>("noiseAfter");
-    // How many times the tool takes what arrived (one per run of the reply
-    // timer); 1 with shown means the reply is decoded.
+    // How many times the reply timer runs (each looks at what arrived: takes
+    // it, or waits on for the rest of a reply that has begun); shown: the
+    // reply is decoded.
     QTest::addColumn<int>("takes");
     QTest::addColumn<bool>("shown");
     // Lines the monitor shows for what could not be read.
@@ -127,9 +125,10 @@ void TestLineFaults::faultyReply_data() {
     // Each piece ends a burst, and the reply timer joins the bursts again.
     QTest::newRow("pieces across the quiet gap")
         << 0.0 << 0.0 << 3 << 180 << 0 << 0 << 1 << true << 0 << 0;
-    // The first piece is taken alone before the second comes.
+    // The first piece is the start of the reply the request awaits: the reply
+    // timer finds it and waits for the rest, and the two are one reply.
     QTest::newRow("pieces beyond the reply timer")
-        << 0.0 << 0.0 << 4 << 900 << 0 << 0 << 2 << false << 2 << 0;
+        << 0.0 << 0.0 << 4 << 900 << 0 << 0 << 2 << true << 0 << 0;
     QTest::newRow("noise in front") << 0.0 << 0.0 << 0 << 0 << 5 << 0 << 1 << false << 1 << 0;
     QTest::newRow("noise behind") << 0.0 << 0.0 << 0 << 0 << 0 << 5 << 1 << false << 1 << 0;
     QTest::newRow("one byte behind") << 0.0 << 0.0 << 0 << 0 << 0 << 1 << 1 << false << 1 << 0;
@@ -341,7 +340,6 @@ void TestLineFaults::lineThatNeverFallsQuiet() {
         }
         QVERIFY(hexLines >= 3 + 3); // each request and what came for it
 
-#if TQM_HAVE_TREND
         frmMain* window = tool_->window;
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
@@ -359,7 +357,6 @@ void TestLineFaults::lineThatNeverFallsQuiet() {
         qInfo("trend: %d samples, %d ticks skipped while a request was out",
               static_cast<int>(trend->history().size()), trend->sampler().ticksSkipped());
         trend->close();
-#endif
     }
 
     // Back on the module's line, which is quiet, once the last bursts are

@@ -34,6 +34,13 @@ struct Rig {
         return QMetaObject::invokeMethod(&timer, "timeout");
     }
 
+    // An arrival read (WatchArrivals) at `now`.
+    bool readAheadAt(uint32_t now) {
+        clock.set(now);
+        auto* reads = channel->findChild<QTimer*>(QStringLiteral("ArrivalReads"));
+        return reads && reads->isActive() && QMetaObject::invokeMethod(reads, "timeout");
+    }
+
     // Delivers bytes on a tick at `now`.
     bool receiveAt(uint32_t now, const QByteArray& bytes) {
         port.queueRead(bytes);
@@ -100,6 +107,8 @@ private slots:
     void closeNeverOpened();
     void pollRunsOnAfterClose();
     void destructionStopsTheTimerAndCloses();
+    void arrivalReadsTimeTheLastByteAndLeaveThePollAsItIs();
+    void takingWhatArrivedEndsTheGathering();
     void channelOutlivesTheLentTimer();
 };
 
@@ -621,6 +630,54 @@ void TestChannel::pollRunsOnAfterClose() {
     QVERIFY(rig.tickAt(1150));
     QCOMPARE(rig.replies->size(), 1);
     QCOMPARE(rig.channel->GetData(), HexBytes("01030200017984"));
+}
+
+// The reads between polls see the bytes when they come; the poll gathers them
+// and ends the reply on its own ticks as before.
+void TestChannel::arrivalReadsTimeTheLastByteAndLeaveThePollAsItIs() {
+    Rig rig;
+    QCOMPARE(rig.channel->OpenComm(1, 9600, 0, 0), 0);
+    rig.channel->WatchArrivals(true);
+    QSignalSpy arrivals(rig.channel.get(), &cComm::OnArrivalTick);
+    rig.port.queueRead(bytesOf("010302"));
+    QVERIFY(rig.readAheadAt(12));
+    rig.port.queueRead(bytesOf("12"));
+    QVERIFY(rig.readAheadAt(14));
+    QVERIFY(rig.readAheadAt(16)); // nothing new
+    QCOMPARE(rig.channel->DataLen(), 0);
+    QCOMPARE(rig.channel->Arrived(), bytesOf("01030212"));
+    QCOMPARE(rig.channel->LastArrivalTick(), 14u);
+    QCOMPARE(arrivals.size(), 3);
+    // The poll at 50 takes them, the rest of the reply at 100; the gap counts from there.
+    QVERIFY(rig.tickAt(50));
+    QCOMPARE(rig.channel->DataLen(), 4);
+    rig.port.queueRead(bytesOf("34B533"));
+    QVERIFY(rig.readAheadAt(61));
+    QVERIFY(rig.tickAt(100));
+    QCOMPARE(rig.channel->LastArrivalTick(), 61u);
+    QCOMPARE(rig.channel->LastReceiveTick(), 100u);
+    QVERIFY(rig.tickAt(150));
+    QVERIFY(rig.tickAt(200));
+    QCOMPARE(rig.replies->size(), 0);
+    QVERIFY(rig.tickAt(250));
+    QCOMPARE(rig.replies->size(), 1);
+    QCOMPARE(rig.channel->GetData(), bytesOf("0103021234B533"));
+    rig.channel->WatchArrivals(false);
+    QVERIFY(!rig.readAheadAt(300));
+}
+
+void TestChannel::takingWhatArrivedEndsTheGathering() {
+    Rig rig;
+    QCOMPARE(rig.channel->OpenComm(1, 9600, 0, 0), 0);
+    rig.channel->WatchArrivals(true);
+    QVERIFY(rig.receiveAt(50, bytesOf("010302")));
+    rig.port.queueRead(bytesOf("1234B533"));
+    QVERIFY(rig.readAheadAt(55));
+    QCOMPARE(rig.channel->TakeArrived(), bytesOf("0103021234B533"));
+    QCOMPARE(rig.channel->DataLen(), 0);
+    for (uint32_t now : {100u, 150u, 200u, 250u})
+        QVERIFY(rig.tickAt(now));
+    QCOMPARE(rig.replies->size(), 0);
 }
 
 void TestChannel::destructionStopsTheTimerAndCloses() {

@@ -11,13 +11,16 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -122,7 +125,10 @@ private slots:
     void gaplessStreamNeitherGrowsMemoryNorSilencesIt();
     void endsAtOnceWhenToldMidStream();
     void dumpsRegistersOnExit();
+    void refusesBadOptionsWithoutLinking_data();
     void refusesBadOptionsWithoutLinking();
+    void simulatorsStartedTogetherTakeDistinctNumbers();
+    void oneNumberAskedByTwoAtOnceGoesToOne();
 };
 
 void TestSimProgram::linksItsPortAndRemovesItWhenEnded_data() {
@@ -451,17 +457,104 @@ void TestSimProgram::dumpsRegistersOnExit() {
     QVERIFY(!lines.contains(QLatin1String("0x0025 0x0000"))); // write-only: not readable
 }
 
+void TestSimProgram::refusesBadOptionsWithoutLinking_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("said"); // in what it says on standard error
+    QTest::newRow("address") << QStringList{"--address", "300"} << QByteArray("--address");
+    // The window lists COM1 to COM100 only: a link above would never be seen.
+    QTest::newRow("COM above the window's list")
+        << QStringList{"--com", "101"} << QByteArray("COM1 to COM100");
+}
+
 void TestSimProgram::refusesBadOptionsWithoutLinking() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, said);
     QTemporaryDir config;
     QProcess sim;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     sim.setProcessEnvironment(env);
-    sim.start(QStringLiteral(TQM_SIM_PROGRAM), {"--address", "300"});
+    sim.start(QStringLiteral(TQM_SIM_PROGRAM), arguments);
     QVERIFY(sim.waitForFinished(5000));
     QCOMPARE(sim.exitCode(), 2);
-    QVERIFY(sim.readAllStandardError().contains("--address"));
+    const QByteArray error = sim.readAllStandardError();
+    QVERIFY2(error.contains(said), error.constData());
     QVERIFY(!QFileInfo::exists(config.path() + QStringLiteral("/tqm6c250")));
+}
+
+namespace {
+
+// Simulators started back to back in one config home, each with arguments;
+// gives what each announced ("COM90"), "exit N" for one that ended instead.
+QStringList StartTogether(const QString& configHome, const QList<QStringList>& arguments,
+                          std::vector<std::unique_ptr<QProcess>>& running) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    for (const QStringList& args : arguments) {
+        running.push_back(std::make_unique<QProcess>());
+        running.back()->setProcessEnvironment(env);
+        running.back()->start(QStringLiteral(TQM_SIM_PROGRAM), args);
+    }
+    QStringList announced;
+    for (const auto& sim : running) {
+        QTest::qWaitFor([&] { return sim->canReadLine() || sim->state() == QProcess::NotRunning; },
+                        10000);
+        if (sim->canReadLine())
+            announced << QString::fromLocal8Bit(sim->readLine()).section(QLatin1Char(' '), 0, 0);
+        else
+            announced << QStringLiteral("exit %1").arg(sim->exitCode());
+    }
+    return announced;
+}
+
+void EndAll(std::vector<std::unique_ptr<QProcess>>& running) {
+    for (const auto& sim : running)
+        if (sim->state() != QProcess::NotRunning)
+            sim->terminate();
+    for (const auto& sim : running)
+        if (!sim->waitForFinished(5000))
+            sim->kill();
+    running.clear();
+}
+
+} // namespace
+
+// Started at one moment without --com, simulators never announce one number
+// twice, and each takes one the window lists.
+void TestSimProgram::simulatorsStartedTogetherTakeDistinctNumbers() {
+    QTemporaryDir config;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::unique_ptr<QProcess>> running;
+        const QStringList announced =
+            StartTogether(config.path(), QList<QStringList>(4, QStringList{}), running);
+        QSet<QString> distinct;
+        for (const QString& port : announced) {
+            QVERIFY2(port.startsWith(QStringLiteral("COM")), qPrintable(port));
+            const int number = port.mid(3).toInt();
+            QVERIFY2(number >= 90 && number <= 100, qPrintable(port));
+            distinct.insert(port);
+        }
+        QCOMPARE(distinct.size(), 4);
+        // Each link points at the simulator that announced it.
+        for (size_t i = 0; i < running.size(); ++i) {
+            const QString link =
+                config.path() + QStringLiteral("/tqm6c250/ports/") + announced[int(i)].toLower();
+            QVERIFY(QFileInfo(link).isSymLink());
+        }
+        EndAll(running);
+    }
+}
+
+void TestSimProgram::oneNumberAskedByTwoAtOnceGoesToOne() {
+    QTemporaryDir config;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::unique_ptr<QProcess>> running;
+        const QStringList announced = StartTogether(
+            config.path(), QList<QStringList>(2, QStringList{"--com", "96"}), running);
+        QCOMPARE(announced.count(QStringLiteral("COM96")), 1);
+        QCOMPARE(announced.count(QStringLiteral("exit 1")), 1);
+        EndAll(running);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSimProgram)

@@ -38,7 +38,7 @@ private slots:
     void replyInChunksThroughThePoll();
     void noReplyLine_data();
     void noReplyLine();
-    void newRequestRestartsTheWaitAndALateReplyStillDecodes();
+    void secondPressWaitsAndALateReplyFillsNothing();
     void nothingGatheredGivesNoLine();
     void lineThatNeverFallsQuietEndsTheRequest_data();
     void lineThatNeverFallsQuietEndsTheRequest();
@@ -454,8 +454,10 @@ void TestDeviceRequests::replies() {
     }
     const QString echo = QStringLiteral("接收: \n") +
                          QString::fromLatin1(reply.toHex(' ').toUpper()) + QLatin1Char('\n');
-    QCOMPARE(h.control<QPlainTextEdit>("txtMonitor")->toPlainText(),
-             sent + (monitor.isEmpty() ? echo : monitor));
+    // A reply that may still grow (a single station byte) is waited for up to
+    // the gathering bound before it is judged.
+    QTRY_COMPARE_WITH_TIMEOUT(h.control<QPlainTextEdit>("txtMonitor")->toPlainText(),
+                              sent + (monitor.isEmpty() ? echo : monitor), 5000);
     QVERIFY(h.messages.messages.isEmpty());
     QVERIFY(!h.window->AwaitingReply());
 }
@@ -575,30 +577,38 @@ void TestDeviceRequests::noReplyLine() {
     QCOMPARE(linesContaining(h, QStringLiteral("无应答")), 1);
 }
 
-void TestDeviceRequests::newRequestRestartsTheWaitAndALateReplyStillDecodes() {
+// A press while a request is on the line waits for it (blanking its field at
+// once); the first one's reply after its time-out is late: shown as such, it
+// fills nothing, and then the second request goes.
+void TestDeviceRequests::secondPressWaitsAndALateReplyFillsNothing() {
     FakePortWindow h;
     openPort(h);
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
+    h.control<QLineEdit>("random_ID")->setText(QStringLiteral("12"));
     const QString line = QStringLiteral("无应答 (516 ms)");
     QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
     QTest::qWait(300);
-    QElapsedTimer clock;
-    QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
-    clock.start();
+    QTest::mouseClick(h.control<QPushButton>("Command29"), Qt::LeftButton);
+    QCOMPARE(h.layer.count(QStringLiteral("sio_write")), 1);
+    QCOMPARE(h.control<QLineEdit>("random_ID")->text(), QStringLiteral(" "));
     QTRY_COMPARE_WITH_TIMEOUT(linesContaining(h, line), 1, 5000);
-    QVERIFY2(clock.elapsed() >= 515, qPrintable(QString::number(clock.elapsed())));
-    QTest::qWait(200);
-    QCOMPARE(linesContaining(h, line), 1);
+    QCOMPARE(h.layer.count(QStringLiteral("sio_write")), 1);
 
-    // The reply after the time-out is decoded as usual.
     QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
-    deliver(h, HexBytes("010302 00FA 3807"));
-    QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral("25.0"));
+    deliver(h, bytes("010302 00FA 3807"));
+    QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral(" "));
     QVERIFY(h.control<QPlainTextEdit>("txtMonitor")
                 ->toPlainText()
-                .endsWith(line + QStringLiteral("\n接收: \n01 03 02 00 FA 38 07\n")));
-    QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished[0][1].value<ReplyOutcome>(), ReplyOutcome::Decoded);
+                .endsWith(line + QStringLiteral("\n接收(超时后): \n01 03 02 00 FA 38 07\n"
+                                                "发送: \n01 03 00 21 00 01 D4 00\n")));
+    QCOMPARE(h.layer.count(QStringLiteral("sio_write")), 2);
+    QCOMPARE(finished.size(), 0); // the late reply ends no request
+    const StationCounts& counts = h.window->Counters().total();
+    QCOMPARE(counts.requests, 2u);
+    QCOMPARE(counts.noReply, 1u);
+    QCOMPARE(counts.late, 1u);
+    QCOMPARE(counts.decoded, 0u);
+    QCOMPARE(counts.responseTimes.count(), 0u);
 }
 
 // A later burst taken along with the earlier one leaves the next run of the

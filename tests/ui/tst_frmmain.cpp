@@ -52,6 +52,7 @@ private slots:
     void portListIsNotRescannedWhileAPortIsOpen();
     void storedPortName_data();
     void storedPortName();
+    void storedPortBusyAtStartStaysChosen();
     void portOpenChangedFollowsTheShownState();
     void refusedOpenIsOneMonitorLine_data();
     void refusedOpenIsOneMonitorLine();
@@ -849,6 +850,32 @@ void TestFrmMain::storedPortName() {
     FakePortWindow next({1, 2, 7});
     next.show();
     QCOMPARE(next.control<QComboBox>("ComboPort")->currentText(), QStringLiteral("COM7"));
+}
+
+// The port chosen last time is held by another program at start: it is
+// listed as busy and stays chosen; "打开" is refused with the reason and the
+// stored name stays.
+void TestFrmMain::storedPortBusyAtStartStaysChosen() {
+    settings_.writeIni("[Config]\nComPort=0\nComPortName=COM9\nBaudrate=5\n");
+    FakePortWindow h({2, 7});
+    h.layer.openFailures[9] = PortOpenFailure{PortOpenFailure::Reason::InUse, {}};
+    h.show();
+    QComboBox* ports = h.control<QComboBox>("ComboPort");
+    QCOMPARE(entriesOf(ports), (QStringList{"COM2", "COM7", "COM9"}));
+    QCOMPARE(ports->currentText(), QStringLiteral("COM9"));
+    QCOMPARE(ports->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("COM9 被其他程序占用"));
+    QVERIFY(h.control<QPlainTextEdit>("txtMonitor")
+                ->toPlainText()
+                .contains(QStringLiteral("COM9 被其他程序占用")));
+    QVERIFY(h.messages.messages.isEmpty());
+    QCOMPARE(settings_.value(QStringLiteral("ComPortName")), QStringLiteral("COM9"));
+
+    clickOpen(h);
+    QVERIFY(!h.window->oComm()->PortOpen());
+    QVERIFY(h.control<QPlainTextEdit>("txtMonitor")
+                ->toPlainText()
+                .contains(QStringLiteral("打开 COM9 失败: 被其他程序占用")));
+    QCOMPARE(settings_.value(QStringLiteral("ComPortName")), QStringLiteral("COM9"));
 }
 
 void TestFrmMain::refusedOpenIsOneMonitorLine_data() {

@@ -40,24 +40,28 @@ void TestLineCounters::outcomeLandsInItsClass_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("counter");
+    // The judge gives an exception reply's code with its outcome.
+    QTest::addColumn<int>("exceptionCode");
     QTest::newRow("device temperature 25.0")
-        << HexBytes("01 03 02 00 FA 38 07") << int(rkDeviceTemp) << "decoded";
-    QTest::newRow("ID 4660") << HexBytes("01 03 02 12 34 B5 33") << int(rkDeviceId) << "decoded";
-    QTest::newRow("write echo") << HexBytes("01 06 00 1F 00 05 78 0F") << int(rkNone) << "decoded";
-    QTest::newRow("exception 02") << HexBytes("01 83 02 C0 F1") << int(rkDeviceTemp)
-                                  << "exception 02";
+        << HexBytes("01 03 02 00 FA 38 07") << int(rkDeviceTemp) << "decoded" << 0;
+    QTest::newRow("ID 4660") << HexBytes("01 03 02 12 34 B5 33") << int(rkDeviceId) << "decoded" << 0;
+    QTest::newRow("write echo") << HexBytes("01 06 00 1F 00 05 78 0F") << int(rkNone) << "decoded"
+                                << 0;
+    QTest::newRow("exception 02") << HexBytes("01 83 02 C0 F1") << int(rkDeviceTemp) << "exception 02"
+                                  << 2;
     QTest::newRow("one byte changed")
-        << HexBytes("01 03 02 00 02 79 84") << int(rkStationAddr) << "crc";
-    QTest::newRow("single byte") << HexBytes("01") << int(rkDeviceId) << "fragment";
+        << HexBytes("01 03 02 00 02 79 84") << int(rkStationAddr) << "crc" << 0;
+    QTest::newRow("single byte") << HexBytes("01") << int(rkDeviceId) << "fragment" << 0;
     // Four registers with a right CRC where one was asked for.
     QTest::newRow("too many registers")
-        << HexBytes("01 03 04 00 00 09 E6 7D E9") << int(rkDeviceTemp) << "mismatch";
+        << HexBytes("01 03 04 00 00 09 E6 7D E9") << int(rkDeviceTemp) << "mismatch" << 0;
 }
 
 void TestLineCounters::outcomeLandsInItsClass() {
     QFETCH(QByteArray, reply);
     QFETCH(int, kind);
     QFETCH(QString, counter);
+    QFETCH(int, exceptionCode);
     ReplyDecoder decoder;
     const ReplyExpectation expects =
         kind == rkNone ? ReplyExpectation{rkNone, 0x06, 0, false} : ReadOne(kind);
@@ -65,7 +69,7 @@ void TestLineCounters::outcomeLandsInItsClass() {
 
     LineCounters counters;
     counters.requestWritten(1, 1000);
-    counters.replyProcessed(result.outcome, reply, 1040);
+    counters.replyProcessed(result.outcome, uint8_t(exceptionCode), 1040);
     const StationCounts& c = counters.total();
     QCOMPARE(c.requests, 1u);
     QCOMPARE(c.decoded, counter == "decoded" ? 1u : 0u);
@@ -103,13 +107,13 @@ void TestLineCounters::perStationAndTotal() {
     const QByteArray bad = HexBytes("01 03 02 12 35 B5 33");
     // Station 1 answers twice, station 2 once with a broken CRC, station 3 not at all.
     counters.requestWritten(1, 0);
-    counters.replyProcessed(decoder.process(good, ReadOne(rkDeviceId)).outcome, good, 30);
+    counters.replyProcessed(decoder.process(good, ReadOne(rkDeviceId)).outcome, 0, 30);
     counters.requestWritten(2, 100);
-    counters.replyProcessed(decoder.process(bad, ReadOne(rkDeviceId)).outcome, bad, 150);
+    counters.replyProcessed(decoder.process(bad, ReadOne(rkDeviceId)).outcome, 0, 150);
     counters.requestWritten(3, 200);
     counters.noReply();
     counters.requestWritten(1, 900);
-    counters.replyProcessed(decoder.process(good, ReadOne(rkDeviceId)).outcome, good, 920);
+    counters.replyProcessed(decoder.process(good, ReadOne(rkDeviceId)).outcome, 0, 920);
     QCOMPARE(changed.count(), 8); // each write, reply and time-out
 
     QCOMPARE(counters.total().requests, 4u);
@@ -128,12 +132,11 @@ void TestLineCounters::perStationAndTotal() {
 
 void TestLineCounters::responseTimeFromWriteToLastByte() {
     LineCounters counters;
-    const QByteArray reply = HexBytes("01 03 02 00 FA 38 07");
     counters.requestWritten(1, 0xFFFFFFF0u); // the tick wraps during the reply
-    counters.replyProcessed(ReplyOutcome::Decoded, reply, 0x00000010u);
+    counters.replyProcessed(ReplyOutcome::Decoded, 0, 0x00000010u); // 01 03 02 00 FA 38 07
     QCOMPARE(counters.total().lastResponseMs, std::optional<int>(32));
     // A second gathering for the same request (late noise) counts, but has no time.
-    counters.replyProcessed(ReplyOutcome::BadCrc, HexBytes("FF 00"), 0x00000100u);
+    counters.replyProcessed(ReplyOutcome::BadCrc, 0, 0x00000100u);
     QCOMPARE(counters.total().responseTimes.count(), 1u);
     QCOMPARE(counters.total().badCrc, 1u);
 }
@@ -194,21 +197,22 @@ void TestLineCounters::resetStartsAnew() {
     QCOMPARE(counters.total().noReply, 0u);
     QVERIFY(counters.stations().isEmpty());
     // A reply after the reset answers no request of the new record: no time.
-    counters.replyProcessed(ReplyOutcome::Decoded, HexBytes("01 03 02 00 FA 38 07"), 50);
+    counters.replyProcessed(ReplyOutcome::Decoded, 0, 50);
     QVERIFY(!counters.total().lastResponseMs);
 }
 
 void TestLineCounters::clipboardText() {
     LineCounters counters;
     counters.requestWritten(2, 0);
-    counters.replyProcessed(ReplyOutcome::Exception, HexBytes("01 83 02 C0 F1"), 25);
+    counters.replyProcessed(ReplyOutcome::Exception, 0x02, 25); // 01 83 02 C0 F1
     counters.requestWritten(2, 100);
-    counters.replyProcessed(ReplyOutcome::Exception, HexBytes("01 83 03 01 31"), 145);
+    counters.replyProcessed(ReplyOutcome::Exception, 0x03, 145); // 01 83 03 01 31
     const QStringList lines = CountersText(counters).split(QLatin1Char('\n'));
     QVERIFY(lines[0].startsWith(QStringLiteral("通信统计 自 ")));
     QCOMPARE(lines[1], CountsColumnTitles().join(QLatin1Char('\t')));
-    QCOMPARE(lines[2], QStringLiteral("全部\t2\t0\t2 (02:1, 03:1)\t0\t0\t0\t0\t0\t25\t25\t45\t45"));
-    QCOMPARE(lines[3], QStringLiteral("2\t2\t0\t2 (02:1, 03:1)\t0\t0\t0\t0\t0\t25\t25\t45\t45"));
+    QCOMPARE(lines[2],
+             QStringLiteral("全部\t2\t0\t2 (02:1, 03:1)\t0\t0\t0\t0\t0\t0\t25\t25\t45\t45"));
+    QCOMPARE(lines[3], QStringLiteral("2\t2\t0\t2 (02:1, 03:1)\t0\t0\t0\t0\t0\t0\t25\t25\t45\t45"));
     QCOMPARE(lines[4], QString()); // ends with a line break
 }
 

@@ -87,7 +87,10 @@ public:
     void gathered(const QByteArray& reply) {
         awaiting_ = false;
         const DecodeResult result = decoder_.process(reply, expects_);
-        lineCounters.replyProcessed(result.outcome, reply, ticks.GetTickCount());
+        lineCounters.replyProcessed(
+            result.outcome,
+            JudgeReply(expects_.judgedAs(0), reply, {ReplyFraming::Whole, false}).exceptionCode,
+            ticks.GetTickCount());
         emit replyDecoded(number_, result);
         emit replyFinished(expects_.replyKind, result.outcome);
     }

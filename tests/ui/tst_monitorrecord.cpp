@@ -236,9 +236,12 @@ void TestMonitorRecord::saveKeepsTypedText() {
 
 void TestMonitorRecord::saveRefusesWhatIsNoRegularFile_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("folder") << "folder";
-    QTest::newRow("link to a device") << "device link";
+    // Why, in the window's language.
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo" << QStringLiteral("不是普通文件 (管道)");
+    QTest::newRow("folder") << "folder" << QStringLiteral("不是普通文件 (文件夹)");
+    QTest::newRow("link to a device")
+        << "device link" << QStringLiteral("不是普通文件 (链接到 /dev/null, 字符设备)");
 }
 
 namespace {
@@ -259,6 +262,7 @@ QString MakeSpecial(const QTemporaryDir& dir, const QString& kind) {
 
 void TestMonitorRecord::saveRefusesWhatIsNoRegularFile() {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     savePath_ = MakeSpecial(dir, kind);
     if (savePath_.isEmpty())
@@ -269,8 +273,7 @@ void TestMonitorRecord::saveRefusesWhatIsNoRegularFile() {
     menu().save();
     QVERIFY(clock.elapsed() < 10000); // a FIFO with no reader is not waited on
     QCOMPARE(messages_.messages.size(), 1);
-    QVERIFY2(messages_.messages[0].text.startsWith(QStringLiteral("保存失败: ") + savePath_),
-             qPrintable(messages_.messages[0].text));
+    QCOMPARE(messages_.messages[0].text, QStringLiteral("保存失败: ") + savePath_ + ": " + reason);
     QVERIFY(QFileInfo(savePath_).exists() && !QFileInfo(savePath_).isFile() ||
             QFileInfo(savePath_).isSymLink());
 }
@@ -291,7 +294,8 @@ void TestMonitorRecord::saveOnAFullDiskKeepsTheOldFile() {
     QVERIFY(fs.fill());
     menu().save();
     QCOMPARE(messages_.messages.size(), 1);
-    QVERIFY(messages_.messages[0].text.startsWith(QStringLiteral("保存失败: ")));
+    QCOMPARE(messages_.messages[0].text,
+             QStringLiteral("保存失败: ") + savePath_ + QStringLiteral(": 磁盘空间不足"));
     QCOMPARE(ReadAll(savePath_), old);
 }
 

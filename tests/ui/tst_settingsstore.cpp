@@ -178,6 +178,12 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
         QCOMPARE(store.readText(SettingsStore::kComPortNameKey), QStringLiteral("COM91"));
+        // No copy of the settings is left behind, however often it fails.
+        QVERIFY(!store.writeTexts({{SettingsStore::kBaudrateKey, QStringLiteral("7")}}));
+        const QDir folder = QFileInfo(store.filePath()).dir();
+        QCOMPARE(
+            folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QFileInfo(store.filePath()).fileName()});
         folder_.activate();
     }
 

@@ -17,7 +17,8 @@ public:
     using QObject::QObject;
 
     virtual bool portOpen() const = 0;
-    // True while any request, the user's or ours, waits for its reply.
+    // True while the line is not free: a request, the user's or ours, on it
+    // or waiting for it.
     virtual bool awaitingReply() const = 0;
     // Writes the request; its number, or 0 when it was not written.
     // timeoutMs above 0 replaces the window's reply time-out.

@@ -28,8 +28,9 @@ struct StationReading {
 // address of a range once for its ID and keeps the stations that answer with
 // anything (a reply that fails its CRC too, its health showing it); then it reads each station in
 // turn (ID, device temperature, the six temperatures) and, after the last one, waits the interval
-// before the next round. It sends only while no reply is awaited, so a button the user presses gets
-// its own reply first; a request of ours that the user's overtook is sent again.
+// before the next round. It sends only while the line is free, so a button the user presses
+// meanwhile waits for our one request and then goes first; a request of ours that another
+// overtook (a feed that shares its line less strictly) is sent again.
 class LineSweep : public QObject {
     Q_OBJECT
 public:

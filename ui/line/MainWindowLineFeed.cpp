@@ -19,7 +19,9 @@ bool MainWindowLineFeed::portOpen() const {
 }
 
 bool MainWindowLineFeed::awaitingReply() const {
-    return window_.AwaitingReply();
+    // The sweep asks only while the line is free, so its request goes out at
+    // once and a press waits for it alone.
+    return !window_.LineFree();
 }
 
 quint64 MainWindowLineFeed::send(const Request& request, int32_t timeoutMs) {

@@ -60,6 +60,7 @@ QString FailuresText(const StationCounts& c) {
     add(QT_TRANSLATE_NOOP("frmLine", "校验错误"), c.badCrc);
     add(QT_TRANSLATE_NOOP("frmLine", "不完整"), c.fragments);
     add(QT_TRANSLATE_NOOP("frmLine", "无应答"), c.noReply);
+    add(QT_TRANSLATE_NOOP("frmLine", "超时后"), c.late);
     add(QT_TRANSLATE_NOOP("frmLine", "断开"), c.portLost);
     return parts.isEmpty() ? QStringLiteral("0") : parts.join(QStringLiteral(", "));
 }

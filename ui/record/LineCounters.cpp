@@ -69,17 +69,15 @@ void LineCounters::requestWritten(uint8_t station, uint32_t tickMs) {
     count([](StationCounts& c) { ++c.requests; });
 }
 
-void LineCounters::replyProcessed(ReplyOutcome outcome, const QByteArray& reply,
-                                  uint32_t lastByteTickMs) {
+void LineCounters::replyProcessed(ReplyOutcome outcome, uint8_t exceptionCode,
+                                  uint32_t lastByteTickMs, bool answersRequest) {
     std::optional<int> responseMs;
-    if (awaiting_) {
+    if (awaiting_ && answersRequest) {
         // The tick wraps at 2^32 ms; the difference of two stays right.
         responseMs = static_cast<int>(
             std::min<uint32_t>(lastByteTickMs - writtenTick_, ResponseTimes::kMaxMs));
         awaiting_ = false;
     }
-    // An exception reply: station, function | 0x80, code, CRC.
-    const auto exceptionCode = static_cast<uint8_t>(reply.size() > 2 ? reply[2] : 0);
     count([&](StationCounts& c) {
         switch (outcome) {
         case ReplyOutcome::Decoded:
@@ -113,6 +111,11 @@ void LineCounters::replyProcessed(ReplyOutcome outcome, const QByteArray& reply,
 void LineCounters::noReply() {
     awaiting_ = false;
     count([](StationCounts& c) { ++c.noReply; });
+}
+
+void LineCounters::lateReply() {
+    awaiting_ = false;
+    count([](StationCounts& c) { ++c.late; });
 }
 
 void LineCounters::portLost() {
@@ -169,6 +172,7 @@ QStringList CountsColumnTitles() {
             QCoreApplication::translate("LineCounters", "校验错误"),
             QCoreApplication::translate("LineCounters", "不完整"),
             QCoreApplication::translate("LineCounters", "无应答"),
+            QCoreApplication::translate("LineCounters", "超时后"),
             QCoreApplication::translate("LineCounters", "断开"),
             QCoreApplication::translate("LineCounters", "最小(ms)"),
             QCoreApplication::translate("LineCounters", "中值(ms)"),
@@ -186,6 +190,7 @@ QStringList CountsCells(const QString& who, const StationCounts& c) {
             QString::number(c.badCrc),
             QString::number(c.fragments),
             QString::number(c.noReply),
+            QString::number(c.late),
             QString::number(c.portLost),
             Ms(t.min()),
             Ms(t.quantile(0.5)),

@@ -43,6 +43,7 @@ struct StationCounts {
     quint64 badCrc = 0;
     quint64 fragments = 0; // too short to be a frame
     quint64 noReply = 0;
+    quint64 late = 0;     // replies that came after their request's time-out
     quint64 portLost = 0; // the port went away while the request waited
     ResponseTimes responseTimes;
     std::optional<int> lastResponseMs;
@@ -69,9 +70,16 @@ public:
 
     // tickMs: the channel's millisecond tick when the write returned.
     void requestWritten(uint8_t station, uint32_t tickMs);
-    // lastByteTickMs: the tick of the gathering's last byte.
-    void replyProcessed(ReplyOutcome outcome, const QByteArray& reply, uint32_t lastByteTickMs);
+    // What the judge made of a gathering: its outcome and, for an exception
+    // reply, its code. lastByteTickMs: the tick of the gathering's last byte.
+    // answersRequest: false for bytes no request awaited (counted, with no
+    // response time).
+    void replyProcessed(ReplyOutcome outcome, uint8_t exceptionCode, uint32_t lastByteTickMs,
+                        bool answersRequest = true);
     void noReply();
+    // A reply came after the time-out of the request it answers: late, for
+    // that request's station, with no response time.
+    void lateReply();
     void portLost();
     // Everything back to nothing, "since" now.
     void reset();

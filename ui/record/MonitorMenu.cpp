@@ -1,6 +1,7 @@
 #include "MonitorMenu.h"
 
 #include "FileChooser.h"
+#include "FileReasonText.h"
 #include "MessageBoxService.h"
 #include "MonitorBox.h"
 #include "MonitorLog.h"
@@ -99,9 +100,9 @@ void MonitorMenu::save() {
         return;
     const FileResult saved = saveTo(path);
     if (!saved.ok)
-        messages_.showMessage(
-            QCoreApplication::translate("MonitorMenu", "保存失败: %1: %2").arg(path, saved.reason),
-            MessageBoxService::Icon::Warning, kApplicationTitle);
+        messages_.showMessage(QCoreApplication::translate("MonitorMenu", "保存失败: %1: %2")
+                                  .arg(path, FileReasonText(saved.reason)),
+                              MessageBoxService::Icon::Warning, kApplicationTitle);
 }
 
 FileResult MonitorMenu::saveTo(const QString& path) {
@@ -117,7 +118,7 @@ void MonitorMenu::startCapture() {
     const FileResult started = startCaptureTo(path);
     if (!started.ok)
         messages_.showMessage(QCoreApplication::translate("MonitorMenu", "无法记录到 %1: %2")
-                                  .arg(path, started.reason),
+                                  .arg(path, FileReasonText(started.reason)),
                               MessageBoxService::Icon::Warning, kApplicationTitle);
 }
 
@@ -130,8 +131,8 @@ void MonitorMenu::stopCapture() {
 }
 
 void MonitorMenu::captureFailed(const QString& path, const QString& reason) {
-    const QString notice =
-        QCoreApplication::translate("MonitorMenu", "记录到文件已停止: %1: %2").arg(path, reason);
+    const QString notice = QCoreApplication::translate("MonitorMenu", "记录到文件已停止: %1: %2")
+                               .arg(path, FileReasonText(reason));
     // The capture is closed by now, so this line is not tried on the file again.
     box_.AddLine(notice);
     messages_.showMessage(notice, MessageBoxService::Icon::Warning, kApplicationTitle);

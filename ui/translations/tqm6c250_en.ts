@@ -16,6 +16,85 @@
     </message>
 </context>
 <context>
+    <name>FileReason</name>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>No space left on device</translation>
+    </message>
+    <message>
+        <source>超出磁盘配额</source>
+        <translation>Disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>文件系统只读</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message>
+        <source>文件或文件夹不存在</source>
+        <translation>No such file or directory</translation>
+    </message>
+    <message>
+        <source>是文件夹</source>
+        <translation>Is a directory</translation>
+    </message>
+    <message>
+        <source>输入输出错误</source>
+        <translation>Input/output error</translation>
+    </message>
+    <message>
+        <source>文件过大</source>
+        <translation>File too large</translation>
+    </message>
+    <message>
+        <source>写入失败</source>
+        <translation>write failed</translation>
+    </message>
+    <message>
+        <source>文件未打开</source>
+        <translation>not open</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>管道</source>
+        <translation>a FIFO</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>字符设备</source>
+        <translation>a character device</translation>
+    </message>
+    <message>
+        <source>块设备</source>
+        <translation>a block device</translation>
+    </message>
+    <message>
+        <source>套接字</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>特殊文件</source>
+        <translation>not a plain file</translation>
+    </message>
+    <message>
+        <source>不是普通文件 (%1)</source>
+        <translation>not a regular file (%1)</translation>
+    </message>
+    <message>
+        <source>不是普通文件 (链接到 %1, %2)</source>
+        <translation>not a regular file (a link to %1 (%2))</translation>
+    </message>
+</context>
+<context>
     <name>FrameCodec</name>
     <message>
         <source>发送: </source>
@@ -95,6 +174,10 @@
     <message>
         <source> 至 </source>
         <translation> to </translation>
+    </message>
+    <message>
+        <source>超时后</source>
+        <translation>Late</translation>
     </message>
 </context>
 <context>
@@ -600,6 +683,10 @@
         <source> (串口未打开)</source>
         <translation> (serial port not open)</translation>
     </message>
+    <message>
+        <source>超时后</source>
+        <translation>Late</translation>
+    </message>
 </context>
 <context>
     <name>frmMain</name>
@@ -622,6 +709,14 @@
     <message>
         <source>串口未打开!</source>
         <translation>The serial port is not open!</translation>
+    </message>
+    <message>
+        <source>接收(超时后): </source>
+        <translation>Received (after the time-out): </translation>
+    </message>
+    <message>
+        <source>%1 被其他程序占用</source>
+        <translation>%1 is held by another program</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "NumberReading.h"
 #include "Registers.h"
+#include "Requests.h"
 #include "cComm.h"
 #include "frmMain.h"
 
@@ -11,8 +12,12 @@
 MainWindowFeed::MainWindowFeed(frmMain& window, const frmMainControls& controls, QObject* parent)
     : TrendFeed(parent), window_(window), controls_(controls) {
     connect(&window_, &frmMain::ReplyFinished, this, &MainWindowFeed::onReplyFinished);
-    connect(&window_, &frmMain::ReplyFinished, this, &TrendFeed::replyFinished);
-    connect(&window_, &frmMain::PortOpenChanged, this, &TrendFeed::portOpenChanged);
+    connect(&window_, &frmMain::RequestEnded, this, &MainWindowFeed::onRequestEnded);
+    connect(&window_, &frmMain::PortOpenChanged, this, [this](bool open) {
+        if (!open)
+            pending_ = 0; // its request is dropped or dies with the port
+        emit portOpenChanged(open);
+    });
 }
 
 bool MainWindowFeed::portOpen() const {
@@ -20,11 +25,24 @@ bool MainWindowFeed::portOpen() const {
 }
 
 bool MainWindowFeed::awaitingReply() const {
-    return window_.AwaitingReply();
+    return pending_ != 0;
 }
 
 void MainWindowFeed::requestAllChannels() {
-    controls_.Command45->click();
+    // The request "读取全部" sends, at the wire's pace and after the user's
+    // presses; the fields are filled by its reply but never blanked for it.
+    const NumberReading<uint8_t> station = StationAddressByte(controls_.Slaveaddr->text());
+    if (!station.ok())
+        return; // no request: the tick is refused, as on a closed port
+    pending_ = window_.SendForHelper(
+        Requests::readAllChannels(station.value, controls_.tempHighTicked()), 0, true);
+}
+
+void MainWindowFeed::onRequestEnded(quint64 number, int32_t replyKind, ReplyOutcome outcome) {
+    if (pending_ == 0 || number != pending_)
+        return; // the user's or the line view's
+    pending_ = 0;
+    emit replyFinished(replyKind, outcome);
 }
 
 QVector<TemperatureReading> MainWindowFeed::temperatures() const {

@@ -120,9 +120,9 @@ void TrendSampler::tick() {
         emit stateChanged();
         return;
     }
-    // Nothing is awaited, so a request of ours still marked pending was
-    // answered under another request's kind (the user pressed a button in
-    // between): it has no reading of its own, and this one takes its place.
+    // Our request of an earlier tick has ended, so one still marked pending
+    // brought no reading of its own (a feed that cannot tell its replies from
+    // others'): this one takes its place.
     pendingSince_ = QDateTime::currentMSecsSinceEpoch();
     pendingIntervalMs_ = timer_.interval();
     pending_ = true;

@@ -24,10 +24,11 @@ TrendSample BreakSample(qint64 msecsSinceEpoch, TrendBreak reason);
 bool IsNextTick(qint64 previousMsecs, qint64 msecs, int previousIntervalMs, int intervalMs);
 
 // Reads the six channels at an interval through the feed and keeps what came
-// back. A tick is skipped while any request still waits for its reply, so a
-// button the user presses gets its own reply; nothing is asked while the port
-// is closed. Only the replies to its own requests become samples. Pausing,
-// a closed port and stopping each leave a break in the history.
+// back. A tick is skipped while the request of an earlier tick is still out
+// (the feed's line was held by others the whole interval); nothing is asked
+// while the port is closed. Only the replies to its own requests become
+// samples. Pausing, a closed port and stopping each leave a break in the
+// history.
 class TrendSampler : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "frmTrend.h"
 
 #include "ElidedLabel.h"
+#include "FileReasonText.h"
 #include "MessageBoxService.h"
 #include "ReplyDecoder.h"
 #include "SongFont.h"
@@ -815,9 +816,9 @@ void frmTrend::clearHistory() {
 
 void frmTrend::showWriteFailure(const QString& path, const QString& reason) {
     updateStatus();
-    messages_.showMessage(
-        QCoreApplication::translate("frmTrend", "无法写入文件 %1: %2").arg(path, reason),
-        MessageBoxService::Icon::Warning, Title());
+    messages_.showMessage(QCoreApplication::translate("frmTrend", "无法写入文件 %1: %2")
+                              .arg(path, FileReasonText(reason)),
+                          MessageBoxService::Icon::Warning, Title());
 }
 
 bool frmTrend::writeFile(const QString& path,
