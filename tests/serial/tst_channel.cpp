@@ -639,19 +639,19 @@ void TestChannel::arrivalReadsTimeTheLastByteAndLeaveThePollAsItIs() {
     QCOMPARE(rig.channel->OpenComm(1, 9600, 0, 0), 0);
     rig.channel->WatchArrivals(true);
     QSignalSpy arrivals(rig.channel.get(), &cComm::OnArrivalTick);
-    rig.port.queueRead(bytesOf("010302"));
+    rig.port.queueRead(HexBytes("010302"));
     QVERIFY(rig.readAheadAt(12));
-    rig.port.queueRead(bytesOf("12"));
+    rig.port.queueRead(HexBytes("12"));
     QVERIFY(rig.readAheadAt(14));
     QVERIFY(rig.readAheadAt(16)); // nothing new
     QCOMPARE(rig.channel->DataLen(), 0);
-    QCOMPARE(rig.channel->Arrived(), bytesOf("01030212"));
+    QCOMPARE(rig.channel->Arrived(), HexBytes("01030212"));
     QCOMPARE(rig.channel->LastArrivalTick(), 14u);
     QCOMPARE(arrivals.size(), 3);
     // The poll at 50 takes them, the rest of the reply at 100; the gap counts from there.
     QVERIFY(rig.tickAt(50));
     QCOMPARE(rig.channel->DataLen(), 4);
-    rig.port.queueRead(bytesOf("34B533"));
+    rig.port.queueRead(HexBytes("34B533"));
     QVERIFY(rig.readAheadAt(61));
     QVERIFY(rig.tickAt(100));
     QCOMPARE(rig.channel->LastArrivalTick(), 61u);
@@ -661,7 +661,7 @@ void TestChannel::arrivalReadsTimeTheLastByteAndLeaveThePollAsItIs() {
     QCOMPARE(rig.replies->size(), 0);
     QVERIFY(rig.tickAt(250));
     QCOMPARE(rig.replies->size(), 1);
-    QCOMPARE(rig.channel->GetData(), bytesOf("0103021234B533"));
+    QCOMPARE(rig.channel->GetData(), HexBytes("0103021234B533"));
     rig.channel->WatchArrivals(false);
     QVERIFY(!rig.readAheadAt(300));
 }
@@ -670,10 +670,10 @@ void TestChannel::takingWhatArrivedEndsTheGathering() {
     Rig rig;
     QCOMPARE(rig.channel->OpenComm(1, 9600, 0, 0), 0);
     rig.channel->WatchArrivals(true);
-    QVERIFY(rig.receiveAt(50, bytesOf("010302")));
-    rig.port.queueRead(bytesOf("1234B533"));
+    QVERIFY(rig.receiveAt(50, HexBytes("010302")));
+    rig.port.queueRead(HexBytes("1234B533"));
     QVERIFY(rig.readAheadAt(55));
-    QCOMPARE(rig.channel->TakeArrived(), bytesOf("0103021234B533"));
+    QCOMPARE(rig.channel->TakeArrived(), HexBytes("0103021234B533"));
     QCOMPARE(rig.channel->DataLen(), 0);
     for (uint32_t now : {100u, 150u, 200u, 250u})
         QVERIFY(rig.tickAt(now));

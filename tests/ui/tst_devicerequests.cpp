@@ -595,7 +595,7 @@ void TestDeviceRequests::secondPressWaitsAndALateReplyFillsNothing() {
     QCOMPARE(h.layer.count(QStringLiteral("sio_write")), 1);
 
     QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
-    deliver(h, bytes("010302 00FA 3807"));
+    deliver(h, HexBytes("010302 00FA 3807"));
     QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral(" "));
     QVERIFY(h.control<QPlainTextEdit>("txtMonitor")
                 ->toPlainText()

@@ -93,7 +93,7 @@ void TestLineCounters::anotherStationsReplyIsAMismatch() {
 
     LineCounters counters;
     counters.requestWritten(3, 1000);
-    counters.replyProcessed(result.outcome, reply, 1040);
+    counters.replyProcessed(result.outcome, 0, 1040);
     QCOMPARE(counters.total().mismatches, 1u);
     QCOMPARE(counters.total().decoded, 0u);
     QCOMPARE(counters.total().failures(), 1u);
