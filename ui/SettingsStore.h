@@ -34,6 +34,8 @@ public:
     QString readText(const QString& key) const;
     // readText of each key, in the given order, from one read of the file.
     QStringList readTexts(const QStringList& keys) const;
+    // A stored path (a folder the user chose), up to the longest path a system takes.
+    QString readPath(const QString& key) const;
     // What readPosition makes of a stored text.
     static int positionFromText(const QString& text, int count);
     bool writeText(const QString& key, const QString& text);
@@ -57,6 +59,7 @@ public:
     static SettingsStore withoutRefusalReport();
 
 private:
+    QStringList readTextsUpTo(const QStringList& keys, int maxLength) const;
     // Whether the file may be opened; reports a refusal once.
     bool fileIsUsable(const QString& path) const;
     bool rewrite(const QString& path, const QList<QPair<QString, QString>>& keysAndTexts,

@@ -3,6 +3,7 @@
 #include "ElidedLabel.h"
 #include "MessageBoxService.h"
 #include "ReplyDecoder.h"
+#include "SaveFolder.h"
 #include "SongFont.h"
 #include "TrendChart.h"
 #include "TrendCsv.h"
@@ -42,7 +43,7 @@ QStringList StatRows() {
 QString DefaultChooser(QWidget* parent, const QString& caption, const QString& suggested,
                        const QString& filter) {
     // The dialog asks before it overwrites a file that exists.
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    return AskSaveFileName(parent, caption, suggested, filter);
 }
 
 QString SuggestedName(const QString& stem, const QString& suffix) {
