@@ -410,7 +410,9 @@ build_mosquitto() {
             -DWITH_CLIENTS=OFF -DWITH_PLUGINS=OFF -DWITH_LIB_CPP=OFF -DWITH_CJSON=OFF \
             -DDOCUMENTATION=OFF -DWITH_STATIC_LIBRARIES=OFF &&
             nice -n 10 cmake --build "$dir/build" --parallel "$JOBS" &&
-            cmake --install "$dir/build"
+            cmake --install "$dir/build" &&
+            # Its install names no place for the import library, which the link needs.
+            cp "$dir/build/lib/libmosquitto.dll.a" "$MOSQUITTO_PREFIX/lib/"
     } >"$dir.log" 2>&1 || {
         tail -n 30 "$dir.log" >&2
         log "libmosquitto failed to build"
