@@ -70,6 +70,7 @@ PACKAGES=(
     g++-mingw-w64-x86-64 mingw-w64 binutils-mingw-w64-x86-64
     wine64 xvfb xauth xdotool x11-utils xclip imagemagick fonts-wqy-microhei
     cmake ninja-build dpkg-dev zip unzip nsis socat
+    icoutils perl # wrestool and icotool for the resources; OpenSSL's configure
 )
 if [[ -d $ROOT/cli ]]; then
     PACKAGES+=(autoconf automake libtool) # libmodbus's source has no configure script
