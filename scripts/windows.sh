@@ -704,9 +704,9 @@ command line takes any COM number that Windows has.
 The remembered port, baud rate, language and the folder of the last saved file
 are kept in %APPDATA%\\tqm6c250\\tqm6c250.ini (named after the program's file
 name). Files are saved where you choose, at first in Documents.
-Chinese texts use the "宋体" (SimSun) font that Windows has. The window's menu
-(right mouse button) has "语言 / Language" for English; "tqm6c250.exe --lang en"
-starts in English once.
+Chinese texts use the "宋体" (SimSun) font that Windows has. English: the
+window's menu (right mouse button) "语言 / Language" > English from the next
+start on, or "tqm6c250.exe --lang en" for one start.
 Ctrl+T opens the trend window of the six channels.
 $mqtt_line
 

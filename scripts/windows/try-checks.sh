@@ -28,7 +28,7 @@ check_resources() { # setup.exe version
     local setup=$1 version=$2 file list sizes
     for file in "$APP/tqm6c250.exe" "$APP/tqm6c250-cli.exe" "$setup"; do
         [[ -f $file ]] || continue
-        list=$(wrestool -l "$file" 2>/dev/null)
+        list=$(wrestool -l "$file" 2>/dev/null) || true
         grep -q 'type=group_icon' <<<"$list" || problem "${file##*/}: no icon (wrestool -l: $(tr '\n' ' ' <<<"$list"))"
         grep -q 'type=version' <<<"$list" || problem "${file##*/}: no version resource"
         if [[ $file != "$setup" ]]; then
@@ -44,7 +44,7 @@ check_resources() { # setup.exe version
             problem "${file##*/}: the version resource's ProductVersion is '$(version_value "$file" ProductVersion)'"
         rm -rf "$WORK/icons" && mkdir -p "$WORK/icons"
         wrestool -x --type=14 -o "$WORK/icons" "$file" 2>/dev/null
-        sizes=$(icotool -l "$WORK"/icons/* 2>/dev/null | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -nu | tr '\n' ' ')
+        sizes=$(icotool -l "$WORK"/icons/* 2>/dev/null | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -nu | tr '\n' ' ') || true
         for px in 16 32 48 256; do
             [[ " $sizes" == *" $px "* ]] || problem "${file##*/}: the icon has no ${px}x$px picture (it has: $sizes)"
         done
@@ -88,7 +88,7 @@ check_export_folders() { # trend window id, ini
     local trend=$1 ini=$2 docs win_docs first second dialog
     docs=$(readlink -f "$WINEPREFIX/drive_c/users/$(whoami)/Documents")
     mkdir -p "$docs/exports-a"
-    win_docs=$("$WINE" winepath -w "$docs" 2>/dev/null | tr -d '\r')
+    win_docs=$("$WINE" winepath -w "$docs" 2>/dev/null | tr -d '\r') || true
     export_csv() { # what to type into the dialog
         xdotool windowfocus --sync "$trend"
         click_trend_export
@@ -124,7 +124,7 @@ check_console_text() { # COM number of a simulator with a broken channel
     (cd "$APP" && script -qfec "$WINE cmd /c \"chcp 936 >nul & tqm6c250-cli.exe --port COM$com read temp 3 & chcp\"" "$out") \
         >/dev/null 2>&1 </dev/null || true
     local text
-    text=$(tr -d '\r' <"$out" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g')
+    text=$(tr -d '\r' <"$out" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g') || true
     if grep -q '错误' <<<"$text"; then
         say "console (code page 936): $(grep -m1 '错误' <<<"$text")"
     else
@@ -137,7 +137,7 @@ check_console_text() { # COM number of a simulator with a broken channel
 # A port that is not there is named as on Linux.
 check_missing_port() {
     local out
-    out=$(cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port COM99 read id 2>&1 | tr -d '\r')
+    out=$(cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port COM99 read id 2>&1 | tr -d '\r') || true
     [[ $out == *"COM99 does not exist"* ]] || problem "tqm6c250-cli --port COM99: '$out'"
     say "tqm6c250-cli.exe --port COM99 read id: $out"
 }
@@ -155,7 +155,7 @@ check_mqtt() { # COM number
     sleep 0.5
     local out
     out=$(cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port "COM$com" watch --count 3 --interval 500 \
-        --mqtt "mqtt://127.0.0.1:$port" --quiet 2>&1 | tr -d '\r')
+        --mqtt "mqtt://127.0.0.1:$port" --quiet 2>&1 | tr -d '\r') || true
     sleep 1
     kill "$sub_pid" 2>/dev/null || true
     wait "$sub_pid" 2>/dev/null || true
