@@ -237,8 +237,12 @@ QT_CHAIN=""
 build_qt_module() {
     local name=$1 prefix=$2 src=$3
     shift 3
-    local stamp hash
-    hash=$(printf '%s\n' "$QT_CHAIN" "${src##*/}" "${@//"$CACHE"/}" "$(cat "$TOOLCHAIN")" |
+    local stamp hash options
+    # The cache's and the checkout's paths are left out: another clone (or worktree)
+    # with the same sources and options finds the same build.
+    options=("${@//"$CACHE"/}")
+    options=("${options[@]//"$ROOT"/}")
+    hash=$(printf '%s\n' "$QT_CHAIN" "${src##*/}" "${options[@]}" "$(cat "$TOOLCHAIN")" |
         sha256sum | cut -c1-16)
     QT_CHAIN=$hash
     stamp=$prefix/.built-$name-$hash
