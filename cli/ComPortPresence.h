@@ -3,7 +3,8 @@
 #include <QString>
 
 // Whether Windows knows a serial port by this name (COM1 ... COM256): the system's
-// own list of device names, so a missing port is named before any open is tried.
+// own list of device names, else whether the name opens as a device, so a missing
+// port is named as such rather than by the open's error.
 // Elsewhere a COM name is no device: false.
 bool ComPortIsPresent(const QString& name);
 

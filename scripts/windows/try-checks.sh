@@ -97,14 +97,18 @@ check_export_folders() { # trend window id, ini
         dialog=$(window_id "导出CSV")
         sleep 1
         shoot windows-export.png "$dialog"
-        xdotool windowfocus --sync "$dialog" key ctrl+a
+        # Wine's edit field takes no Ctrl+A: the suggested name is selected by keys.
+        xdotool windowfocus --sync "$dialog" key End shift+Home
         xdotool type --delay 20 "$1"
         xdotool key Return
         dialog_gone() { [[ -z $(window_id "导出CSV") ]]; }
         wait_for 10 dialog_gone || { problem "the export dialog stayed"; return 1; }
     }
     export_csv "$win_docs\\exports-a\\first.csv" || return
-    wait_for 5 test -s "$docs/exports-a/first.csv" || { problem "no first.csv in Documents\\exports-a"; return; }
+    wait_for 5 test -s "$docs/exports-a/first.csv" || {
+        problem "no first.csv in Documents\\exports-a (typed: $win_docs\\exports-a\\first.csv; found: $(find "$WINEPREFIX/drive_c" "$HOME" -name 'first.csv*' 2>/dev/null | tr '\n' ' '))"
+        return
+    }
     export_csv "second.csv" || return
     if wait_for 5 test -s "$docs/exports-a/second.csv"; then
         say "export: first.csv typed into Documents\\exports-a, then second.csv by its name lands there too ($(wc -l <"$docs/exports-a/second.csv") lines)"

@@ -24,6 +24,8 @@
 #   scripts/windows/try-wine.sh <setup.exe> <linux-build-dir> [<tst_windowsports.exe> <qt-bin>]
 #   (scripts/windows.sh --try)
 set -euo pipefail
+# A command that ends the run says so.
+trap 'printf "try: FAILED: the run ended at line %s: %s\n" "$LINENO" "$BASH_COMMAND" >&2' ERR
 # Wine maps this machine's UARTs (/dev/ttyS*) to COM1, COM2, ...; under Wine 8 an
 # open of such a port through QSerialPort does not return (Wine's wait for serial
 # events blocks the caller on a UART), and the tool's scan would hang on it. So the
