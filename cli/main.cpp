@@ -3,7 +3,6 @@
 #include "CliOptions.h"
 #include "Commands.h"
 #include "Console.h"
-#include "ConsoleCodePage.h"
 #include "ExitCodes.h"
 #include "LineOpener.h"
 #include "PortNameMap.h"
@@ -15,7 +14,6 @@
 #include <memory>
 
 int main(int argc, char* argv[]) {
-    const Utf8ConsoleOutput utf8Console;
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -120,7 +120,7 @@ check_export_folders() { # trend window id, ini
 }
 
 # The installed command line in a console of code page 936 (a Chinese Windows):
-# a broken sensor's "错误" must read right, and the console's code page comes back.
+# a broken sensor's "错误" must read right, and the console keeps its code page.
 check_console_text() { # COM number of a simulator with a broken channel
     local com=$1 out=$WORK/console.txt
     # script gives Wine a terminal, so the program writes to a console, whose code
@@ -134,7 +134,7 @@ check_console_text() { # COM number of a simulator with a broken channel
     else
         problem "the console shows no 错误: $(tr '\n' ' ' <<<"$text")"
     fi
-    grep -q '936' <<<"$text" && say "  the console's code page after the run: $(grep -m1 '936' <<<"$text")" ||
+    grep -q 'code page: 936' <<<"$text" && say "  and the console's code page stays: $(grep -m1 'code page' <<<"$text")" ||
         problem "the console's code page is not 936 after the run: $(tr '\n' ' ' <<<"$text")"
 }
 
