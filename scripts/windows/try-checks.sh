@@ -232,3 +232,28 @@ check_upgrades() {
         problem "after the uninstall of C:\\Tools\\TQM: $(find "$tools" "$APP" "$MENU" 2>/dev/null | head -5 | tr '\n' ' ')$(uninstall_key | head -c 80)"
     fi
 }
+
+# With no port the load says "未发现串口!"; once its box is closed the splash goes,
+# as on Linux, while the main window stays (picture docs/windows-noport.png).
+check_splash_after_no_port() {
+    local box t0
+    rm -f "$WINEPREFIX/dosdevices/com10" "$WINEPREFIX/dosdevices/com13"
+    "$WINE" "$APP/tqm6c250.exe" --lang zh >"$WORK/tool-noport.out" 2>&1 &
+    box_up() { [[ -n $(window_id "警告") ]]; }
+    wait_for 30 box_up || { problem "no \"未发现串口!\" box without a port"; return; }
+    box=$(window_id "警告")
+    sleep 2 # as long as a person takes to read it
+    shoot windows-noport.png "$box"
+    xdotool windowfocus --sync "$box" key Return
+    t0=$(date +%s%N)
+    splash_gone() { [[ -z $(window_id "Form1") ]]; }
+    if wait_for 3 splash_gone; then
+        say "no port: \"未发现串口!\" closed, the splash gone $((($(date +%s%N) - t0) / 1000000)) ms later"
+    else
+        problem "no port: the splash stays after \"未发现串口!\" was closed"
+    fi
+    [[ -n $(window_id "TQM6C250 调试软件" prefix) ]] || problem "no port: no main window after the box"
+    "$WINE" taskkill /im tqm6c250.exe >/dev/null 2>&1 || true
+    tool_gone() { ! pgrep -f 'tqm6c250\.exe' >/dev/null; }
+    wait_for 10 tool_gone || say "the tool did not end on WM_CLOSE"
+}

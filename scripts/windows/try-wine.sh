@@ -14,11 +14,11 @@
 # and its box of Qt's Chinese button, two exports of the trend (the second lands in
 # the first one's folder), a missing COM port, watch --mqtt to a mosquitto here, the
 # command line's "错误" in a console of code page 936, the English window by --lang en
-# and by the menu's choice; after the uninstall, with TQM_TRY_OLDER_SETUP (an
-# installer of version 0.9.0): upgrade, downgrade (refused silently) and a second
-# install location.
+# and by the menu's choice, the splash closing after "未发现串口!"; after the
+# uninstall, with TQM_TRY_OLDER_SETUP (an installer of version 0.9.0): upgrade,
+# downgrade (refused silently) and a second install location.
 # Pictures: docs/windows-splash.png, -ports.png, -main.png, -trend.png, -language.png,
-# -export.png, -english.png.
+# -export.png, -english.png, -noport.png.
 # First the Windows checks of the port layer (tests/serial/windows) run on two Wine COM
 # ports joined by a socat pty pair, when their program and Qt's DLL folder are given.
 #   scripts/windows/try-wine.sh <setup.exe> <linux-build-dir> [<tst_windowsports.exe> <qt-bin>]
@@ -342,6 +342,7 @@ fi
 check_english_window "--lang en"
 "$WINE" start /unix "$MENU/$PRODUCT.lnk" >/dev/null 2>&1 || true
 check_english_window "Language=en from the menu"
+check_splash_after_no_port
 
 # The silent uninstaller copies itself away and returns at once: wait for its work.
 "$WINE" "$APP/uninstall.exe" /S >"$WORK/uninstall.log" 2>&1 || fail "the uninstaller ended with $?"
