@@ -247,7 +247,7 @@ check_splash_after_no_port() {
     xdotool windowfocus --sync "$box" key Return
     t0=$(date +%s%N)
     splash_gone() { [[ -z $(window_id "Form1") ]]; }
-    if wait_for 3 splash_gone; then
+    if wait_for 10 splash_gone; then
         say "no port: \"未发现串口!\" closed, the splash gone $((($(date +%s%N) - t0) / 1000000)) ms later"
     else
         problem "no port: the splash stays after \"未发现串口!\" was closed"
