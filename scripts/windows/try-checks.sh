@@ -6,6 +6,13 @@
 # uninstall_key and installed_files.
 
 COMPANY="岚岫测控电子有限公司"
+
+# Closes the tool as by its close box (WM_CLOSE) and waits until it has ended.
+close_tool() {
+    "$WINE" taskkill /im tqm6c250.exe >/dev/null 2>&1 || true
+    tool_gone() { ! pgrep -f 'tqm6c250\.exe' >/dev/null; }
+    wait_for 10 tool_gone || say "the tool did not end on WM_CLOSE"
+}
 ENGLISH_CAPTION="TQM6C250 Configuration Tool"
 
 # The strings of the version resource (UTF-16) of file $1, one a line: each key
@@ -185,9 +192,7 @@ check_english_window() {
     say "English window ($how): \"$caption\""
     sleep 1
     [[ $how == "--lang en" ]] && shoot windows-english.png "$main"
-    "$WINE" taskkill /im tqm6c250.exe >/dev/null 2>&1 || true
-    tool_gone() { ! pgrep -f 'tqm6c250\.exe' >/dev/null; }
-    wait_for 10 tool_gone || say "the tool did not end on WM_CLOSE"
+    close_tool
 }
 
 # Upgrade, downgrade and a second location, with an installer of an older version
@@ -253,7 +258,5 @@ check_splash_after_no_port() {
         problem "no port: the splash stays after \"未发现串口!\" was closed"
     fi
     [[ -n $(window_id "TQM6C250 调试软件" prefix) ]] || problem "no port: no main window after the box"
-    "$WINE" taskkill /im tqm6c250.exe >/dev/null 2>&1 || true
-    tool_gone() { ! pgrep -f 'tqm6c250\.exe' >/dev/null; }
-    wait_for 10 tool_gone || say "the tool did not end on WM_CLOSE"
+    close_tool
 }

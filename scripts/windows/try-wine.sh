@@ -307,9 +307,7 @@ choose_english_in_menu "$MAIN" "$ini"
 say "the simulator answered $(grep -c '^tx ' "$WORK/sim.err" || true) of $(grep -c '^rx ' "$WORK/sim.err" || true) requests"
 
 # The command line needs the port to itself: the tool is closed as by its close box.
-"$WINE" taskkill /im tqm6c250.exe >/dev/null 2>&1 || true
-tool_gone() { ! pgrep -f 'tqm6c250\.exe' >/dev/null; }
-wait_for 10 tool_gone || say "the tool did not end on WM_CLOSE"
+close_tool
 if [[ -f $APP/tqm6c250-cli.exe ]]; then
     cli() { (cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port "COM$COM" "$@") 2>&1 | tr -d '\r'; }
     id=$(cli read id)
