@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include "WideConsole.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -13,6 +15,8 @@
 namespace {
 
 void write(FILE* stream, const QString& text) {
+    if (WriteToConsole(stream, text))
+        return;
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fflush(stream);

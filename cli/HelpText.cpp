@@ -1,18 +1,15 @@
 #include "CliOptions.h"
 #include "DeviceValues.h"
+#include "PlatformHelp.h"
 
 QString HelpText() {
-    return QStringLiteral(
-               R"(Usage: tqm6c250-cli [options] COMMAND [ARGUMENTS]
+    return WithPlatformSentences(
+        QStringLiteral(
+            R"(Usage: tqm6c250-cli [options] COMMAND [ARGUMENTS]
 Reads and sets a TQM6C250 temperature module over Modbus RTU.
 
 Line options:
-  --port COMn|DEVICE|URL  the port: a COM number as the window numbers them (comN
-                       links in ~/.config/tqm6c250/ports/ win), a device path, or a
-                       line behind Ethernet: rtu+tcp://HOST:PORT (a serial device
-                       server passing RTU frames) or tcp://HOST[:PORT] (a Modbus
-                       TCP gateway, port 502; unit id = station); IPv6 as [::1]
-  --connect-timeout MS a network line: how long its connection may take (default 3000)
+{port-option}
   --baud BPS           line speed (default 9600): %1
   --parity P           none, odd or even (default none)
   --stop N             stop bits, 1 or 2 (default 1)
@@ -96,10 +93,7 @@ Exit status:
   0  everything asked for was done and verified
   1  a file could not be read or written
   2  usage: a bad option, command or value (nothing was sent)
-  3  port: it does not exist, may not be opened (join the group dialout), is in
-     use (its holder named), or failed; a network line: connection refused, no
-     route to host, host not found, no connection within the time-out,
-     connection lost
+{port-refused}
   4  no reply that fits (after the retries): no reply within N ms, incomplete
      reply, CRC error, garbled reply, reply does not fit
   5  exception: the module answered with an exception reply
@@ -114,12 +108,12 @@ Exit status:
 
 Examples:
   tqm6c250-cli --port COM17 read temp --hundredths
-  tqm6c250-cli --port /dev/ttyUSB0 --address 3 write input-type 2 K
+  tqm6c250-cli --port {device-example} --address 3 write input-type 2 K
   tqm6c250-cli --port COM17 scan --addresses 1-32 --bauds all --timeout 100
   tqm6c250-cli --port COM17 dump module.ini && tqm6c250-cli --port COM18 apply module.ini
   tqm6c250-cli --port COM18 --report line.jsonl apply golden.ini --set address=7
   tqm6c250-cli --port COM18 --address 7 trim all --reference 25.00
 )")
-        .arg(DeviceValues::SettableBaudRatesText(),
-             DeviceValues::InputTypeNames().join(QStringLiteral(", ")));
+            .arg(DeviceValues::SettableBaudRatesText(),
+                 DeviceValues::InputTypeNames().join(QStringLiteral(", "))));
 }

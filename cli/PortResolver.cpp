@@ -1,5 +1,6 @@
 #include "PortResolver.h"
 
+#include "ComPortPresence.h"
 #include "NetworkPortName.h"
 #include "PortNameMap.h"
 
@@ -49,10 +50,10 @@ ResolvedPort ResolvePort(const QString& port, const PortNameMap& names) {
                       .arg(name, names.linkPath(number));
         return r;
     }
-    r.label = QStringLiteral("%1 (%2)").arg(name, r.device);
 #ifdef Q_OS_WIN
-    return r; // COMn is no path: whether it is there, the open tells
+    return ResolveWindowsComPort(r, name, ComPortIsPresent(name));
 #endif
+    r.label = QStringLiteral("%1 (%2)").arg(name, r.device);
     if (!QFileInfo::exists(r.device)) {
         const bool linked = QFileInfo(names.linkPath(number)).isSymLink();
         r.error =

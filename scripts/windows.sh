@@ -70,6 +70,7 @@ PACKAGES=(
     g++-mingw-w64-x86-64 mingw-w64 binutils-mingw-w64-x86-64
     wine64 xvfb xauth xdotool x11-utils xclip imagemagick fonts-wqy-microhei
     cmake ninja-build dpkg-dev zip unzip nsis socat
+    icoutils perl # wrestool and icotool for the resources; OpenSSL's configure
 )
 if [[ -d $ROOT/cli ]]; then
     PACKAGES+=(autoconf automake libtool) # libmodbus's source has no configure script
@@ -236,8 +237,12 @@ QT_CHAIN=""
 build_qt_module() {
     local name=$1 prefix=$2 src=$3
     shift 3
-    local stamp hash
-    hash=$(printf '%s\n' "$QT_CHAIN" "${src##*/}" "${@//"$CACHE"/}" "$(cat "$TOOLCHAIN")" |
+    local stamp hash options
+    # The cache's and the checkout's paths are left out: another clone (or worktree)
+    # with the same sources and options finds the same build.
+    options=("${@//"$CACHE"/}")
+    options=("${options[@]//"$ROOT"/}")
+    hash=$(printf '%s\n' "$QT_CHAIN" "${src##*/}" "${options[@]}" "$(cat "$TOOLCHAIN")" |
         sha256sum | cut -c1-16)
     QT_CHAIN=$hash
     stamp=$prefix/.built-$name-$hash
@@ -325,23 +330,192 @@ build_libmodbus() {
     timing "libmodbus built" $(($(now) - start))
 }
 
+# --- libmosquitto and its TLS, OpenSSL, for Windows (watch --mqtt) --------------------
+
+OPENSSL_PREFIX=$CACHE/openssl
+MOSQUITTO_PREFIX=$CACHE/mosquitto
+
+# The newest version of source package $1 in the index whose upstream version starts
+# with $2 (Debian 12's series of a library, with its security updates).
+newest_source_version() {
+    local best="" version
+    while read -r version; do
+        [[ ${version#*:} == "$2"* ]] || continue
+        if [[ -z $best ]] || dpkg --compare-versions "$version" gt "$best"; then
+            best=$version
+        fi
+    done < <(private_apt apt-cache showsrc "$1" 2>/dev/null | sed -n "/^Package: $1\$/,/^\$/s/^Version: //p")
+    [[ -n $best ]] || { log "no source of $1 $2* in the index"; return 1; }
+    echo "$best"
+}
+
+# OpenSSL of this machine's series (3.0 on Debian 12), at its newest Debian update:
+# shared, without engines, loadable modules or the legacy provider, which
+# libmosquitto does not use. Its configuration folder is OpenSSL's usual one on
+# Windows, writable only by administrators.
+build_openssl() {
+    local version series src stamp start
+    series=$(dpkg-query -W -f='${source:Version}' libssl-dev) || { log "libssl-dev is not installed"; exit 1; }
+    series=$(cut -d. -f1-2 <<<"${series#*:}").
+    version=$(newest_source_version openssl "$series") || exit 1
+    stamp=$OPENSSL_PREFIX/.built-$version
+    [[ -f $stamp ]] && { log "OpenSSL $version for Windows: in the cache"; return 0; }
+    src=$(fetch_source openssl "$version") || { log "cannot fetch the source of openssl $version"; exit 1; }
+    start=$(now)
+    log "building OpenSSL $version for Windows (log: $CACHE/build/openssl.log)"
+    mkdir -p "$CACHE/build"
+    rm -rf "$CACHE/build/openssl" "$OPENSSL_PREFIX"
+    cp -a "$src" "$CACHE/build/openssl"
+    (
+        cd "$CACHE/build/openssl"
+        CC=gcc-posix ./Configure mingw64 --cross-compile-prefix=$TRIPLET- \
+            --prefix="$OPENSSL_PREFIX" --libdir=lib --openssldir="C:/Program Files/Common Files/SSL" \
+            shared no-tests no-engine no-module no-legacy
+        nice -n 10 make -j"$JOBS" build_libs
+        make install_dev install_runtime_libs
+    ) >"$CACHE/build/openssl.log" 2>&1 || {
+        tail -n 30 "$CACHE/build/openssl.log" >&2
+        log "OpenSSL failed to build"
+        exit 1
+    }
+    cp "$src/LICENSE.txt" "$OPENSSL_PREFIX/LICENSE.txt"
+    rm -rf "$CACHE/build/openssl"
+    touch "$stamp"
+    timing "OpenSSL built" $(($(now) - start))
+}
+
+# libmosquitto (the client library only) at the version the Linux build links, on
+# that OpenSSL and MinGW's winpthreads.
+build_mosquitto() {
+    [[ -d $ROOT/cli/mqtt ]] || return 0
+    build_openssl
+    local pkg version src stamp start dir=$CACHE/build/mosquitto openssl
+    read -r pkg version <<<"$(source_of libmosquitto-dev)"
+    openssl=$(cd "$OPENSSL_PREFIX" && ls .built-*)
+    stamp=$MOSQUITTO_PREFIX/.built-$version-on-${openssl#.built-}
+    [[ -f $stamp ]] && { log "libmosquitto $version for Windows: in the cache"; return 0; }
+    src=$(fetch_source "$pkg" "$version") || { log "cannot fetch the source of $pkg $version"; exit 1; }
+    start=$(now)
+    log "building libmosquitto $version for Windows (log: $dir.log)"
+    rm -rf "$dir" "$MOSQUITTO_PREFIX"
+    cp -a "$src" "$dir"
+    # Its build names the pthreads-win32 of a Visual Studio machine (C:\pthreads);
+    # MinGW's posix toolchain has winpthreads as -lpthread. GNU ld for Windows takes
+    # no ELF version script.
+    sed -i -e 's|set (PTHREAD_LIBRARIES C:\\\\pthreads.*)|set (PTHREAD_LIBRARIES pthread)|' \
+        -e 's|set (PTHREAD_INCLUDE_DIR C:\\\\pthreads.*)|set (PTHREAD_INCLUDE_DIR "")|' "$dir/CMakeLists.txt"
+    sed -i -e 's|LINK_FLAGS "-Wl,--version-script=[^"]*"||' "$dir/lib/CMakeLists.txt"
+    grep -q 'C:\\\\pthreads' "$dir/CMakeLists.txt" && { log "libmosquitto: its pthreads lines changed"; exit 1; }
+    {
+        nice -n 10 cmake -S "$dir" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$MOSQUITTO_PREFIX" \
+            -DCMAKE_PREFIX_PATH="$OPENSSL_PREFIX" -DCMAKE_FIND_ROOT_PATH="$OPENSSL_PREFIX" \
+            -DOPENSSL_ROOT_DIR="$OPENSSL_PREFIX" \
+            -DWITH_TLS=ON -DWITH_THREADING=ON -DWITH_BROKER=OFF -DWITH_APPS=OFF \
+            -DWITH_CLIENTS=OFF -DWITH_PLUGINS=OFF -DWITH_LIB_CPP=OFF -DWITH_CJSON=OFF \
+            -DDOCUMENTATION=OFF -DWITH_STATIC_LIBRARIES=OFF &&
+            nice -n 10 cmake --build "$dir/build" --parallel "$JOBS" &&
+            cmake --install "$dir/build" &&
+            # Its install names no place for the import library, which the link needs.
+            cp "$dir/build/lib/libmosquitto.dll.a" "$MOSQUITTO_PREFIX/lib/"
+    } >"$dir.log" 2>&1 || {
+        tail -n 30 "$dir.log" >&2
+        log "libmosquitto failed to build"
+        exit 1
+    }
+    for licence in LICENSE.txt epl-v20 edl-v10; do
+        [[ -f $src/$licence ]] && cp "$src/$licence" "$MOSQUITTO_PREFIX/"
+    done
+    rm -rf "$dir"
+    touch "$stamp"
+    timing "libmosquitto built" $(($(now) - start))
+}
+
+# --- what the build machine makes for the Windows package ---------------------------
+
+HOST_LRELEASE=/usr/lib/qt6/bin/lrelease
+QT_TRANSLATIONS=$CACHE/qt-translations-$QT_VERSION
+
+# Qt's own texts in Chinese (its buttons, dialogs and the fields' menus): qtbase_zh_CN
+# from Debian's qt6-translations of the Windows Qt's version, made by this machine's
+# lrelease (the Windows Qt has no Linguist tools; a .qm does not depend on the Qt
+# that made it). The window loads it from translations\ beside the program, Qt's
+# place for a deployed program's catalogues. English needs none: Qt's texts are
+# English.
+build_qt_translations() {
+    local version src stamp
+    [[ -x $HOST_LRELEASE ]] || { log "$HOST_LRELEASE is missing (Debian: qt6-l10n-tools)"; exit 1; }
+    version=$(qt_source_version qt6-translations) || exit 1
+    stamp=$QT_TRANSLATIONS/.built-$version
+    [[ -f $stamp ]] && return 0
+    src=$(fetch_source qt6-translations "$version") || { log "cannot fetch the source of qt6-translations $version"; exit 1; }
+    rm -rf "$QT_TRANSLATIONS"
+    mkdir -p "$QT_TRANSLATIONS"
+    "$HOST_LRELEASE" -silent "$src/translations/qtbase_zh_CN.ts" -qm "$QT_TRANSLATIONS/qtbase_zh_CN.qm" ||
+        { log "lrelease failed on qtbase_zh_CN.ts"; exit 1; }
+    cp "$src/debian/copyright" "$QT_TRANSLATIONS/qttranslations-copyright.txt"
+    touch "$stamp"
+}
+
+# The package's own icon (ui/AppIcon, the one the Linux menus show) rendered by the
+# build machine in the sizes Windows uses (16 to 256 pixels: lists, the taskbar,
+# Explorer's views at each scale) and joined into one .ico for both programs and the
+# installer.
+ICON_SIZES=(16 20 24 32 40 48 64 96 128 256)
+ICON=$LINUX_BUILD/windows-icon/tqm6c250.ico
+build_icon() {
+    local dir=$LINUX_BUILD/windows-icon px
+    local -a pngs=()
+    configure_linux_build
+    nice -n 10 cmake --build "$LINUX_BUILD" --target tqm6c250-icongen --parallel "$JOBS" >"$LINUX_BUILD.log" 2>&1 ||
+        { tail -n 20 "$LINUX_BUILD.log" >&2; log "the icon renderer did not build"; exit 1; }
+    rm -rf "$dir"
+    mkdir -p "$dir/runtime"
+    chmod 700 "$dir/runtime"
+    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$dir/runtime \
+        "$LINUX_BUILD/packaging/tqm6c250-icongen" "$dir" "${ICON_SIZES[@]}" ||
+        { log "the icon renderer failed"; exit 1; }
+    for px in "${ICON_SIZES[@]}"; do
+        pngs+=("$dir/${px}x$px/apps/tqm6c250.png")
+    done
+    # The 256-pixel picture stays PNG inside the .ico, the smaller ones are bitmaps,
+    # as Windows expects them.
+    convert "${pngs[@]}" "$ICON" || { log "convert made no .ico"; exit 1; }
+}
+
+# The Linux build beside the Windows one: the icon renderer, and the simulator for
+# --try.
+configure_linux_build() {
+    [[ -f $LINUX_BUILD/build.ninja ]] && return 0
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    cmake -S "$ROOT" -B "$LINUX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQM_BUILD_TESTS=OFF \
+        "${launcher[@]}" >"$LINUX_BUILD.log" 2>&1 || { cat "$LINUX_BUILD.log" >&2; exit 1; }
+}
+
 # --- the programs -------------------------------------------------------------------
 
 build_programs() {
-    local start prefixes=$QT_PREFIX
+    local start prefixes=$QT_PREFIX pc_dirs=$MODBUS_PREFIX/lib/pkgconfig
     start=$(now)
     [[ -d $MODBUS_PREFIX ]] && prefixes+=";$MODBUS_PREFIX"
+    if [[ -d $MOSQUITTO_PREFIX ]]; then
+        prefixes+=";$MOSQUITTO_PREFIX"
+        pc_dirs+=":$MOSQUITTO_PREFIX/lib/pkgconfig"
+    fi
     log "cross-building the programs in ${BUILD#"$ROOT"/}"
     # A build folder configured against another Qt keeps that Qt's paths in its cache.
     if [[ -f $BUILD/CMakeCache.txt ]] && ! grep -q "^Qt6_DIR:PATH=$QT_PREFIX/" "$BUILD/CMakeCache.txt"; then
         rm -f "$BUILD/CMakeCache.txt"
     fi
-    # pkg-config looks only at the Windows libmodbus, never at the host's .pc files.
-    PKG_CONFIG_LIBDIR=$MODBUS_PREFIX/lib/pkgconfig \
+    # pkg-config looks only at the Windows libmodbus and libmosquitto, never at the
+    # host's .pc files.
+    PKG_CONFIG_LIBDIR=$pc_dirs \
         nice -n 10 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
         -DCMAKE_PREFIX_PATH="$prefixes" -DCMAKE_FIND_ROOT_PATH="$prefixes" \
         -DQT_HOST_PATH="$QT_HOST" -DQT_HOST_PATH_CMAKE_DIR="$QT_HOST/lib/cmake" \
+        -DTQM_WINDOWS_ICON="$ICON" -DTQM_HOST_LRELEASE="$HOST_LRELEASE" \
         -DTQM_BUILD_TESTS=ON >"$BUILD.log" 2>&1 || { cat "$BUILD.log" >&2; exit 1; }
     nice -n 10 cmake --build "$BUILD" --parallel "$JOBS"
     timing "programs cross-built" $(($(now) - start))
@@ -354,6 +528,8 @@ build_programs() {
 dll_folders() {
     echo "$QT_PREFIX/bin"
     echo "$MODBUS_PREFIX/bin"
+    echo "$MOSQUITTO_PREFIX/bin"
+    echo "$OPENSSL_PREFIX/bin"
     dirname "$($TRIPLET-g++-posix -print-libgcc-file-name)"
     echo "/usr/$TRIPLET/lib"
 }
@@ -404,7 +580,7 @@ package() {
     stage=$BUILD/package/$name
     ZIP=$BUILD/$name.zip
     rm -rf "$BUILD/package" "$ZIP"
-    mkdir -p "$stage/platforms" "$stage/styles" "$stage/licences"
+    mkdir -p "$stage/platforms" "$stage/styles" "$stage/licences" "$stage/translations"
 
     PROGRAMS=("$BUILD/app/tqm6c250.exe")
     [[ -f $BUILD/cli/tqm6c250-cli.exe ]] && PROGRAMS+=("$BUILD/cli/tqm6c250-cli.exe")
@@ -413,6 +589,7 @@ package() {
     # The native look of buttons and lists (qmodernwindowsstyle in Qt 6.8); without
     # it Qt falls back to its own style.
     cp "$QT_PREFIX"/plugins/styles/*.dll "$stage/styles/"
+    cp "$QT_TRANSLATIONS/qtbase_zh_CN.qm" "$stage/translations/"
     SYSTEM_DLLS=()
     bundle_dlls "$stage" "$stage"/*.exe "$stage"/platforms/*.dll "$stage"/styles/*.dll
     $TRIPLET-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
@@ -422,6 +599,7 @@ package() {
     (cd "$BUILD/package" && find "$name" -type f | LC_ALL=C sort >"$BUILD/package/contents.txt" &&
         TZ=UTC zip -q -X -9 -r "$ZIP" "$name")
     timing "zip assembled" $(($(now) - start))
+    STAGE=$stage
     installer "$version" "$stage"
 }
 
@@ -461,21 +639,27 @@ installer_lists() {
 
 # build-win/tqm6c250-<version>-windows-x64-setup.exe from the staged folder $2.
 installer() {
-    local version=$1 stage=$2 lists=$BUILD/package/nsis start
+    local version=$1 stage=$2 start
     start=$(now)
     SETUP=$BUILD/tqm6c250-$version-windows-x64-setup.exe
-    rm -rf "$lists" "$SETUP"
+    make_installer "$version" "$stage" "$SETUP"
+    timing "installer made" $(($(now) - start))
+}
+
+# makensis: the installer $3 of version $1 from the staged folder $2.
+make_installer() {
+    local version=$1 stage=$2 out=$3 lists=$BUILD/package/nsis
+    rm -rf "$lists" "$out"
     mkdir -p "$lists"
     installer_lists "$lists" "$stage"
     # Dates in the installer's files are the staged files' own; SOURCE_DATE_EPOCH
     # does not reach makensis, so two builds differ in their header only.
     makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$lists" \
-        -DOUTFILE="$SETUP" "$ROOT/packaging/windows/tqm6c250.nsi" >"$lists.log" 2>&1 || {
+        -DICON="$ICON" -DOUTFILE="$out" "$ROOT/packaging/windows/tqm6c250.nsi" >"$lists.log" 2>&1 || {
         cat "$lists.log" >&2
         log "makensis failed"
         exit 1
     }
-    timing "installer made" $(($(now) - start))
 }
 
 licences() {
@@ -494,14 +678,24 @@ licences() {
     if [[ -f $MODBUS_PREFIX/COPYING.LESSER ]] && [[ -f $BUILD/cli/tqm6c250-cli.exe ]]; then
         cp "$MODBUS_PREFIX/COPYING.LESSER" "$dest/libmodbus-LGPL-2.1.txt"
     fi
+    cp "$QT_TRANSLATIONS/qttranslations-copyright.txt" "$dest/qt6-translations-copyright.txt"
+    if [[ -f $BUILD/cli/tqm6c250-cli.exe ]] && [[ -f $MOSQUITTO_PREFIX/epl-v20 ]]; then
+        cp "$OPENSSL_PREFIX/LICENSE.txt" "$dest/OpenSSL-Apache-2.0.txt"
+        cp "$MOSQUITTO_PREFIX/epl-v20" "$dest/libmosquitto-EPL-2.0.txt"
+        cp "$MOSQUITTO_PREFIX/edl-v10" "$dest/libmosquitto-EDL-1.0.txt"
+    fi
     [[ -f $ROOT/LICENSE ]] && cp "$ROOT/LICENSE" "$dest/tqm6c250-LICENSE.txt"
     return 0
 }
 
 readme() {
-    local cli_line=""
-    [[ -f $BUILD/cli/tqm6c250-cli.exe ]] &&
-        cli_line="tqm6c250-cli.exe   the command line (tqm6c250-cli.exe --help)"
+    local cli_line="" mqtt_line=""
+    if [[ -f $BUILD/cli/tqm6c250-cli.exe ]]; then
+        cli_line='tqm6c250-cli.exe   the command line (tqm6c250-cli.exe --help); the Start
+                   menu link "TQM6C250 command line" opens a console for it'
+        [[ -f $MOSQUITTO_PREFIX/epl-v20 ]] &&
+            mqtt_line="tqm6c250-cli.exe watch --mqtt sends the readings to an MQTT broker."
+    fi
     sed '/^$/N;/^\n$/D' <<EOF
 TQM6C250 configuration and test tool for Windows (64-bit)
 
@@ -509,21 +703,32 @@ tqm6c250.exe       the tool: installed by the setup program (Start menu,
                    "TQM6C250 调试软件"), or unpacked from the zip anywhere
 $cli_line
 
-Serial ports are listed as COM1, COM2, ... (any number; COM10 and above work).
-The remembered port and baud rate are kept in
-%APPDATA%\\tqm6c250\\tqm6c250.ini (named after the program's file name).
-Chinese texts use the "宋体" (SimSun) font that Windows has.
+The window lists the serial ports COM1 to COM100 (COM10 and above too); the
+command line takes any COM number that Windows has.
+The remembered port, baud rate, language and the folder of the last saved file
+are kept in %APPDATA%\\tqm6c250\\tqm6c250.ini (named after the program's file
+name). Files are saved where you choose, at first in Documents.
+Chinese texts use the "宋体" (SimSun) font that Windows has. English: the
+window's menu (right mouse button) "语言 / Language" > English from the next
+start on, or "tqm6c250.exe --lang en" for one start.
 Ctrl+T opens the trend window of the six channels.
+$mqtt_line
 
 The simulated module (tqm6c250-sim) is part of the Linux package only.
-The licences of the bundled Qt and MinGW runtime libraries are in licences\\.
+The licences of the bundled Qt, MinGW runtime and other libraries are in
+licences\\.
 EOF
 }
 
 # --- the Wine run ---------------------------------------------------------------------
 
 try_under_wine() {
-    bash "$ROOT/scripts/windows/try-wine.sh" "$SETUP" "$LINUX_BUILD" \
+    # An installer of an older version of the same files, for the upgrade and the
+    # downgrade the run tries; it is not part of the package.
+    local older=$BUILD/try/tqm6c250-0.9.0-windows-x64-setup.exe
+    mkdir -p "$BUILD/try"
+    make_installer 0.9.0 "$STAGE" "$older"
+    TQM_TRY_OLDER_SETUP=$older bash "$ROOT/scripts/windows/try-wine.sh" "$SETUP" "$LINUX_BUILD" \
         "$BUILD/tests/serial/windows/tst_windowsports.exe" "$QT_PREFIX/bin"
 }
 
@@ -536,7 +741,12 @@ t=$(now)
 setup_private_apt
 build_qt
 build_libmodbus
+build_mosquitto
+build_qt_translations
 timing "sources and libraries (total)" $(($(now) - t))
+t=$(now)
+build_icon
+timing "icon rendered" $(($(now) - t))
 build_programs
 package
 

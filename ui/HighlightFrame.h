@@ -2,7 +2,8 @@
 
 #include <QGroupBox>
 
-// A frame whose caption is drawn in the palette's highlight colour, the colour
+// A frame whose caption is drawn in the palette's highlight colour (of an active
+// window, so it stays while another window is active), the colour
 // that marks the panels that act on the chosen channel. Only the caption
 // changes: the controls inside keep their usual colours.
 class HighlightFrame : public QGroupBox {

@@ -19,6 +19,8 @@ static const QString kSection = QStringLiteral("Config");
 
 // Longer texts cannot be a position or a port name the window wrote; they are not used.
 static constexpr int kMaxStoredTextLength = 16;
+// A folder's path: long paths of Windows and Linux's PATH_MAX.
+static constexpr int kMaxStoredPathLength = 4096;
 
 SettingsStore::SettingsStore() : SettingsStore(executableBaseName()) {}
 
@@ -89,6 +91,14 @@ QStringList SettingsStore::readTextList(const QString& key, int maxParts, int ma
 }
 
 QStringList SettingsStore::readTexts(const QStringList& keys) const {
+    return readTextsUpTo(keys, kMaxStoredTextLength);
+}
+
+QString SettingsStore::readPath(const QString& key) const {
+    return readTextsUpTo({key}, kMaxStoredPathLength).constFirst();
+}
+
+QStringList SettingsStore::readTextsUpTo(const QStringList& keys, int maxLength) const {
     QStringList texts;
     texts.reserve(keys.size());
     const QString path = filePath();
@@ -106,7 +116,7 @@ QStringList SettingsStore::readTexts(const QStringList& keys) const {
             continue;
         }
         const QString text = stored.toString();
-        texts.append(text.size() > kMaxStoredTextLength ? QString() : text);
+        texts.append(text.size() > maxLength ? QString() : text);
     }
     return texts;
 }

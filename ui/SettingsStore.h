@@ -37,6 +37,8 @@ public:
     // The parts of a stored comma-separated text (written by hand without
     // quotes it is read as a list: the same parts); at most maxParts, none longer than maxLength.
     QStringList readTextList(const QString& key, int maxParts, int maxLength) const;
+    // A stored path (a folder the user chose), up to the longest path a system takes.
+    QString readPath(const QString& key) const;
     // What readPosition makes of a stored text.
     static int positionFromText(const QString& text, int count);
     bool writeText(const QString& key, const QString& text);
@@ -60,6 +62,7 @@ public:
     static SettingsStore withoutRefusalReport();
 
 private:
+    QStringList readTextsUpTo(const QStringList& keys, int maxLength) const;
     // Whether the file may be opened; reports a refusal once.
     bool fileIsUsable(const QString& path) const;
     bool rewrite(const QString& path, const QList<QPair<QString, QString>>& keysAndTexts,

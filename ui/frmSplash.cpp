@@ -121,8 +121,13 @@ void frmSplash::showEvent(QShowEvent* event) {
 void frmSplash::onFocusWindowChanged(QWindow* focus) {
     QWindow* const own = windowHandle();
     const bool fromOwnWindow = lastFocusWindow_ && lastFocusWindow_ != own;
+    // Once the main window is there, only an activation moved from it stops the timer:
+    // Windows hands the activation back to the splash when the load's message box
+    // closes, and that is not the user's.
+    const bool fromMainWindow =
+        mainWindow_ && lastFocusWindow_ && lastFocusWindow_ == mainWindow_->windowHandle();
     lastFocusWindow_ = focus;
-    if (own && focus == own && fromOwnWindow) {
+    if (own && focus == own && fromOwnWindow && (Module1::SplashTimerOn || fromMainWindow)) {
         onActivated();
     }
 }

@@ -9,12 +9,23 @@
 # trend drawing. The installed command line reads the ID and the temperatures.
 # Last the uninstaller runs silently: no installed file, link or key may be left,
 # and the user's settings stay.
-# Pictures: docs/windows-splash.png, -ports.png, -main.png, -trend.png.
+# Beside that (scripts/windows/try-checks.sh): the icon, version and manifest of both
+# programs and the installer (wrestool), the links' working folder, the language menu
+# and its box of Qt's Chinese button, two exports of the trend (the second lands in
+# the first one's folder), a missing COM port, watch --mqtt to a mosquitto here, the
+# command line's "错误" in a console of code page 936, the English window by --lang en
+# and by the menu's choice, the splash closing after "未发现串口!"; after the
+# uninstall, with TQM_TRY_OLDER_SETUP (an installer of version 0.9.0): upgrade,
+# downgrade (refused silently) and a second install location.
+# Pictures: docs/windows-splash.png, -ports.png, -main.png, -trend.png, -language.png,
+# -export.png, -english.png, -noport.png.
 # First the Windows checks of the port layer (tests/serial/windows) run on two Wine COM
 # ports joined by a socat pty pair, when their program and Qt's DLL folder are given.
 #   scripts/windows/try-wine.sh <setup.exe> <linux-build-dir> [<tst_windowsports.exe> <qt-bin>]
 #   (scripts/windows.sh --try)
 set -euo pipefail
+# A command that ends the run says so.
+trap 'printf "try: FAILED: the run ended at line %s: %s\n" "$LINENO" "$BASH_COMMAND" >&2' ERR
 # Wine maps this machine's UARTs (/dev/ttyS*) to COM1, COM2, ...; under Wine 8 an
 # open of such a port through QSerialPort does not return (Wine's wait for serial
 # events blocks the caller on a UART), and the tool's scan would hang on it. So the
@@ -35,7 +46,10 @@ fi
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
 source "$ROOT/scripts/lib/xsession.sh"
+source "$ROOT/scripts/windows/try-checks.sh"
 SETUP=$1
+VERSION=$(sed -n 's/^tqm6c250-\(.*\)-windows-x64-setup\.exe$/\1/p' <<<"${SETUP##*/}")
+OLDER_SETUP=${TQM_TRY_OLDER_SETUP:-}
 ZIP=${SETUP%-setup.exe}.zip
 LINUX_BUILD=$2
 LAYER_TEST=${3:-}
@@ -61,7 +75,7 @@ problem() {
     say "FAILED: $*"
     PROBLEMS=$((PROBLEMS + 1))
 }
-for tool in "$WINE" Xvfb xwininfo xdotool xclip import unzip socat; do
+for tool in "$WINE" Xvfb xwininfo xdotool xclip import unzip socat wrestool icotool script strings; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/windows.sh installs it)"
 done
 [[ -f $SETUP ]] || fail "no installer at $SETUP"
@@ -75,6 +89,10 @@ nice -n 10 cmake --build "$LINUX_BUILD" --target tqm6c250-sim >/dev/null
 SIM=$LINUX_BUILD/sim/tqm6c250-sim
 
 start_session
+# Wine links the user's Documents and the other shell folders into HOME: a home of
+# the run's own, so nothing lands in the real one.
+export HOME=$WORK/home
+mkdir -p "$HOME"
 cleanup() {
     WINEPREFIX=$WORK/prefix "$WINESERVER" -k 2>/dev/null || true
     end_session
@@ -125,6 +143,10 @@ for value in DisplayName DisplayVersion UninstallString QuietUninstallString Ins
     say "  $line"
 done
 grep -q "^\"DisplayName\"=\"$PRODUCT\"" <<<"$key" || fail "the uninstall key's DisplayName is not \"$PRODUCT\""
+grep -q "^\"Publisher\"=\"$COMPANY\"" <<<"$key" || problem "the uninstall key's Publisher is not $COMPANY: $(grep '^"Publisher"' <<<"$key")"
+say "  $(grep '^"Publisher"' <<<"$key")"
+check_resources "$SETUP" "$VERSION"
+check_link_folders
 # Wine's own list of installed programs (its "Apps & features") reads the same key;
 # its console output has no Chinese, so the entry is found by its key.
 listed=$("$WINE" uninstaller --list 2>/dev/null | tr -d '\r' | grep '^tqm6c250|||') ||
@@ -186,6 +208,7 @@ t0=$(date +%s%N)
 splash_up() { [[ -n $(window_id "Form1") ]]; }
 wait_for 30 splash_up || fail "no splash window within 30 s: $(tail -n5 "$WORK/tool.err")"
 say "splash after $((($(date +%s%N) - t0) / 1000000)) ms"
+grep "Qt's texts stay English\|translation is missing" "$WORK/tool.err" && problem "the window's catalogues were not all found"
 sleep 0.5 # let it paint
 shoot windows-splash.png "$(window_id "Form1")"
 
@@ -245,6 +268,12 @@ xdotool windowfocus --sync "$MAIN" key ctrl+t
 trend_up() { [[ -n $(window_id "趋势图") ]]; }
 wait_for 10 trend_up || fail "Ctrl+T opened no trend window"
 TREND=$(window_id "趋势图")
+# "导出CSV..." at the right of the trend window's second row.
+click_trend_export() {
+    local w
+    w=$(xwininfo -id "$TREND" | awk '/Width:/ {print $2}')
+    xdotool mousemove --window "$TREND" $((w - 247)) 51 click 1
+}
 say "Ctrl+T: the trend window is open ($(geometry "$TREND"))"
 trend_shot() { # file: a picture of the trend window; prints its strongly coloured pixels
     import -display "$DISPLAY" -window root -crop "$(geometry "$TREND")" +repage "$1"
@@ -273,12 +302,12 @@ else
     printf '[Config]\r\nComPort=0\r\n' >"$ini"
     say "a settings file of the user's put in its place: ${ini#"$WINEPREFIX"/drive_c/}"
 fi
+check_export_folders "$TREND" "$ini"
+choose_english_in_menu "$MAIN" "$ini"
 say "the simulator answered $(grep -c '^tx ' "$WORK/sim.err" || true) of $(grep -c '^rx ' "$WORK/sim.err" || true) requests"
 
 # The command line needs the port to itself: the tool is closed as by its close box.
-"$WINE" taskkill /im tqm6c250.exe >/dev/null 2>&1 || true
-tool_gone() { ! pgrep -f 'tqm6c250\.exe' >/dev/null; }
-wait_for 10 tool_gone || say "the tool did not end on WM_CLOSE"
+close_tool
 if [[ -f $APP/tqm6c250-cli.exe ]]; then
     cli() { (cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port "COM$COM" "$@") 2>&1 | tr -d '\r'; }
     id=$(cli read id)
@@ -290,9 +319,29 @@ if [[ -f $APP/tqm6c250-cli.exe ]]; then
     cli read temp --hundredths | sed 's/^/  /' >&2
     say "tqm6c250-cli.exe ports:"
     cli ports | sed 's/^/  /' >&2
+    check_missing_port
+    check_mqtt "$COM"
+    # A second module whose channel 3 reads as a broken sensor, on COM13.
+    "$SIM" --no-link --broken 3 >"$WORK/sim2.out" 2>"$WORK/sim2.err" &
+    pids+=($!)
+    sim2_device() { grep -o '/dev/pts/[0-9]*' "$WORK/sim2.out" | head -n1; }
+    if wait_for 10 sim2_device >/dev/null; then
+        ln -sfn "$(sim2_device)" "$WINEPREFIX/dosdevices/com13"
+        check_console_text 13
+    else
+        problem "the second simulator printed no device"
+    fi
 else
     say "no tqm6c250-cli.exe in the package"
 fi
+# The English window: asked for by --lang en, then chosen in the menu above (the
+# Start-menu link, no option).
+"$WINE" "$APP/tqm6c250.exe" --lang en >"$WORK/tool-en.out" 2>"$WORK/tool-en.err" &
+check_english_window "--lang en"
+"$WINE" start /unix "$MENU/$PRODUCT.lnk" >/dev/null 2>&1 || true
+check_english_window "Language=en from the menu"
+check_splash_after_no_port
+
 # The silent uninstaller copies itself away and returns at once: wait for its work.
 "$WINE" "$APP/uninstall.exe" /S >"$WORK/uninstall.log" 2>&1 || fail "the uninstaller ended with $?"
 nothing_installed() { [[ ! -e $APP && ! -e $MENU ]] && [[ -z $(uninstall_key) ]]; }
@@ -305,6 +354,9 @@ say "uninstall.exe /S: no installed file, link or key is left"
 if [[ -n $ini ]]; then
     [[ -f $ini ]] || fail "the uninstaller removed the user's settings"
     say "the user's settings stay: ${ini#"$WINEPREFIX"/drive_c/}"
+fi
+if [[ -n $OLDER_SETUP ]]; then
+    check_upgrades "$OLDER_SETUP" "$SETUP"
 fi
 ((PROBLEMS == 0)) || fail "$PROBLEMS of the checks above failed"
 say "done"

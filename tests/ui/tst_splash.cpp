@@ -83,6 +83,7 @@ private slots:
     void linkClickBeforeTick15_data();
     void linkClickBeforeTick15();
     void ticksInsideMainWindowLoadNeitherDestroySplashNorEndProgram();
+    void activationBackFromLoadMessageBoxKeepsTimerRunning();
 
 private:
     frmSplash* start(frmSplash::LinkOpener opener = {});
@@ -444,6 +445,32 @@ void TestSplash::ticksInsideMainWindowLoadNeitherDestroySplashNorEndProgram() {
     QVERIFY(mainWindows_.first()->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(splash_.isNull());
+}
+
+// The load's message box ("未发现串口!") closes and the system hands the activation back
+// to the splash (Windows does): that is no activation from the main window, so the
+// splash still closes at tick 20.
+void TestSplash::activationBackFromLoadMessageBoxKeepsTimerRunning() {
+    bool splashActivated = false;
+    onMainLoad_ = [&] {
+        QWidget box;
+        box.show();
+        box.activateWindow();
+        if (!QTest::qWaitForWindowActive(&box))
+            return;
+        splash_->activateWindow();
+        splashActivated = QTest::qWaitForWindowActive(splash_);
+        box.hide();
+    };
+    QVERIFY(start());
+    tickTo(15);
+    QVERIFY(splashActivated);
+    QCOMPARE(mainWindows_.size(), 1);
+    QVERIFY(splash_->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+    tickTo(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(splash_.isNull());
+    QVERIFY(mainWindows_.first()->isVisible());
 }
 
 QTEST_MAIN(TestSplash)

@@ -4,6 +4,7 @@
 #include "FileReasonText.h"
 #include "MessageBoxService.h"
 #include "ReplyDecoder.h"
+#include "SaveFolder.h"
 #include "SongFont.h"
 #include "TrendAxisDialog.h"
 #include "TrendChart.h"
@@ -56,7 +57,7 @@ QString CsvFilter() {
 QString DefaultChooser(QWidget* parent, const QString& caption, const QString& suggested,
                        const QString& filter) {
     // The dialog asks before it overwrites a file that exists.
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    return AskSaveFileName(parent, caption, suggested, filter);
 }
 
 QString AppendChooser(QWidget* parent, const QString& caption, const QString& suggested,
