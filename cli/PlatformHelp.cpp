@@ -13,12 +13,15 @@ struct Sentences {
 // Each text continues the help's own lines: the option column, the exit status
 // paragraph's indent.
 constexpr Sentences kLinux = {
-    "  --port COMn|DEVICE|URL  the port: a COM number as the window numbers them (comN\n"
-    "                       links in ~/.config/tqm6c250/ports/ win), a device path, or a\n"
-    "                       line behind Ethernet: rtu+tcp://HOST:PORT (a serial device\n"
-    "                       server passing RTU frames) or tcp://HOST[:PORT] (a Modbus\n"
-    "                       TCP gateway, port 502; unit id = station); IPv6 as [::1]\n"
-    "  --connect-timeout MS a network line: how long its connection may take (default 3000)",
+    "  --port COMn|DEVICE|URL\n"
+    "                       the port: a COM number as the window numbers them (comN\n"
+    "                       links in ~/.config/tqm6c250/ports/ win), a device path,\n"
+    "                       or a line behind Ethernet: rtu+tcp://HOST:PORT (a serial\n"
+    "                       device server passing RTU frames) or tcp://HOST[:PORT] (a\n"
+    "                       Modbus TCP gateway, port 502; unit id = station); IPv6\n"
+    "                       as [::1]\n"
+    "  --connect-timeout MS a network line: how long its connection may take\n"
+    "                       (default 3000)",
     "  3  port: it does not exist, may not be opened (join the group dialout), is in\n"
     "     use (its holder named), or failed; a network line: connection refused, no\n"
     "     route to host, host not found, no connection within the time-out,\n"

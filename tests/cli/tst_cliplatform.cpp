@@ -27,10 +27,12 @@ void TestCliPlatform::helpSpeaksOfTheSystem_data() {
     QTest::addColumn<HelpPlatform>("platform");
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QStringList>("absent");
-    QTest::newRow("Linux") << HelpPlatform::Linux
-                           << QStringList{"\n  --port COMn|DEVICE ", "~/.config/tqm6c250/ports/",
-                                          "join the group dialout", "--port /dev/ttyUSB0 ",
-                                          "\n  3  port: it does not exist"}
+    QTest::newRow("Linux") << HelpPlatform::Linux << QStringList{"\n  --port COMn|DEVICE|URL\n",
+                                                                 "rtu+tcp://",
+                                                                 "~/.config/tqm6c250/ports/",
+                                                                 "join the group dialout",
+                                                                 "--port /dev/ttyUSB0 ",
+                                                                 "\n  3  port: it does not exist"}
                            << QStringList{"{", "}"};
     QTest::newRow("Windows") << HelpPlatform::Windows
                              << QStringList{"\n  --port COMn ", "COM10", "--port COM3 --address 3",
