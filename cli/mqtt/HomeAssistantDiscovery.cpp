@@ -9,7 +9,7 @@
 #define TQM_VERSION "0"
 #endif
 #ifndef TQM_MAKER_NAME
-#define TQM_MAKER_NAME "TQM"
+#define TQM_MAKER_NAME "岚岫测控电子有限公司"
 #endif
 
 namespace {
@@ -30,7 +30,7 @@ QJsonObject deviceOf(const StationIdentity& who, const QString& node) {
     QJsonObject device{{QStringLiteral("identifiers"), QJsonArray{node}},
                        {QStringLiteral("name"),
                         QStringLiteral("TQM6C250 %1 station %2").arg(who.prefix).arg(who.station)},
-                       {QStringLiteral("manufacturer"), QStringLiteral(TQM_MAKER_NAME)},
+                       {QStringLiteral("manufacturer"), QString::fromUtf8(TQM_MAKER_NAME)},
                        {QStringLiteral("model"), QStringLiteral("TQM6C250")}};
     if (who.moduleId)
         device.insert(QStringLiteral("serial_number"), QString::number(*who.moduleId));

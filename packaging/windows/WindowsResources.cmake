@@ -4,7 +4,7 @@
 # The icon is ui/AppIcon rendered into an .ico by scripts/windows.sh and named by
 # TQM_WINDOWS_ICON; without it the programs get the version and manifest only.
 set(TQM_WINDOWS_ICON "" CACHE FILEPATH "The programs' icon (.ico) for the Windows build")
-set(TQM_WINDOWS_COMPANY "岚岫测控电子有限公司" CACHE STRING "The maker, as the splash names it")
+set(TQM_WINDOWS_COMPANY "${TQM_MAKER_NAME}")
 set(TQM_WINDOWS_PRODUCT "TQM6C250 调试软件" CACHE STRING "The product's name in Windows")
 set(TQM_WINDOWS_COPYRIGHT "Copyright (c) 2026 The TQM6C250 tool developers"
     CACHE STRING "The copyright line of the version resource")
