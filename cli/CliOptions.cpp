@@ -179,7 +179,8 @@ bool applyValueOption(const QString& name, const QString& value, CliOptions& o, 
 
 bool ParseCliOptions(const QStringList& allArguments, CliOptions& o, QString& error) {
     QStringList arguments = allArguments;
-    if (!TakeMqttOptions(arguments, o.mqtt, o.commandOptions, error))
+    if (!TakeMqttOptions(arguments, o.mqtt, o.commandOptions, error) ||
+        !TakeCertificateOptions(arguments, o.certificate, o.commandOptions, error))
         return false;
     bool onlyArguments = false;
     for (int i = 0; i < arguments.size(); ++i) {

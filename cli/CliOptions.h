@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CertificateOptions.h"
 #include "LineConfig.h"
 #include "MqttOptions.h"
 
@@ -34,6 +35,7 @@ struct CliOptions {
     bool wait = false;               // restart: until it answers at its new settings
     std::optional<double> reference; // trim
     int samples = 5;                 // trim
+    CertificateOptions certificate;  // check: --certificate, --serial, --operator
 
     QString command;
     QStringList arguments;

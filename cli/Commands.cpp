@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "CheckCommand.h"
 #include "CommandSupport.h"
 #include "ExitCodes.h"
 #include "FileTarget.h"
@@ -78,6 +79,10 @@ const QList<CommandRules>& Rules() {
         {QStringLiteral("trim"),
          {QStringLiteral("--reference"), QStringLiteral("--samples"), QStringLiteral("--report")},
          false},
+        {QStringLiteral("check"),
+         QStringList{QStringLiteral("--hundredths"), QStringLiteral("--report")} +
+             CertificateOptionNames(),
+         true},
     };
     return rules;
 }
@@ -128,6 +133,7 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
     std::optional<ReadPlan> read;
     std::optional<WritePlan> write;
     std::optional<TrimPlan> trim;
+    std::optional<CheckRun> check;
     ModuleSettingsRecord profile;
     if (o.command == QLatin1String("read")) {
         if (!(read = PlanRead(o, console)))
@@ -137,6 +143,9 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
             return ExitCode::Usage;
     } else if (o.command == QLatin1String("trim")) {
         if (!(trim = PlanTrim(o, console)))
+            return ExitCode::Usage;
+    } else if (o.command == QLatin1String("check")) {
+        if (!(check = PlanCheck(o, console)))
             return ExitCode::Usage;
     } else {
         const bool takesFile =
@@ -163,6 +172,8 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
     QStringList replaced;
     if (o.command == QLatin1String("watch") && !o.output.isEmpty())
         replaced << o.output;
+    if (!o.certificate.file.isEmpty())
+        replaced << o.certificate.file;
     const QString dumpFile = o.command == QLatin1String("dump") ? o.arguments.value(0) : QString();
     if (!dumpFile.isEmpty() && dumpFile != QLatin1String("-")) {
         if (o.stations.size() > 1 && !dumpFile.contains(QStringLiteral("{station}"))) {
@@ -205,6 +216,8 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
         return RunWrite(session, *write);
     if (trim)
         return RunTrim(session, *trim);
+    if (check)
+        return RunCheck(session, *check);
     if (o.command == QLatin1String("restart"))
         return RunRestart(session);
     if (o.command == QLatin1String("watch"))

@@ -1,0 +1,251 @@
+#include "CheckCommand.h"
+
+#include "Certificate.h"
+#include "CheckComparison.h"
+#include "CommandSupport.h"
+#include "SafeFile.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSysInfo>
+
+namespace {
+
+// One station's run: what was read, the checks, and how it ended.
+struct StationCheck {
+    QDateTime start;
+    ModuleReadings readings;
+    QList<CertificateRow> rows;
+    int status = ExitCode::Ok;
+    QString failure; // the failed request's text
+
+    QString verdict() const {
+        if (!failure.isEmpty())
+            return QStringLiteral("failed");
+        return status == ExitCode::Ok ? QStringLiteral("ok") : QStringLiteral("mismatch");
+    }
+    bool passed() const { return status == ExitCode::Ok; }
+};
+
+// Reads what the plan needs, the ID always; the first failure ends the reads.
+StationCheck checkStation(Session& s, const PlanFile::TestPlan& plan) {
+    StationCheck c;
+    c.start = QDateTime::currentDateTimeUtc();
+    auto failed = [&](const QString& what, const MasterError& e) {
+        c.status = s.fail(what, e);
+        c.failure = s.lastFailure();
+    };
+    const auto id = s.module().readId();
+    if (id.ok())
+        c.readings.id = id.value;
+    else
+        failed(QStringLiteral("check: read id"), id.error);
+    if (c.failure.isEmpty() && !plan.settings.isEmpty()) {
+        const auto settings = s.module().readSettings();
+        if (settings.ok())
+            c.readings.settings = settings.value;
+        else
+            failed(QStringLiteral("check: read settings"), settings.error);
+    }
+    if (c.failure.isEmpty() && plan.hasLimits()) {
+        const auto temps = s.module().readTemperatures(0, s.options().hundredths);
+        if (temps.ok())
+            c.readings.temperatures = temps.value;
+        else
+            failed(QStringLiteral("check: read temp"), temps.error);
+    }
+    c.rows = CompareWithPlan(plan, c.readings);
+    if (c.status == ExitCode::Ok) {
+        for (const CertificateRow& row : c.rows) {
+            if (!row.ok)
+                c.status = ExitCode::Mismatch;
+        }
+    }
+    return c;
+}
+
+QString rowText(const CertificateRow& row) {
+    return QStringLiteral("%1: expected %2, measured %3, %4")
+        .arg(row.item, row.expected, row.measured,
+             row.ok ? QStringLiteral("ok") : QStringLiteral("not ok"));
+}
+
+QJsonArray rowsJson(const QList<CertificateRow>& rows) {
+    QJsonArray out;
+    for (const CertificateRow& row : rows)
+        out.append(QJsonObject{{QStringLiteral("item"), row.item},
+                               {QStringLiteral("expected"), row.expected},
+                               {QStringLiteral("measured"), row.measured},
+                               {QStringLiteral("ok"), row.ok}});
+    return out;
+}
+
+QJsonObject resultJson(const StationCheck& c) {
+    QJsonObject out{{QStringLiteral("checks"), rowsJson(c.rows)},
+                    {QStringLiteral("verdict"), c.verdict()},
+                    {QStringLiteral("pass"), c.passed()}};
+    if (c.readings.id)
+        out.insert(QStringLiteral("id"), *c.readings.id);
+    if (!c.failure.isEmpty()) {
+        out.insert(QStringLiteral("error"), c.failure);
+        out.insert(QStringLiteral("exit"), c.status);
+    }
+    return out;
+}
+
+void addPerson(const CliOptions& o, QJsonObject& entry) {
+    if (!o.certificate.serial.isEmpty())
+        entry.insert(QStringLiteral("serial"), o.certificate.serial);
+    if (!o.certificate.operatorName.isEmpty())
+        entry.insert(QStringLiteral("operator"), o.certificate.operatorName);
+}
+
+int recordStation(Session& s, const CheckRun& run, const StationCheck& c) {
+    QJsonObject entry = s.reportHeader();
+    entry.insert(QStringLiteral("time"), c.start.toString(Qt::ISODateWithMs));
+    if (c.readings.id)
+        entry.insert(QStringLiteral("id"), *c.readings.id);
+    addPerson(s.options(), entry);
+    entry.insert(QStringLiteral("plan"), QJsonObject{{QStringLiteral("path"), run.fullPath},
+                                                     {QStringLiteral("sha256"), run.sha256}});
+    entry.insert(QStringLiteral("hundredths"), s.options().hundredths);
+    entry.insert(QStringLiteral("checks"), rowsJson(c.rows));
+    entry.insert(QStringLiteral("verdict"), c.verdict());
+    if (!c.failure.isEmpty())
+        entry.insert(QStringLiteral("error"), c.failure);
+    entry.insert(QStringLiteral("exit"), c.status);
+    return s.record(entry);
+}
+
+CertificatePage pageOf(const Session& s, const CheckRun& run, const StationCheck& c) {
+    CertificatePage page;
+    page.command = QStringLiteral("check ") + QFileInfo(run.path).fileName();
+    page.time = c.start;
+    page.tool = ToolVersion();
+    page.host = QSysInfo::machineHostName();
+    page.port = s.port().label;
+    page.line = s.lineConfig().describe();
+    page.station = s.station();
+    page.id = c.readings.id;
+    page.serial = s.options().certificate.serial;
+    page.operatorName = s.options().certificate.operatorName;
+    page.facts << qMakePair(QStringLiteral("Plan"), run.fullPath)
+               << qMakePair(QStringLiteral("Plan SHA-256"), run.sha256)
+               << qMakePair(QStringLiteral("Temperatures"),
+                            s.options().hundredths ? QStringLiteral("0.01 degree registers")
+                                                   : QStringLiteral("0.1 degree registers"));
+    page.rows = c.rows;
+    page.verdict = c.verdict();
+    page.error = c.failure;
+    return page;
+}
+
+// "8 stations: 6 passed, 2 failed (3, 4)"
+QString summaryOf(const QList<int>& passed, const QList<int>& failed) {
+    QStringList failedText;
+    for (int station : failed)
+        failedText << QString::number(station);
+    return QStringLiteral("%1 stations: %2 passed, %3 failed%4")
+        .arg(passed.size() + failed.size())
+        .arg(passed.size())
+        .arg(failed.size())
+        .arg(failed.isEmpty() ? QString()
+                              : QStringLiteral(" (%1)").arg(failedText.join(QStringLiteral(", "))));
+}
+
+void printStation(const Console& console, const StationCheck& c, int station, bool several) {
+    const QString prefix = several ? QStringLiteral("station %1: ").arg(station) : QString();
+    for (const CertificateRow& row : c.rows)
+        console.line(prefix + rowText(row));
+    console.line(prefix + (c.passed() ? QStringLiteral("PASS") : QStringLiteral("FAIL")));
+}
+
+} // namespace
+
+std::optional<CheckRun> PlanCheck(const CliOptions& o, const Console& console) {
+    if (o.arguments.size() != 1) {
+        Usage(console, o.arguments.isEmpty() ? QStringLiteral("check needs a plan file")
+                                             : QStringLiteral("check takes one plan file"));
+        return std::nullopt;
+    }
+    CheckRun run;
+    run.path = o.arguments.at(0);
+    run.fullPath = QFileInfo(run.path).absoluteFilePath();
+    QByteArray bytes;
+    const FileResult read = ReadRegularFile(run.path, PlanFile::MaxBytes(), bytes);
+    if (!read.ok) {
+        Usage(console, QStringLiteral("%1: %2").arg(run.path, read.reason));
+        return std::nullopt;
+    }
+    const PlanFile::Parsed parsed = PlanFile::Parse(bytes);
+    if (!parsed.ok()) {
+        Usage(console, QStringLiteral("%1: %2").arg(run.path, parsed.error));
+        return std::nullopt;
+    }
+    run.plan = parsed.plan;
+    run.sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return run;
+}
+
+int RunCheck(Session& s, const CheckRun& run) {
+    const int opened = s.open();
+    if (opened != ExitCode::Ok)
+        return opened;
+    const Console& console = s.console();
+    const QList<int>& stations = s.options().stations;
+    const bool several = stations.size() > 1;
+    int worst = ExitCode::Ok;
+    QJsonArray perStation;
+    QList<int> passed, failed;
+    Certificate certificate;
+    for (int station : stations) {
+        s.useStation(station);
+        const StationCheck c = checkStation(s, run.plan);
+        (c.passed() ? passed : failed) << station;
+        int status = c.status;
+        if (s.report())
+            status = WorseStatus(status, recordStation(s, run, c));
+        certificate.add(pageOf(s, run, c));
+        if (console.json()) {
+            QJsonObject shown = resultJson(c);
+            if (several) {
+                shown.insert(QStringLiteral("station"), station);
+                perStation.append(shown);
+            } else {
+                console.line(
+                    QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact)));
+                console.failuresShown();
+            }
+        } else {
+            printStation(console, c, station, several);
+        }
+        worst = WorseStatus(worst, status);
+        if (c.status == ExitCode::Port)
+            break; // the line itself failed: the other stations cannot be reached
+    }
+    if (several && console.json())
+        console.stationResults(perStation);
+    for (int station : stations) {
+        if (!passed.contains(station) && !failed.contains(station))
+            failed << station; // not reached after the line failed
+    }
+    if (several) {
+        const QString summary = summaryOf(passed, failed);
+        if (console.json())
+            console.note(summary);
+        else
+            console.line(summary);
+    }
+    const QString& file = s.options().certificate.file;
+    if (!file.isEmpty()) {
+        const FileResult written = certificate.write(file);
+        if (!written.ok) {
+            console.error(QStringLiteral("%1: %2").arg(file, written.reason));
+            worst = WorseStatus(worst, ExitCode::Failure);
+        }
+    }
+    return worst;
+}
