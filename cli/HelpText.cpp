@@ -60,6 +60,11 @@ Commands:
       --strict                   exit 6 when what it holds cannot be applied
   apply FILE                     write a profile, line settings last; read back
       --set KEY=VALUE            address, baud, stop or parity over the profile
+  check PLAN                     compare the module with a test plan (a profile's
+                                 keys; [limits] CHn = LOW..HIGH degrees, id = N):
+                                 a line per check, PASS or FAIL (exit 6)
+      --hundredths               the limits against the 0.01-degree registers
+      --certificate FILE.pdf     a page per module; --serial SN, --operator NAME
 
 MQTT (watch --mqtt): a JSON message per station and sample on PREFIX/N/state,
 retained "online"/"offline" on PREFIX/availability (the last will) and
