@@ -1,6 +1,5 @@
 #include "CheckCommand.h"
 
-#include "Certificate.h"
 #include "CheckComparison.h"
 #include "CommandSupport.h"
 #include "SafeFile.h"
@@ -9,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSysInfo>
 
 namespace {
 
@@ -119,29 +117,6 @@ int recordStation(Session& s, const CheckRun& run, const StationCheck& c) {
     return s.record(entry);
 }
 
-CertificatePage pageOf(const Session& s, const CheckRun& run, const StationCheck& c) {
-    CertificatePage page;
-    page.command = QStringLiteral("check ") + QFileInfo(run.path).fileName();
-    page.time = c.start;
-    page.tool = ToolVersion();
-    page.host = QSysInfo::machineHostName();
-    page.port = s.port().label;
-    page.line = s.lineConfig().describe();
-    page.station = s.station();
-    page.id = c.readings.id;
-    page.serial = s.options().certificate.serial;
-    page.operatorName = s.options().certificate.operatorName;
-    page.facts << qMakePair(QStringLiteral("Plan"), run.fullPath)
-               << qMakePair(QStringLiteral("Plan SHA-256"), run.sha256)
-               << qMakePair(QStringLiteral("Temperatures"),
-                            s.options().hundredths ? QStringLiteral("0.01 degree registers")
-                                                   : QStringLiteral("0.1 degree registers"));
-    page.rows = c.rows;
-    page.verdict = c.verdict();
-    page.error = c.failure;
-    return page;
-}
-
 // "8 stations: 6 passed, 2 failed (3, 4)"
 QString summaryOf(const QList<int>& passed, const QList<int>& failed) {
     QStringList failedText;
@@ -200,15 +175,13 @@ int RunCheck(Session& s, const CheckRun& run) {
     int worst = ExitCode::Ok;
     QJsonArray perStation;
     QList<int> passed, failed;
-    Certificate certificate;
     for (int station : stations) {
         s.useStation(station);
         const StationCheck c = checkStation(s, run.plan);
         (c.passed() ? passed : failed) << station;
         int status = c.status;
-        if (s.report())
+        if (s.recording())
             status = WorseStatus(status, recordStation(s, run, c));
-        certificate.add(pageOf(s, run, c));
         if (console.json()) {
             QJsonObject shown = resultJson(c);
             if (several) {
@@ -239,13 +212,5 @@ int RunCheck(Session& s, const CheckRun& run) {
         else
             console.line(summary);
     }
-    const QString& file = s.options().certificate.file;
-    if (!file.isEmpty()) {
-        const FileResult written = certificate.write(file);
-        if (!written.ok) {
-            console.error(QStringLiteral("%1: %2").arg(file, written.reason));
-            worst = WorseStatus(worst, ExitCode::Failure);
-        }
-    }
-    return worst;
+    return s.finishCertificate(worst);
 }

@@ -1,5 +1,6 @@
 #include "CommandSession.h"
 
+#include "CertificateRecord.h"
 #include "ExitCodes.h"
 #include "PortNameMap.h"
 
@@ -56,6 +57,8 @@ QJsonObject Session::reportHeader() const {
 }
 
 int Session::record(const QJsonObject& entry) const {
+    if (certificate_)
+        certificate_->add(CertificatePageOfRecord(entry));
     if (!report_)
         return ExitCode::Ok;
     const FileResult written = report_->append(entry);
@@ -63,6 +66,16 @@ int Session::record(const QJsonObject& entry) const {
         return ExitCode::Ok;
     console_.error(QStringLiteral("%1: %2").arg(report_->path(), written.reason));
     return ExitCode::Failure;
+}
+
+int Session::finishCertificate(int status) const {
+    if (!certificate_ || certificate_->isEmpty())
+        return status;
+    const FileResult written = certificate_->write(options_.certificate.file);
+    if (written.ok)
+        return status;
+    console_.error(QStringLiteral("%1: %2").arg(options_.certificate.file, written.reason));
+    return status > ExitCode::Failure ? status : ExitCode::Failure;
 }
 
 void Session::followAddress(int address) {

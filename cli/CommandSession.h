@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Certificate.h"
 #include "CliOptions.h"
 #include "Console.h"
 #include "LineOpener.h"
@@ -21,7 +22,9 @@ public:
     Session(const CliOptions& options, LineOpener& opener, const ResolvedPort& port,
             const Console& console, RunReport* report = nullptr, const PortNameMap* names = nullptr)
         : options_(options), opener_(opener), port_(port), console_(console), report_(report),
-          names_(names), station_(options.station) {}
+          names_(names), station_(options.station),
+          certificate_(options.certificate.file.isEmpty() ? nullptr
+                                                          : std::make_unique<Certificate>()) {}
     // Names the station that answered a request to 0.
     ~Session();
 
@@ -45,7 +48,13 @@ public:
     // A record's first fields for this command at the current station.
     QJsonObject reportHeader() const;
     // Appends a record; a failed write is named and gives ExitCode::Failure.
+    // With --certificate each record is also a page of the certificate.
     int record(const QJsonObject& entry) const;
+    // Whether records are kept: --report or --certificate.
+    bool recording() const { return report_ || certificate_; }
+    // At the end of the run: the certificate written (when asked for and a
+    // module was reached); a failed write is named and is ExitCode::Failure.
+    int finishCertificate(int status) const;
     RegisterMaster& master() { return *master_; }
     ModuleClient& module() { return *client_; }
     const CliOptions& options() const { return options_; }
@@ -72,6 +81,7 @@ private:
     mutable QString lastFailure_;
     std::unique_ptr<RegisterMaster> master_;
     std::unique_ptr<ModuleClient> client_;
+    std::unique_ptr<Certificate> certificate_;
 };
 
 // A refused command line: the message with a pointer to --help; false.
