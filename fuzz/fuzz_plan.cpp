@@ -6,34 +6,16 @@
 // independent side: it knows no [limits]), with no ID and no limit; a plan
 // stays the same with a [limits] section of its own put in front of it.
 
-#include "DeviceValues.h"
 #include "FuzzCheck.h"
 #include "PlanFile.h"
 #include "Profile.h"
+#include "SettableSettings.h"
 
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
-void checkSettable(const ModuleSettingsRecord& s) {
-    using namespace DeviceValues;
-    if (s.address)
-        FUZZ_CHECK(*s.address >= kStationMin && *s.address <= kStationMax);
-    if (s.baudCode) {
-        const auto rate = BaudRateOfCode(*s.baudCode);
-        FUZZ_CHECK(rate && IsSettableBaudRate(*rate));
-    }
-    if (s.stopBits)
-        FUZZ_CHECK(IsSettableStopBitsCode(*s.stopBits));
-    for (int i = 0; i < 6; ++i) {
-        if (s.inputType[i])
-            FUZZ_CHECK(InputTypeName(*s.inputType[i]).has_value());
-        if (s.offset[i])
-            FUZZ_CHECK(*s.offset[i] >= kOffsetMinTenths && *s.offset[i] <= kOffsetMaxTenths);
-    }
-}
 
 bool samePlan(const PlanFile::TestPlan& a, const PlanFile::TestPlan& b) {
     for (int i = 0; i < 6; ++i) {
@@ -63,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(!parsed.plan.isEmpty());
-    checkSettable(parsed.plan.settings);
+    CheckSettable(parsed.plan.settings);
     for (const auto& limit : parsed.plan.limits) {
         if (!limit)
             continue;
