@@ -20,6 +20,9 @@ public:
     Console(Sink out, Sink err, bool json, bool errIsTerminal);
 
     bool json() const { return json_; }
+    // A write to the process's standard output failed (a closed pipe, a full
+    // disk): what is printed goes nowhere.
+    bool outputLost() const;
     void line(const QString& text) const { out_(text + QLatin1Char('\n')); }
     // "tqm6c250-cli: <text>"; the run's first failure is kept for finish().
     void error(const QString& text) const;
@@ -48,6 +51,7 @@ private:
     Sink err_;
     bool json_;
     bool errIsTerminal_;
+    bool standard_ = false;
     // The first failure: the const Console of a run collects it as it goes.
     mutable QString failure_;
     mutable QString failureMessage_;

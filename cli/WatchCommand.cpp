@@ -3,7 +3,7 @@
 #include "MqttWatchOutput.h"
 #include "StationLoop.h"
 
-#include "SafeFile.h"
+#include "StreamedReplacement.h"
 #include <QDateTime>
 
 #include <QFile>
@@ -47,6 +47,9 @@ private:
     Handler oldTerm_ = SIG_DFL;
 };
 #else
+// A closed terminal (SIGHUP) ends the run as a polite kill does. A reader
+// that went away is seen as a failed write (SIGPIPE ignored), which ends the
+// run with a message instead of killing it silently.
 class StopOnSignals {
 public:
     StopOnSignals() {
@@ -56,15 +59,24 @@ public:
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &oldInt_);
         sigaction(SIGTERM, &action, &oldTerm_);
+        sigaction(SIGHUP, &action, &oldHup_);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &oldPipe_);
     }
     ~StopOnSignals() {
         sigaction(SIGINT, &oldInt_, nullptr);
         sigaction(SIGTERM, &oldTerm_, nullptr);
+        sigaction(SIGHUP, &oldHup_, nullptr);
+        sigaction(SIGPIPE, &oldPipe_, nullptr);
     }
 
 private:
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
+    struct sigaction oldHup_ {};
+    struct sigaction oldPipe_ {};
 };
 #endif
 
@@ -107,7 +119,7 @@ public:
 
 private:
     bool emitLine(const QString& text, bool isRow);
-    int fileFailed();
+    int outputFailed();
     // One station's row of a round; false when the file failed.
     bool row(int station);
     QString rowText(const QString& stamp, int station,
@@ -119,12 +131,12 @@ private:
     const Console& console_;
     const bool several_;
     std::unique_ptr<MqttWatchOutput> mqtt_;
-    std::unique_ptr<FileReplacer> file_;
+    std::unique_ptr<StreamedReplacement> file_;
     int rowsWritten_ = 0;
     int rowNumber_ = 0;
     int status_ = ExitCode::Ok;
     bool portLost_ = false;
-    QString fileError_;
+    QString failure_; // why the rows could not go on
 };
 
 int WatchRun::start() {
@@ -138,7 +150,7 @@ int WatchRun::start() {
     }
     // Rows stream into a file beside FILE, which takes its place at the end.
     if (!o_.output.isEmpty()) {
-        file_ = std::make_unique<FileReplacer>(o_.output);
+        file_ = std::make_unique<StreamedReplacement>(o_.output);
         const FileResult r = file_->open();
         if (!r.ok) {
             console_.error(QStringLiteral("%1: %2").arg(o_.output, r.reason));
@@ -152,13 +164,23 @@ bool WatchRun::emitLine(const QString& text, bool isRow) {
     if (!file_) {
         // --quiet keeps the rows off standard output (the broker has them); --output still
         // gets them.
-        if (!o_.mqtt.quiet)
-            console_.line(text);
+        if (o_.mqtt.quiet)
+            return true;
+        console_.line(text);
+        if (console_.outputLost()) {
+            failure_ = QStringLiteral("watch: standard output is closed (its reader went away) "
+                                      "after %1 rows")
+                           .arg(rowsWritten_);
+            return false;
+        }
+        if (isRow)
+            ++rowsWritten_;
         return true;
     }
     const FileResult r = file_->write((text + QLatin1Char('\n')).toUtf8());
     if (!r.ok) {
-        fileError_ = r.reason;
+        failure_ =
+            QStringLiteral("%1: %2 after %3 rows").arg(o_.output, r.reason).arg(rowsWritten_);
         return false;
     }
     if (isRow)
@@ -166,10 +188,15 @@ bool WatchRun::emitLine(const QString& text, bool isRow) {
     return true;
 }
 
-int WatchRun::fileFailed() {
-    console_.error(
-        QStringLiteral("%1: %2 after %3 rows").arg(o_.output, fileError_).arg(rowsWritten_));
-    file_->cancel();
+int WatchRun::outputFailed() {
+    if (file_ && !file_->streamPath().isEmpty()) {
+        // The rows so far are kept where they are; a file without any goes.
+        if (rowsWritten_ == 0)
+            QFile::remove(file_->streamPath());
+        else
+            failure_ += QStringLiteral("; they are in %1").arg(file_->streamPath());
+    }
+    console_.error(failure_);
     return ExitCode::Failure;
 }
 
@@ -234,7 +261,7 @@ int WatchRun::run() {
         !emitLine(several_ ? QStringLiteral("time,station,CH1,CH2,CH3,CH4,CH5,CH6")
                            : QStringLiteral("time,CH1,CH2,CH3,CH4,CH5,CH6"),
                   false))
-        return fileFailed();
+        return outputFailed();
     int rounds = 0;
     const auto interval = std::chrono::milliseconds(o_.intervalMs);
     const auto start = std::chrono::steady_clock::now();
@@ -254,7 +281,7 @@ int WatchRun::run() {
             },
             true);
         if (!written)
-            return fileFailed();
+            return outputFailed();
         if (mqtt_)
             mqtt_->showNotices();
         // A steady rate: each round is due at start + rounds * interval; a late
@@ -277,8 +304,10 @@ int WatchRun::finish() {
     if (file_) {
         const FileResult committed = file_->commit();
         if (!committed.ok) {
-            fileError_ = committed.reason;
-            return fileFailed();
+            failure_ = QStringLiteral("%1: %2 after %3 rows")
+                           .arg(o_.output, committed.reason)
+                           .arg(rowsWritten_);
+            return outputFailed();
         }
     }
     return published != ExitCode::Ok ? published : status_;
