@@ -125,11 +125,11 @@ PlannedCommand planApply(const CliOptions& o, const Console& console, const Comm
         Usage(console, QStringLiteral("apply needs a profile file"));
         return PlannedCommand::refused(ExitCode::Usage);
     }
-    ModuleSettingsRecord profile;
-    const int planned = PlanApply(o, console, profile);
+    ApplyPlan plan;
+    const int planned = PlanApply(o, console, plan);
     if (planned != ExitCode::Ok)
         return PlannedCommand::refused(planned);
-    return onLine([profile](Session& s) { return RunApply(s, profile); });
+    return onLine([plan](Session& s) { return RunApply(s, plan); });
 }
 
 PlannedCommand planTrim(const CliOptions& o, const Console& console, const CommandContext&) {
@@ -258,16 +258,35 @@ QList<CliOption> AllCliOptions() {
     return CliOptionTable() + MqttOptionRows();
 }
 
+void RecordRefusedRun(const CliOptions& o, const Console& console, int status) {
+    if (o.report.isEmpty())
+        return;
+    RunReport report;
+    if (!report.open(o.report).ok)
+        return; // its own failure was said, or it is the refusal itself
+    QJsonObject entry = RunReport::Header(
+        ReportContext(o, o.port, o.line.describe(),
+                      o.stations.size() == 1 ? std::optional<int>(o.station) : std::nullopt));
+    FinishRecord(entry, status, console.firstFailure(), 0);
+    if (!report.append(entry).ok)
+        console.note(
+            QStringLiteral("%1: the record of the refused run could not be written").arg(o.report));
+}
+
 int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
            const PortProbe& portOpens, const Console& console) {
+    auto refused = [&](int status) {
+        RecordRefusedRun(o, console, status);
+        return status;
+    };
     const PlannedCommand plan = planned(o, console, CommandContext{names, portOpens});
     if (plan.status != ExitCode::Ok)
-        return plan.status;
+        return refused(plan.status);
     if (plan.runWithoutPort)
         return plan.runWithoutPort();
     if (o.port.isEmpty()) {
         Usage(console, QStringLiteral("--port COMn or --port DEVICE is needed"));
-        return ExitCode::Usage;
+        return refused(ExitCode::Usage);
     }
     RunReport report;
     if (!o.report.isEmpty()) {
@@ -280,8 +299,12 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
     const ResolvedPort port = ResolvePort(o.port, names);
     if (!port.ok()) {
         console.error(port.error);
-        return ExitCode::Port;
+        return refused(ExitCode::Port);
     }
     Session session(o, opener, port, console, report.isOpen() ? &report : nullptr, &names);
-    return plan.run(session);
+    const int status = plan.run(session);
+    // A run that ended before its first record (the port did not open) leaves one too.
+    if (status != ExitCode::Ok && report.isOpen() && session.records() == 0)
+        return refused(status);
+    return status;
 }

@@ -36,6 +36,8 @@ public:
     // "exit": ..., "message": the line on standard error}; station is null
     // when none was named.
     void finish(int exitStatus, std::optional<int> station = std::nullopt) const;
+    // The run's first failure as finish() names it; empty before any.
+    QString firstFailure() const { return failure_; }
     // The results on standard output already carry each failure (a list of
     // stations, each with its own): finish() adds nothing.
     void failuresShown() const { failuresShown_ = true; }

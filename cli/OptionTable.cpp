@@ -117,6 +117,15 @@ bool takeReport(const QString& value, CliOptions& o, QString& error) {
     return named(value, o.report, QStringLiteral("--report needs a file name"), error);
 }
 
+bool takeOperator(const QString& value, CliOptions& o, QString& error) {
+    return named(value, o.operatorName, QStringLiteral("--operator needs a name"), error);
+}
+
+bool takeSerial(const QString& value, CliOptions& o, QString& error) {
+    return named(value, o.serial, QStringLiteral("--serial needs the module's serial number"),
+                 error);
+}
+
 bool takeSet(const QString& value, CliOptions& o, QString& error) {
     if (!value.contains(QLatin1Char('='))) {
         error = QStringLiteral("--set wants KEY=VALUE, e.g. address=5 or baud=19200");
@@ -138,6 +147,18 @@ bool takeReference(const QString& value, CliOptions& o, QString& error) {
 
 bool takeSamples(const QString& value, CliOptions& o, QString& error) {
     return checkedInto(WholeNumber(value, 1, 1000, QStringLiteral("--samples")), o.samples, error);
+}
+
+bool takeTolerance(const QString& value, CliOptions& o, QString& error) {
+    bool ok = false;
+    const double degrees = value.toDouble(&ok);
+    if (!ok || degrees < 0 || degrees > 100 || value.trimmed() != value) {
+        error =
+            QStringLiteral("--tolerance: '%1' is not a number of degrees within 0~100").arg(value);
+        return false;
+    }
+    o.tolerance = degrees;
+    return true;
 }
 
 bool takeInterval(const QString& value, CliOptions& o, QString& error) {
@@ -257,9 +278,17 @@ const QList<CliOption>& CliOptionTable() {
          "FILE",
          reportCommands(),
          "read, write, restart, dump, apply, trim: append a JSON line\n"
-         "per module (time, version, line, ID, before/after, writes\n"
-         "with their read-back, verdict)",
+         "per module (time, version, host, line, ID, before/after,\n"
+         "writes with their read-back, verdict ok, mismatch or\n"
+         "failed, error, duration)",
          takeReport},
+        {"--operator", {}, "NAME", reportCommands(), "who ran it, in each record", takeOperator},
+        {"--serial",
+         {},
+         "SN",
+         reportCommands(),
+         "the module's serial number, in each record",
+         takeSerial},
         {"--help", "-h", {}, {}, "this text", takeHelp},
         {"--version", "-V", {}, {}, "the program's version", takeVersion},
         {"--hundredths",
@@ -276,6 +305,14 @@ const QList<CliOption>& CliOptionTable() {
          takeWait},
         {"--reference", {}, "T", {"trim"}, "the temperature the sensor is held at", takeReference},
         {"--samples", {}, "N", {"trim"}, "reads averaged each time (default 5)", takeSamples},
+        {"--tolerance",
+         {},
+         "DEG",
+         {"trim"},
+         "how far as left may be from T (default 0.05 plus the\n"
+         "samples' spread); beyond it, or an offset that does\n"
+         "not move the reading: exit 6",
+         takeTolerance},
         {"--interval", {}, "MS", {"watch"}, "one row every MS ms (default 1000)", takeInterval},
         {"--count", {}, "N", {"watch"}, "stop after N rows (default: until Ctrl-C)", takeCount},
         {"--output",

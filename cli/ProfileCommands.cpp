@@ -41,13 +41,6 @@ QString compact(const QJsonValue& v) {
                                  : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
 
-// The module's ID for a record; absent when it does not answer.
-void addId(Session& s, QJsonObject& entry) {
-    const auto id = s.module().readId();
-    if (id.ok())
-        entry.insert(QStringLiteral("id"), id.value);
-}
-
 } // namespace
 
 QString DumpFileOf(const QString& file, int station) {
@@ -64,7 +57,7 @@ StationTurn dumpStation(Session& s, const QString& file, int station) {
     const bool toStdout = file.isEmpty() || file == QLatin1String("-");
     QJsonObject entry = s.reportHeader();
     if (s.report())
-        addId(s, entry);
+        s.addModuleId(entry);
     const auto settings = s.module().readSettings();
     StationTurn turn;
     int& status = turn.status;
@@ -114,13 +107,11 @@ StationTurn dumpStation(Session& s, const QString& file, int station) {
             entry.insert(QStringLiteral("values"), settingsJson(settings.value));
         if (!warnings.isEmpty())
             entry.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
-        entry.insert(QStringLiteral("verdict"), !settings.ok()         ? s.lastFailure()
-                                                : !fileError.isEmpty() ? fileError
-                                                : !warnings.isEmpty()
-                                                    ? QStringLiteral("not applicable as it is")
-                                                    : QStringLiteral("ok"));
-        entry.insert(QStringLiteral("exit"), status);
-        status = WorseStatus(status, s.record(entry));
+        const QString error = !settings.ok()         ? s.lastFailure()
+                              : !fileError.isEmpty() ? fileError
+                                                     : QStringLiteral("not applicable as it is: ") +
+                                                           warnings.join(QStringLiteral("; "));
+        status = s.record(entry, status, error);
     }
     return turn;
 }
@@ -249,7 +240,8 @@ void applyTo(Session& s, const ModuleSettingsRecord& settings, Applied& a) {
 
 } // namespace
 
-int PlanApply(const CliOptions& o, const Console& console, ModuleSettingsRecord& settings) {
+int PlanApply(const CliOptions& o, const Console& console, ApplyPlan& plan) {
+    ModuleSettingsRecord& settings = plan.settings;
     // The whole profile is read and checked before the port is looked at.
     const QString fileName = o.arguments.at(0);
     QByteArray bytes;
@@ -264,6 +256,7 @@ int PlanApply(const CliOptions& o, const Console& console, ModuleSettingsRecord&
         return ExitCode::Usage;
     }
     settings = profile.settings;
+    plan.profile = RecordedFile(fileName, bytes);
     const bool several = o.stations.size() > 1;
     if (several && settings.address) {
         // One address for every module on the line would make them collide.
@@ -275,6 +268,8 @@ int PlanApply(const CliOptions& o, const Console& console, ModuleSettingsRecord&
     }
     for (const QString& item : o.sets) {
         const QString refused = Profile::SetItem(item, settings);
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        plan.sets.insert(item.left(eq).trimmed(), item.mid(eq + 1).trimmed());
         if (!refused.isEmpty()) {
             Usage(console, QStringLiteral("--set %1: %2").arg(item, refused));
             return ExitCode::Usage;
@@ -290,12 +285,19 @@ int PlanApply(const CliOptions& o, const Console& console, ModuleSettingsRecord&
 namespace {
 
 // One station's apply: the writes, their read-back, what is told and recorded.
-StationTurn applyStation(Session& s, const ModuleSettingsRecord& settings, int station) {
+StationTurn applyStation(Session& s, const ApplyPlan& plan, int station) {
+    const ModuleSettingsRecord& settings = plan.settings;
     const Console& console = s.console();
     const bool several = s.options().stations.size() > 1;
     QJsonObject entry = s.reportHeader();
+    entry.insert(QStringLiteral("profile"), plan.profile);
+    if (!plan.sets.isEmpty())
+        entry.insert(QStringLiteral("set"), plan.sets);
+    const int guarded = GuardStationZero(s);
+    if (guarded != ExitCode::Ok)
+        return {s.record(entry, guarded), {}};
     if (s.report()) {
-        addId(s, entry);
+        s.addModuleId(entry);
         const auto before = s.module().readSettings();
         if (before.ok())
             entry.insert(QStringLiteral("before"), settingsJson(before.value));
@@ -324,11 +326,11 @@ StationTurn applyStation(Session& s, const ModuleSettingsRecord& settings, int s
         entry.insert(QStringLiteral("differences"), QJsonArray::fromStringList(a.differences));
         if (!a.failures.isEmpty())
             entry.insert(QStringLiteral("failures"), QJsonArray::fromStringList(a.failures));
-        entry.insert(QStringLiteral("verdict"), a.status == ExitCode::Ok ? QStringLiteral("ok")
-                                                : a.failures.isEmpty() ? QStringLiteral("mismatch")
-                                                                       : QStringLiteral("failed"));
-        entry.insert(QStringLiteral("exit"), a.status);
-        a.status = WorseStatus(a.status, s.record(entry));
+        // A failed request outweighs a difference, whatever the exit status says.
+        if (!a.failures.isEmpty())
+            entry.insert(QStringLiteral("verdict"), QStringLiteral("failed"));
+        a.status =
+            s.record(entry, a.status, (a.failures + a.differences).join(QStringLiteral("; ")));
     }
 
     StationTurn turn{a.status, {}};
@@ -356,9 +358,9 @@ StationTurn applyStation(Session& s, const ModuleSettingsRecord& settings, int s
 
 } // namespace
 
-int RunApply(Session& s, const ModuleSettingsRecord& settings) {
+int RunApply(Session& s, const ApplyPlan& plan) {
     const int opened = s.open();
     if (opened != ExitCode::Ok)
         return opened;
-    return ForEachStationResult(s, [&](int station) { return applyStation(s, settings, station); });
+    return ForEachStationResult(s, [&](int station) { return applyStation(s, plan, station); });
 }

@@ -172,15 +172,17 @@ int RunRead(Session& s, const ReadPlan& plan) {
     const bool several = s.options().stations.size() > 1;
     return ForEachStationResult(s, [&](int station) {
         Report report;
+        QJsonObject entry = s.reportHeader();
         const int status = readInto(s, plan.what, plan.channel, report);
         StationTurn turn{status, {}};
         if (s.report()) {
-            QJsonObject entry = s.reportHeader();
-            entry.insert(QStringLiteral("values"), report.json());
-            entry.insert(QStringLiteral("verdict"),
-                         status == ExitCode::Ok ? QStringLiteral("ok") : s.lastFailure());
-            entry.insert(QStringLiteral("exit"), status);
-            turn.status = WorseStatus(status, s.record(entry));
+            const QJsonObject values = report.json();
+            entry.insert(QStringLiteral("values"), values);
+            if (values.contains(QStringLiteral("id")))
+                entry.insert(QStringLiteral("id"), values.value(QStringLiteral("id")));
+            else if (status == ExitCode::Ok || status == ExitCode::Exception)
+                s.addModuleId(entry); // a silent module is not asked again
+            turn.status = s.record(entry, status);
         }
         if (!several) {
             if (!report.isEmpty())

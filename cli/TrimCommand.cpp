@@ -8,7 +8,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace DeviceValues;
 
@@ -33,6 +35,7 @@ std::optional<TrimPlan> PlanTrim(const CliOptions& o, const Console& console) {
     }
     plan.reference = *o.reference;
     plan.samples = o.samples;
+    plan.tolerance = o.tolerance;
     return plan;
 }
 
@@ -43,12 +46,18 @@ namespace {
 struct Means {
     QVector<double> degrees;
     QVector<bool> broken;
+    QVector<double> lowest;
+    QVector<double> highest;
+    // How far the samples of a channel spread, highest less lowest.
+    double spread(qsizetype i) const { return highest.at(i) - lowest.at(i); }
 };
 
 MasterResult<Means> readMeans(Session& s, const QVector<int>& channels, int samples) {
     MasterResult<Means> r;
     r.value.degrees.fill(0.0, channels.size());
     r.value.broken.fill(false, channels.size());
+    r.value.lowest.fill(std::numeric_limits<double>::max(), channels.size());
+    r.value.highest.fill(std::numeric_limits<double>::lowest(), channels.size());
     const int one = channels.size() == 1 ? channels.first() : 0;
     for (int n = 0; n < samples; ++n) {
         const auto read = s.module().readTemperatures(one, true);
@@ -58,10 +67,13 @@ MasterResult<Means> readMeans(Session& s, const QVector<int>& channels, int samp
         }
         for (qsizetype i = 0; i < channels.size(); ++i) {
             const Temperature& t = read.value.at(one ? 0 : channels.at(i) - 1);
-            if (t.broken)
+            if (t.broken) {
                 r.value.broken[i] = true;
-            else
-                r.value.degrees[i] += t.degrees() / samples;
+                continue;
+            }
+            r.value.degrees[i] += t.degrees() / samples;
+            r.value.lowest[i] = std::min(r.value.lowest[i], t.degrees());
+            r.value.highest[i] = std::max(r.value.highest[i], t.degrees());
         }
     }
     return r;
@@ -109,6 +121,9 @@ private:
     int writeOffsets();
     int writeOffset(qsizetype i, QJsonArray& writes);
     void tellLeft(const Means& left);
+    // The as-left check of one trimmed channel: its line's ending, and a
+    // mismatch named in problems_.
+    QString checkLeft(qsizetype i, const Means& left, QJsonObject& c);
 
     Session& s_;
     const TrimPlan& plan_;
@@ -119,6 +134,7 @@ private:
     MasterResult<Means> found_;
     QVector<std::optional<int16_t>> toWrite_;
     QJsonObject perChannel_;
+    QStringList problems_; // what refused or failed a channel, for the record
     int status_ = ExitCode::Ok;
 };
 
@@ -126,10 +142,7 @@ int TrimRun::finish(int result) {
     if (s_.report()) {
         if (!perChannel_.isEmpty())
             entry_.insert(QStringLiteral("channels"), perChannel_);
-        entry_.insert(QStringLiteral("verdict"),
-                      result == ExitCode::Ok ? QStringLiteral("ok") : QStringLiteral("failed"));
-        entry_.insert(QStringLiteral("exit"), result);
-        result = WorseStatus(result, s_.record(entry_));
+        result = s_.record(entry_, result, problems_.join(QStringLiteral("; ")));
     }
     return result;
 }
@@ -140,6 +153,7 @@ void TrimRun::planChannel(qsizetype i) {
     QJsonObject c{{QStringLiteral("offsetBefore"), held / 10.0}};
     if (found_.value.broken.at(i)) {
         console_.error(QStringLiteral("trim %1: broken sensor; not trimmed").arg(name));
+        problems_ << QStringLiteral("%1: broken sensor").arg(name);
         c.insert(QStringLiteral("refused"), QStringLiteral("broken sensor"));
         status_ = WorseStatus(status_, ExitCode::Range);
         perChannel_.insert(name, c);
@@ -157,6 +171,7 @@ void TrimRun::planChannel(qsizetype i) {
                 .arg(QString::number(needed / 10.0, 'f', 1), QString::number(asFound, 'f', 2),
                      QString::number(plan_.reference, 'f', 2), OffsetRangeText());
         console_.error(QStringLiteral("trim %1: %2").arg(name, why));
+        problems_ << QStringLiteral("%1: %2").arg(name, why);
         c.insert(QStringLiteral("refused"), why);
         status_ = WorseStatus(status_, ExitCode::Range);
     } else {
@@ -189,9 +204,11 @@ int TrimRun::writeOffset(qsizetype i, QJsonArray& writes) {
     w.insert(QStringLiteral("readBack"), OffsetText(OffsetTenthsFromRegister(held.value)));
     writes.append(w);
     if (!HoldsWritten(reg, held.value, value)) {
-        console_.error(QStringLiteral("trim %1: wrote offset %2, the module holds %3")
-                           .arg(name, OffsetText(*toWrite_.at(i)),
-                                OffsetText(OffsetTenthsFromRegister(held.value))));
+        const QString why =
+            QStringLiteral("wrote offset %1, the module holds %2")
+                .arg(OffsetText(*toWrite_.at(i)), OffsetText(OffsetTenthsFromRegister(held.value)));
+        console_.error(QStringLiteral("trim %1: %2").arg(name, why));
+        problems_ << QStringLiteral("%1: %2").arg(name, why);
         status_ = WorseStatus(status_, ExitCode::Mismatch);
         toWrite_[i].reset();
     }
@@ -222,19 +239,14 @@ void TrimRun::tellLeft(const Means& left) {
         const double asLeft = left.degrees.at(i);
         const double error = asLeft - plan_.reference;
         c.insert(QStringLiteral("offsetWritten"), *toWrite_.at(i) / 10.0);
-        if (left.broken.at(i)) {
-            c.insert(QStringLiteral("asLeft"), QJsonValue());
-        } else {
-            c.insert(QStringLiteral("asLeft"), roundedHundredths(asLeft));
-            c.insert(QStringLiteral("error"), roundedHundredths(error));
-        }
+        const QString check = checkLeft(i, left, c);
         perChannel_.insert(name, c);
         lines << QStringLiteral("%1: as found %2 (offset %3), offset written %4, as left %5, "
-                                "error %6")
+                                "error %6%7")
                      .arg(name,
                           QString::number(c.value(QStringLiteral("asFound")).toDouble(), 'f', 2),
                           OffsetText(heldOffset(i)), OffsetText(*toWrite_.at(i)),
-                          QString::number(asLeft, 'f', 2), signedText(error));
+                          QString::number(asLeft, 'f', 2), signedText(error), check);
     }
     if (console_.json()) {
         Report report;
@@ -245,6 +257,44 @@ void TrimRun::tellLeft(const Means& left) {
         for (const QString& line : lines)
             console_.line(line);
     }
+}
+
+QString TrimRun::checkLeft(qsizetype i, const Means& left, QJsonObject& c) {
+    const QString name = nameOf(i);
+    if (left.broken.at(i)) {
+        c.insert(QStringLiteral("asLeft"), QJsonValue());
+        problems_ << QStringLiteral("%1: broken sensor after the offset").arg(name);
+        status_ = WorseStatus(status_, ExitCode::Mismatch);
+        return QStringLiteral("; broken sensor");
+    }
+    const double asLeft = left.degrees.at(i);
+    const double error = asLeft - plan_.reference;
+    // The samples' own scatter is no error of the trim.
+    const double tolerance = plan_.tolerance
+                                 ? *plan_.tolerance
+                                 : 0.05 + std::max(found_.value.spread(i), left.spread(i));
+    c.insert(QStringLiteral("asLeft"), roundedHundredths(asLeft));
+    c.insert(QStringLiteral("error"), roundedHundredths(error));
+    c.insert(QStringLiteral("tolerance"), roundedHundredths(tolerance));
+    const QString stated =
+        QStringLiteral(" (tolerance %1)").arg(QString::number(tolerance, 'f', 2));
+    if (std::fabs(error) <= tolerance + 1e-9)
+        return stated;
+    // The offset moves the reading by its change; a reading that stayed put
+    // means the module holds the offset but does not apply it.
+    const double change = (*toWrite_.at(i) - heldOffset(i)) / 10.0;
+    const double moved = asLeft - found_.value.degrees.at(i);
+    const QString why =
+        std::fabs(change) > tolerance && std::fabs(moved) < std::fabs(change) / 2
+            ? QStringLiteral("the offset has no effect on %1 (it moved the reading by %2, not %3)")
+                  .arg(name, signedText(moved), signedText(change))
+            : QStringLiteral("%1 is left %2 from the reference, beyond the tolerance %3")
+                  .arg(name, signedText(error), QString::number(tolerance, 'f', 2));
+    console_.error(QStringLiteral("trim %1: %2").arg(name, why));
+    problems_ << why;
+    c.insert(QStringLiteral("mismatch"), why);
+    status_ = WorseStatus(status_, ExitCode::Mismatch);
+    return stated + QStringLiteral(": mismatch");
 }
 
 int TrimRun::run() {
