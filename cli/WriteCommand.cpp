@@ -242,6 +242,8 @@ int RunRestart(Session& s) {
             return after.status;
     }
     QJsonObject entry = s.reportHeader();
+    if (s.report())
+        s.addModuleId(entry);
     auto finish = [&](int status, const QString& error = QString()) {
         return s.record(entry, status, error);
     };
