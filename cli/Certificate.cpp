@@ -55,6 +55,8 @@ public:
         y_ += lineHeight(body_);
         painter_.setFont(title_);
         text(0, QStringLiteral("Verdict: ") + Certificate::VerdictText(page), title_);
+        if (!page.error.isEmpty())
+            paragraph(QStringLiteral("Why: ") + page.error);
     }
 
 private:
@@ -121,6 +123,18 @@ private:
         y_ += lineHeight(font);
     }
 
+    // Text that may be longer than a line, wrapped at word boundaries.
+    void paragraph(const QString& s) {
+        painter_.setFont(body_);
+        const QRect bounds = QFontMetrics(body_, &writer_)
+                                 .boundingRect(QRect(0, 0, width(), height()),
+                                               Qt::TextWordWrap | Qt::TextWrapAnywhere, s);
+        room(bounds.height());
+        painter_.drawText(QRect(0, y_, width(), bounds.height()),
+                          Qt::TextWordWrap | Qt::TextWrapAnywhere, s);
+        y_ += bounds.height();
+    }
+
     // A new sheet when what comes next does not fit.
     void room(int needed) {
         if (y_ + needed <= height())
@@ -169,9 +183,7 @@ std::unique_ptr<QGuiApplication> guiApplicationIfNone() {
 QString Certificate::VerdictText(const CertificatePage& page) {
     if (page.verdict == QLatin1String("ok"))
         return QStringLiteral("PASS");
-    if (page.error.isEmpty())
-        return QStringLiteral("FAIL (%1)").arg(page.verdict);
-    return QStringLiteral("FAIL (%1: %2)").arg(page.verdict, page.error);
+    return QStringLiteral("FAIL (%1)").arg(page.verdict);
 }
 
 FileResult Certificate::write(const QString& path) const {

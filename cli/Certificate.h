@@ -49,7 +49,8 @@ public:
     // write, on Qt's offscreen platform.
     FileResult write(const QString& path) const;
 
-    // "PASS" for ok, "FAIL (mismatch)", "FAIL (failed: no reply within 500 ms)".
+    // "PASS" for ok, "FAIL (mismatch)", "FAIL (failed)"; the page gives the
+    // error below it.
     static QString VerdictText(const CertificatePage& page);
 
 private:

@@ -41,7 +41,7 @@ void addWrites(const QJsonArray& writes, CertificatePage& page) {
     }
 }
 
-// "trim": each channel as left against the reference.
+// "trim": each channel as left against the reference (and its tolerance).
 void addTrimmedChannels(const QJsonObject& record, CertificatePage& page) {
     const QString reference = degrees(record[QLatin1String("reference")]);
     const QJsonObject channels = record[QLatin1String("channels")].toObject();
@@ -49,11 +49,15 @@ void addTrimmedChannels(const QJsonObject& record, CertificatePage& page) {
         const QJsonObject c = it.value().toObject();
         const bool refused = c.contains(QLatin1String("refused"));
         const QJsonValue asLeft = c[QLatin1String("asLeft")];
+        const QJsonValue tolerance = c[QLatin1String("tolerance")];
+        const QString expected =
+            tolerance.isDouble() ? QStringLiteral("%1 +/- %2").arg(reference, degrees(tolerance))
+                                 : reference;
         const QString measured = refused             ? c[QLatin1String("refused")].toString()
                                  : asLeft.isDouble() ? degrees(asLeft)
                                                      : QStringLiteral("not read");
-        const bool ok = !refused && asLeft.isDouble() && c[QLatin1String("ok")].toBool(true);
-        page.rows << CertificateRow{it.key() + QStringLiteral(" as left"), reference, measured, ok};
+        const bool ok = !refused && asLeft.isDouble() && !c.contains(QLatin1String("mismatch"));
+        page.rows << CertificateRow{it.key() + QStringLiteral(" as left"), expected, measured, ok};
     }
 }
 
@@ -78,6 +82,12 @@ void addFacts(const QJsonObject& r, CertificatePage& page) {
         page.facts << qMakePair(QStringLiteral("Reference"),
                                 degrees(r[QLatin1String("reference")]) +
                                     QStringLiteral(" degrees"));
+    QStringList sets;
+    const QJsonObject set = r[QLatin1String("set")].toObject();
+    for (auto it = set.begin(); it != set.end(); ++it)
+        sets << it.key() + QLatin1Char('=') + text(it.value());
+    if (!sets.isEmpty())
+        page.facts << qMakePair(QStringLiteral("--set"), sets.join(QStringLiteral(", ")));
     if (r.contains(QLatin1String("samples")))
         page.facts << qMakePair(QStringLiteral("Samples"), text(r[QLatin1String("samples")]));
     if (r.contains(QLatin1String("tolerance")))

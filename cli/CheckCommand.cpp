@@ -4,8 +4,6 @@
 #include "CommandSupport.h"
 #include "SafeFile.h"
 
-#include <QCryptographicHash>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -93,11 +91,17 @@ QJsonObject resultJson(const StationCheck& c) {
     return out;
 }
 
-void addPerson(const CliOptions& o, QJsonObject& entry) {
-    if (!o.certificate.serial.isEmpty())
-        entry.insert(QStringLiteral("serial"), o.certificate.serial);
-    if (!o.certificate.operatorName.isEmpty())
-        entry.insert(QStringLiteral("operator"), o.certificate.operatorName);
+// A mismatch's error names the checks that failed.
+QString failedChecks(const StationCheck& c) {
+    if (!c.failure.isEmpty())
+        return c.failure;
+    QStringList failed;
+    for (const CertificateRow& row : c.rows) {
+        if (!row.ok)
+            failed << QStringLiteral("%1: expected %2, measured %3")
+                          .arg(row.item, row.expected, row.measured);
+    }
+    return failed.join(QStringLiteral("; "));
 }
 
 int recordStation(Session& s, const CheckRun& run, const StationCheck& c) {
@@ -105,16 +109,10 @@ int recordStation(Session& s, const CheckRun& run, const StationCheck& c) {
     entry.insert(QStringLiteral("time"), c.start.toString(Qt::ISODateWithMs));
     if (c.readings.id)
         entry.insert(QStringLiteral("id"), *c.readings.id);
-    addPerson(s.options(), entry);
-    entry.insert(QStringLiteral("plan"), QJsonObject{{QStringLiteral("path"), run.fullPath},
-                                                     {QStringLiteral("sha256"), run.sha256}});
+    entry.insert(QStringLiteral("plan"), run.planFile);
     entry.insert(QStringLiteral("hundredths"), s.options().hundredths);
     entry.insert(QStringLiteral("checks"), rowsJson(c.rows));
-    entry.insert(QStringLiteral("verdict"), c.verdict());
-    if (!c.failure.isEmpty())
-        entry.insert(QStringLiteral("error"), c.failure);
-    entry.insert(QStringLiteral("exit"), c.status);
-    return s.record(entry);
+    return s.record(entry, c.status, failedChecks(c));
 }
 
 // "8 stations: 6 passed, 2 failed (3, 4)"
@@ -147,7 +145,6 @@ std::optional<CheckRun> PlanCheck(const CliOptions& o, const Console& console) {
     }
     CheckRun run;
     run.path = o.arguments.at(0);
-    run.fullPath = QFileInfo(run.path).absoluteFilePath();
     QByteArray bytes;
     const FileResult read = ReadRegularFile(run.path, PlanFile::MaxBytes(), bytes);
     if (!read.ok) {
@@ -160,8 +157,7 @@ std::optional<CheckRun> PlanCheck(const CliOptions& o, const Console& console) {
         return std::nullopt;
     }
     run.plan = parsed.plan;
-    run.sha256 =
-        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    run.planFile = RecordedFile(run.path, bytes);
     return run;
 }
 
@@ -179,9 +175,7 @@ int RunCheck(Session& s, const CheckRun& run) {
         s.useStation(station);
         const StationCheck c = checkStation(s, run.plan);
         (c.passed() ? passed : failed) << station;
-        int status = c.status;
-        if (s.recording())
-            status = WorseStatus(status, recordStation(s, run, c));
+        const int status = s.recording() ? recordStation(s, run, c) : c.status;
         if (console.json()) {
             QJsonObject shown = resultJson(c);
             if (several) {
@@ -212,5 +206,5 @@ int RunCheck(Session& s, const CheckRun& run) {
         else
             console.line(summary);
     }
-    return s.finishCertificate(worst);
+    return worst;
 }

@@ -3,14 +3,14 @@
 #include "CommandSession.h"
 #include "PlanFile.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <optional>
 
 // check PLAN: the plan read and checked before the port is looked at.
 struct CheckRun {
-    QString path;     // as given
-    QString fullPath; // absolute, for the record
-    QString sha256;   // of the plan's bytes, in hex
+    QString path;         // as given
+    QJsonObject planFile; // its absolute path and SHA-256, for the record
     PlanFile::TestPlan plan;
 };
 

@@ -10,6 +10,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 
 // What the commands share: the session on the line and the usage message.
@@ -23,8 +24,7 @@ public:
             const Console& console, RunReport* report = nullptr, const PortNameMap* names = nullptr)
         : options_(options), opener_(opener), port_(port), console_(console), report_(report),
           names_(names), station_(options.station),
-          certificate_(options.certificate.file.isEmpty() ? nullptr
-                                                          : std::make_unique<Certificate>()) {}
+          certificate_(options.certificate.isEmpty() ? nullptr : std::make_unique<Certificate>()) {}
     // Names the station that answered a request to 0.
     ~Session();
 
@@ -45,16 +45,26 @@ public:
     const ResolvedPort& port() const { return port_; }
     // The production record, when --report names one.
     RunReport* report() const { return report_; }
-    // A record's first fields for this command at the current station.
+    // A record's first fields for this command at the current station; the
+    // record's time starts here.
     QJsonObject reportHeader() const;
-    // Appends a record; a failed write is named and gives ExitCode::Failure.
+    // Appends a record with the verdict of status (RunReport::Verdict), the
+    // failure in "error" (what the last failed request was told when error
+    // is empty), the exit status and the time since reportHeader(). Gives
+    // status, or ExitCode::Failure when the record could not be written
+    // (named) and status was Ok.
     // With --certificate each record is also a page of the certificate.
-    int record(const QJsonObject& entry) const;
-    // Whether records are kept: --report or --certificate.
+    int record(QJsonObject entry, int status, const QString& error = QString()) const;
+    // Whether records are made: --report or --certificate.
     bool recording() const { return report_ || certificate_; }
-    // At the end of the run: the certificate written (when asked for and a
-    // module was reached); a failed write is named and is ExitCode::Failure.
+    // At the end of the run: the certificate written, when asked for and a
+    // module was reached. A failed write is named; it gives ExitCode::Failure
+    // when status was Ok.
     int finishCertificate(int status) const;
+    // How many records this session appended.
+    int records() const { return records_; }
+    // The module's ID into a record, when it answers.
+    void addModuleId(QJsonObject& entry);
     RegisterMaster& master() { return *master_; }
     ModuleClient& module() { return *client_; }
     const CliOptions& options() const { return options_; }
@@ -69,6 +79,8 @@ public:
     int fail(const QString& what, const MasterError& error) const;
     // What the last failed request was told ("no reply within 500 ms").
     const QString& lastFailure() const { return lastFailure_; }
+    // A failure that is no request's: said, kept as the last failure; status.
+    int failWith(const QString& failure, int status) const;
 
 private:
     const CliOptions& options_;
@@ -79,6 +91,8 @@ private:
     const PortNameMap* names_;
     int station_;
     mutable QString lastFailure_;
+    mutable int records_ = 0;
+    mutable std::chrono::steady_clock::time_point recordStart_ = std::chrono::steady_clock::now();
     std::unique_ptr<RegisterMaster> master_;
     std::unique_ptr<ModuleClient> client_;
     std::unique_ptr<Certificate> certificate_;

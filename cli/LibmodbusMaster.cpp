@@ -20,8 +20,8 @@ using std::chrono::duration_cast;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-// A reply is at most 256 bytes; whatever comes beyond that is no reply.
-constexpr int kMaxGathered = 256;
+// Whatever comes beyond the largest frame is no reply.
+constexpr int kMaxGathered = RegisterRequest::kMaxReplyBytes;
 
 // libmodbus opens the name as it is given: on Windows COM10 and above open only as
 // the device file \\.\COMn, which does no harm to the lower ones.
@@ -51,8 +51,7 @@ QString LineConfig::describe() const {
 }
 
 int64_t LibmodbusMaster::lineTimeUs(const LineConfig& line, const RegisterRequest& request) {
-    const int64_t bytes = request.frame().size() + request.longestReplyBytes();
-    return bytes * line.bitsPerByte() * 1000000 / std::max(1, line.baud);
+    return request.lineTimeUs(LineTiming{line.baud, line.bitsPerByte()});
 }
 
 std::unique_ptr<LibmodbusMaster> LibmodbusMaster::open(const LineConfig& line,
@@ -135,14 +134,11 @@ LibmodbusMaster::~LibmodbusMaster() {
     lock_.reset(); // after the close: the next owner finds the device free
 }
 
-microseconds LibmodbusMaster::characterTime() const {
-    return microseconds(int64_t{line_.bitsPerByte()} * 1000000 / std::max(1, line_.baud));
-}
-
 // Between the bytes of one reply: a few characters' time, enough for a USB
 // adapter's latency, never more than the reply time-out itself.
 microseconds LibmodbusMaster::byteGap() const {
-    const microseconds gap = std::max<microseconds>(milliseconds(50), 4 * characterTime());
+    const microseconds gap =
+        std::max<microseconds>(milliseconds(50), 4 * microseconds(timing().characterUs()));
     return std::min<microseconds>(gap, milliseconds(std::max(1, line_.timeoutMs)));
 }
 
@@ -153,7 +149,7 @@ MasterResult<QVector<uint16_t>> LibmodbusMaster::readRegisters(uint16_t first, u
         result.error.detail = QStringLiteral("cannot read %1 registers").arg(count);
         return result;
     }
-    const CheckedReply reply =
+    const MasterReply reply =
         transact(RegisterRequest::read(static_cast<uint8_t>(station_), first, count));
     result.error = reply.error;
     if (reply.error.ok())
@@ -165,8 +161,8 @@ MasterError LibmodbusMaster::writeRegister(uint16_t reg, uint16_t value) {
     return transact(RegisterRequest::write(static_cast<uint8_t>(station_), reg, value)).error;
 }
 
-CheckedReply LibmodbusMaster::transact(const RegisterRequest& request) {
-    CheckedReply reply;
+MasterReply LibmodbusMaster::transact(const RegisterRequest& request) {
+    MasterReply reply;
     for (int attempt = 0; attempt <= line_.retries; ++attempt) {
         reply = exchange(request);
         if (!reply.error.noSoundReply())
@@ -175,8 +171,8 @@ CheckedReply LibmodbusMaster::transact(const RegisterRequest& request) {
     return reply;
 }
 
-CheckedReply LibmodbusMaster::exchange(const RegisterRequest& request) {
-    CheckedReply reply;
+MasterReply LibmodbusMaster::exchange(const RegisterRequest& request) {
+    MasterReply reply;
     reply.error = awaitQuietLine();
     if (!reply.error.ok())
         return reply;
@@ -194,7 +190,7 @@ CheckedReply LibmodbusMaster::exchange(const RegisterRequest& request) {
         reply.error = fault;
         return reply;
     }
-    reply = CheckReply(request, gathered);
+    reply = MasterReplyOf(request, gathered);
 
     if (reply.error.kind == MasterError::NoReply || reply.error.kind == MasterError::Incomplete) {
         // A reply that comes after its time-out, or the rest of a cut-off one,
@@ -271,8 +267,7 @@ MasterError LibmodbusMaster::awaitQuietLine() {
     // 3.5 characters, at least 1.75 ms, after the open too (a longer wait
     // there, for what a USB adapter may still hold, would cost every call of a
     // script more than its exchange; the open's flush and the fit checks cover it).
-    const microseconds quiet =
-        std::max<microseconds>(microseconds(1750), microseconds(35 * characterTime().count() / 10));
+    const microseconds quiet(timing().quietUs());
     const Clock::time_point giveUp =
         Clock::now() + milliseconds(std::max(1, line_.timeoutMs)) + quiet;
     int discarded = 0;
@@ -306,7 +301,7 @@ bool LibmodbusMaster::gather(const RegisterRequest& request, Clock::time_point d
     // Bytes that keep coming end the gathering too, one more time-out on.
     const Clock::time_point hardEnd = deadline + milliseconds(std::max(1, line_.timeoutMs));
     for (;;) {
-        const int announced = AnnouncedReplyLength(request, gathered);
+        const int announced = request.replyLength(gathered);
         if (announced > 0 && gathered.size() >= announced)
             return true;
         if (gathered.size() >= kMaxGathered)
@@ -367,9 +362,7 @@ int LibmodbusMaster::readSome(QByteArray&, int, int64_t, MasterError&) {
 }
 
 MasterError LibmodbusMaster::awaitQuietLine() {
-    const auto due =
-        lastTraffic_ +
-        std::max<microseconds>(microseconds(1750), microseconds(35 * characterTime().count() / 10));
+    const auto due = lastTraffic_ + microseconds(timing().quietUs());
     const auto now = Clock::now();
     if (now < due)
         std::this_thread::sleep_for(due - now);
@@ -396,7 +389,7 @@ bool LibmodbusMaster::gather(const RegisterRequest& request, Clock::time_point d
     }
     // A reply from another station (0) or with a bad CRC (-1) comes without its length.
     const int length =
-        n > 0 ? n : AnnouncedReplyLength(request, QByteArrayView(reinterpret_cast<char*>(rsp), 3));
+        n > 0 ? n : request.replyLength(QByteArrayView(reinterpret_cast<char*>(rsp), 3));
     gathered = QByteArray(reinterpret_cast<const char*>(rsp),
                           std::clamp(length, 3, MODBUS_RTU_MAX_ADU_LENGTH));
     return true;

@@ -3,7 +3,7 @@
 #include "LineConfig.h"
 #include "PortLock.h"
 #include "RegisterMaster.h"
-#include "ReplyCheck.h"
+#include "RegisterRequest.h"
 
 #include <chrono>
 #include <memory>
@@ -25,10 +25,9 @@ struct OpenFailure {
 };
 
 // The RTU master: libmodbus opens and sets up the line and sends each request
-// with its CRC; the reply is gathered and judged here (ReplyCheck), the same
-// way for every station 0..255 (libmodbus itself serves 1..247 and takes 0 for
-// a broadcast without reply, while the module answers 0 and has addresses up
-// to 254).
+// with its CRC; the reply is gathered and judged by the request model's judge (JudgeReply), the
+// same way for every station 0..255 (libmodbus itself serves 1..247 and takes 0 for a broadcast
+// without reply, while the module answers 0 and has addresses up to 254).
 //
 // No reply is ever taken for the answer to a later request: before each
 // request the line must have been quiet for a silent interval (what came
@@ -59,8 +58,8 @@ public:
 private:
     LibmodbusMaster(_modbus* ctx, const LineConfig& line, std::unique_ptr<PortLock> lock);
     // One request with its retries.
-    CheckedReply transact(const RegisterRequest& request);
-    CheckedReply exchange(const RegisterRequest& request);
+    MasterReply transact(const RegisterRequest& request);
+    MasterReply exchange(const RegisterRequest& request);
     // Waits until nothing has come for the silent interval; LineBusy when the
     // line does not fall quiet within a time-out.
     MasterError awaitQuietLine();
@@ -73,7 +72,7 @@ private:
     // Up to max bytes appended, waiting at most waitUs for the first; 0 when
     // nothing came, -1 on a line fault (error set).
     int readSome(QByteArray& into, int max, int64_t waitUs, MasterError& error);
-    std::chrono::microseconds characterTime() const;
+    LineTiming timing() const { return {line_.baud, line_.bitsPerByte()}; }
     std::chrono::microseconds byteGap() const;
 
     _modbus* ctx_;

@@ -1,4 +1,5 @@
 #include "CommandSupport.h"
+#include "StationLoop.h"
 #include "ValueParsers.h"
 
 #include <QJsonArray>
@@ -168,47 +169,39 @@ int RunRead(Session& s, const ReadPlan& plan) {
     if (opened != ExitCode::Ok)
         return opened;
     const Console& console = s.console();
-    const QList<int>& stations = s.options().stations;
-    const bool several = stations.size() > 1;
-    int worst = ExitCode::Ok;
-    QJsonArray perStation;
-    for (int station : stations) {
-        s.useStation(station);
+    const bool several = s.options().stations.size() > 1;
+    return ForEachStationResult(s, [&](int station) {
         Report report;
+        QJsonObject entry = s.reportHeader();
         const int status = readInto(s, plan.what, plan.channel, report);
-        worst = WorseStatus(worst, status);
+        StationTurn turn{status, {}};
         if (s.report()) {
-            QJsonObject entry = s.reportHeader();
-            entry.insert(QStringLiteral("values"), report.json());
-            entry.insert(QStringLiteral("verdict"),
-                         status == ExitCode::Ok ? QStringLiteral("ok") : s.lastFailure());
-            entry.insert(QStringLiteral("exit"), status);
-            worst = WorseStatus(worst, s.record(entry));
+            const QJsonObject values = report.json();
+            entry.insert(QStringLiteral("values"), values);
+            if (values.contains(QStringLiteral("id")))
+                entry.insert(QStringLiteral("id"), values.value(QStringLiteral("id")));
+            else if (status == ExitCode::Ok || status == ExitCode::Exception)
+                s.addModuleId(entry); // a silent module is not asked again
+            turn.status = s.record(entry, status);
         }
         if (!several) {
             if (!report.isEmpty())
                 report.print(console);
-            continue;
+            return turn;
         }
         if (console.json()) {
-            QJsonObject entry = report.json();
-            entry.insert(QStringLiteral("station"), station);
+            turn.json = report.json();
             if (status != ExitCode::Ok) {
-                entry.insert(QStringLiteral("error"), s.lastFailure());
-                entry.insert(QStringLiteral("exit"), status);
+                turn.json.insert(QStringLiteral("error"), s.lastFailure());
+                turn.json.insert(QStringLiteral("exit"), status);
             }
-            perStation.append(entry);
-            continue;
+            return turn;
         }
         const QString prefix = QStringLiteral("station %1: ").arg(station);
         for (const QString& line : report.textLines())
             console.line(prefix + line);
         if (status != ExitCode::Ok)
             console.line(prefix + s.lastFailure());
-        if (status == ExitCode::Port)
-            break; // the line itself failed: the other stations cannot be reached
-    }
-    if (several && console.json())
-        console.stationResults(perStation);
-    return worst;
+        return turn;
+    });
 }

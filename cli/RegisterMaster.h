@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ReplyJudge.h"
+
+#include <QByteArrayView>
 #include <QString>
 #include <QVector>
 #include <cstdint>
@@ -33,6 +36,15 @@ struct MasterError {
     // The kind alone, for a table cell: "no reply", "CRC error", "exception 02", ...
     QString shortName() const;
 };
+
+// A gathered reply as the command line takes it: the judge's verdict as the
+// error class and its detail text, with the answering station and a read's values.
+struct MasterReply {
+    MasterError error;           // None: the reply answers the request
+    int station = -1;            // the station a sound frame that may answer came from
+    QVector<uint16_t> registers; // a read's values
+};
+MasterReply MasterReplyOf(const RegisterRequest& request, QByteArrayView gathered);
 
 template <typename T> struct MasterResult {
     MasterError error;

@@ -32,6 +32,7 @@ std::optional<WritePlan> PlanWrite(const CliOptions& o, const Console& console) 
     };
     WritePlan p;
     p.what = what;
+    p.key = what;
     if (what == QLatin1String("address")) {
         const auto c = StationAddress(a.at(1));
         if (!c.ok())
@@ -70,6 +71,7 @@ std::optional<WritePlan> PlanWrite(const CliOptions& o, const Console& console) 
         if (!ch.ok())
             return refused(ch.error);
         p.what = QStringLiteral("%1 CH%2").arg(what).arg(*ch.value);
+        p.channel = *ch.value;
         if (what == QLatin1String("input-type")) {
             const auto c = InputTypeCode(a.at(2));
             if (!c.ok())
@@ -98,7 +100,7 @@ namespace {
 // Writes one register and reads it back; what the register holds must equal
 // what was written (codes and the address compare by their low byte).
 int writeVerified(Session& s, const QString& what, uint16_t reg, uint16_t value, bool newAddress,
-                  QString* heldText = nullptr) {
+                  QString* heldText, uint16_t* heldRaw) {
     const MasterError written = s.master().writeRegister(reg, value);
     if (!written.ok())
         return s.fail(QStringLiteral("write %1").arg(what), written);
@@ -107,12 +109,34 @@ int writeVerified(Session& s, const QString& what, uint16_t reg, uint16_t value,
     const auto held = s.module().readRegister(reg);
     if (!held.ok())
         return s.fail(QStringLiteral("read back %1").arg(what), held.error);
+    *heldRaw = held.value;
     if (!HoldsWritten(reg, held.value, value)) {
-        if (heldText)
-            *heldText = Shown::registerText(reg, held.value);
+        *heldText = Shown::registerText(reg, held.value);
         return ExitCode::Mismatch;
     }
     return ExitCode::Ok;
+}
+
+} // namespace
+
+namespace {
+
+// A register's value named as `read all` names it: {"offset": {"CH2": -1.5}}.
+QJsonObject namedValue(const WritePlan& p, uint16_t raw) {
+    Report named;
+    if (p.channel)
+        named.addChannel(p.key, p.channel, Shown::registerJson(p.reg, raw), QString());
+    else
+        named.add(p.key, Shown::registerJson(p.reg, raw), QString());
+    return named.json();
+}
+
+// What the module held before a write, for the record.
+void recordBefore(Session& s, const WritePlan& p, QJsonObject& entry) {
+    s.addModuleId(entry);
+    const auto before = s.module().readRegister(p.reg);
+    if (before.ok())
+        entry.insert(QStringLiteral("before"), namedValue(p, before.value));
 }
 
 } // namespace
@@ -121,18 +145,15 @@ int RunWrite(Session& s, const WritePlan& p) {
     const int opened = s.open();
     if (opened != ExitCode::Ok)
         return opened;
-    QJsonObject entry;
-    if (s.report()) {
-        entry = s.reportHeader();
-        const auto id = s.module().readId();
-        if (id.ok())
-            entry.insert(QStringLiteral("id"), id.value);
-        const auto before = s.module().readRegister(p.reg);
-        if (before.ok())
-            entry.insert(QStringLiteral("before"), Shown::registerText(p.reg, before.value));
-    }
+    QJsonObject entry = s.reportHeader();
+    const int guarded = GuardStationZero(s);
+    if (guarded != ExitCode::Ok)
+        return s.record(entry, guarded);
+    if (s.report())
+        recordBefore(s, p, entry);
     QString held;
-    const int status = writeVerified(s, p.what, p.reg, p.value, p.newAddress, &held);
+    uint16_t heldRaw = p.value;
+    const int status = writeVerified(s, p.what, p.reg, p.value, p.newAddress, &held, &heldRaw);
     if (status == ExitCode::Mismatch) {
         s.console().error(
             QStringLiteral("write %1: wrote %2, the module holds %3").arg(p.what, p.text, held));
@@ -146,13 +167,14 @@ int RunWrite(Session& s, const WritePlan& p) {
         else
             written.insert(QStringLiteral("error"), s.lastFailure());
         entry.insert(QStringLiteral("writes"), QJsonArray{written});
-        entry.insert(QStringLiteral("verdict"), status == ExitCode::Ok ? QStringLiteral("ok")
-                                                : status == ExitCode::Mismatch
-                                                    ? QStringLiteral("mismatch")
-                                                    : QStringLiteral("failed"));
-        entry.insert(QStringLiteral("exit"), status);
-        const int recorded = s.record(entry);
-        if (recorded != ExitCode::Ok && status == ExitCode::Ok)
+        if (status == ExitCode::Ok || status == ExitCode::Mismatch)
+            entry.insert(QStringLiteral("after"), namedValue(p, heldRaw));
+        const int recorded = s.record(
+            entry, status,
+            status == ExitCode::Mismatch
+                ? QStringLiteral("wrote %1 %2, the module holds %3").arg(p.what, p.text, held)
+                : QString());
+        if (recorded != status)
             return recorded;
     }
     if (status != ExitCode::Ok)
@@ -220,13 +242,10 @@ int RunRestart(Session& s) {
             return after.status;
     }
     QJsonObject entry = s.reportHeader();
-    auto finish = [&](int status, const QString& verdict) {
-        if (s.report()) {
-            entry.insert(QStringLiteral("verdict"), verdict);
-            entry.insert(QStringLiteral("exit"), status);
-            status = WorseStatus(status, s.record(entry));
-        }
-        return status;
+    if (s.report())
+        s.addModuleId(entry);
+    auto finish = [&](int status, const QString& error = QString()) {
+        return s.record(entry, status, error);
     };
     const MasterError e = s.master().writeRegister(REG_RESTART, RESTART_CODE);
     if (!e.ok()) {
@@ -238,7 +257,7 @@ int RunRestart(Session& s) {
         report.add(QStringLiteral("restart"), true,
                    QStringLiteral("restarting (the module is silent while it starts again)"));
         report.print(console);
-        return finish(ExitCode::Ok, QStringLiteral("restart requested"));
+        return finish(ExitCode::Ok);
     }
 
     // It must go quiet: a module that still answers at once did not restart.
@@ -253,7 +272,8 @@ int RunRestart(Session& s) {
         console.error(QStringLiteral("restart: station %1 still answers after the restart "
                                      "request; it did not restart")
                           .arg(s.station()));
-        return finish(ExitCode::Mismatch, QStringLiteral("did not go quiet"));
+        return finish(ExitCode::Mismatch, QStringLiteral("did not go quiet after the restart "
+                                                         "request"));
     }
 
     // Then it must answer at the settings it holds, within the wait.
@@ -283,7 +303,7 @@ int RunRestart(Session& s) {
             } else {
                 console.line(said);
             }
-            return finish(ExitCode::Ok, QStringLiteral("ok"));
+            return finish(ExitCode::Ok);
         }
         if (waited > kWaitLimitMs) {
             console.error(QStringLiteral("restart: station %1 did not answer at %2 within %3 ms "
@@ -292,7 +312,8 @@ int RunRestart(Session& s) {
                               .arg(newLine.describe())
                               .arg(kWaitLimitMs)
                               .arg(id.error.describe(newLine.timeoutMs)));
-            return finish(ExitCode::NotBack, QStringLiteral("did not come back"));
+            return finish(ExitCode::NotBack,
+                          QStringLiteral("did not come back at %1").arg(newLine.describe()));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -38,11 +38,11 @@ void checkAccepted(const CliOptions& o) {
     for (const QString& set : o.sets)
         FUZZ_CHECK(set.contains(QLatin1Char('=')));
     for (const char* line : {"--port", "--baud", "--parity", "--stop", "--address", "--timeout",
-                             "--retries", "--json", "--help", "--version"})
+                             "--retries", "--json", "--help", "--version", "-h", "-V"})
         FUZZ_CHECK(!o.commandOptions.contains(QLatin1String(line)));
     FUZZ_CHECK(!o.command.isEmpty() || o.arguments.isEmpty());
     if (o.commandOptions.contains(QLatin1String("--certificate")))
-        FUZZ_CHECK(!o.certificate.file.trimmed().isEmpty());
+        FUZZ_CHECK(!o.certificate.isEmpty());
 }
 
 bool sameOptions(const CliOptions& a, const CliOptions& b) {
@@ -50,7 +50,7 @@ bool sameOptions(const CliOptions& a, const CliOptions& b) {
            a.line.parity == b.line.parity && a.line.timeoutMs == b.line.timeoutMs &&
            a.command == b.command && a.arguments == b.arguments &&
            a.commandOptions == b.commandOptions && a.sets == b.sets &&
-           a.certificate.file == b.certificate.file && a.mqtt.host == b.mqtt.host;
+           a.certificate == b.certificate && a.mqtt.host == b.mqtt.host;
 }
 
 } // namespace

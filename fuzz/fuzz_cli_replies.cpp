@@ -1,4 +1,5 @@
-// The command line's reply checking (CheckReply, AnnouncedReplyLength), which
+// The command line's reading of the request model's judge (MasterReplyOf over
+// JudgeReply, RegisterRequest::replyLength and isPossiblePrefix), which
 // judges every reply the master gathers, for any station 0..255. Input:
 //   byte 0     the request's station
 //   byte 1     bit 0: a write (06) rather than a read (03); bit 1: the write
@@ -12,11 +13,12 @@
 // it comes from a station that fits, answers the function and holds what the
 // request asks for, and then its values are the frame's; every verdict names
 // itself; the announced length of any beginning of a sound reply is its
-// length; a sound reply is accepted and a flipped bit of it never is.
+// length and each is a possible prefix; a sound reply is accepted and a
+// flipped bit of it never is.
 
 #include "FuzzCheck.h"
 #include "ReferenceCrc.h"
-#include "ReplyCheck.h"
+#include "RegisterMaster.h"
 
 #include <QByteArray>
 #include <cstddef>
@@ -66,11 +68,11 @@ int modelLength(const RegisterRequest& r, const QByteArray& g) {
 }
 
 void checkVerdict(const RegisterRequest& r, const QByteArray& g) {
-    const CheckedReply c = CheckReply(r, g);
+    const MasterReply c = MasterReplyOf(r, g);
     FUZZ_CHECK(!c.error.describe(500).isEmpty());
     FUZZ_CHECK(c.error.ok() || c.registers.isEmpty());
     const int length = modelLength(r, g);
-    FUZZ_CHECK(AnnouncedReplyLength(r, g) == length);
+    FUZZ_CHECK(r.replyLength(g) == length);
     switch (c.error.kind) {
     case MasterError::NoReply:
         FUZZ_CHECK(g.isEmpty());
@@ -157,15 +159,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const QByteArray sound = soundReply(r, rest);
-    const CheckedReply accepted = CheckReply(r, sound);
+    const MasterReply accepted = MasterReplyOf(r, sound);
     FUZZ_CHECK(accepted.error.kind == MasterError::None ||
                accepted.error.kind == MasterError::Exception);
     checkVerdict(r, sound);
     for (qsizetype n = 1; n < sound.size(); ++n) {
-        const int announced = AnnouncedReplyLength(r, sound.left(n));
+        const int announced = r.replyLength(sound.left(n));
         FUZZ_CHECK(announced == 0 || announced == sound.size());
-        FUZZ_CHECK(CheckReply(r, sound.left(n)).error.kind == MasterError::Incomplete);
+        FUZZ_CHECK(MasterReplyOf(r, sound.left(n)).error.kind == MasterError::Incomplete);
+        FUZZ_CHECK(r.isPossiblePrefix(sound.left(n)));
     }
+    FUZZ_CHECK(r.isPossiblePrefix(sound) && r.isCompleteReply(sound));
     const uint8_t flip = data[6];
     if (flip != 0xFF) {
         const qsizetype bit = flip % (8 * sound.size());
@@ -175,8 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (byte != 1) {
             QByteArray flipped = sound;
             flipped[byte] = static_cast<char>(flipped[byte] ^ (1 << (bit % 8)));
-            const CheckedReply c = CheckReply(r, flipped);
+            const MasterReply c = MasterReplyOf(r, flipped);
             FUZZ_CHECK(!c.error.ok() && c.error.kind != MasterError::Exception);
+            FUZZ_CHECK(!r.isPossiblePrefix(flipped) || r.replyLength(flipped) != sound.size());
             checkVerdict(r, flipped);
         }
     }

@@ -42,9 +42,16 @@ void GetCRC(const QByteArray& Data, int16_t Nums, uint8_t& crcL, uint8_t& crcH) 
 bool CheckCRC(const QByteArray& Data, int32_t Nums) {
     if (Nums < 3 || Nums > Data.size())
         return false;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(Data.constData());
-    const uint16_t crc = Crc16(bytes, Nums - 2);
-    return bytes[Nums - 2] == (crc & 0xFF) && bytes[Nums - 1] == ((crc >> 8) & 0xFF);
+    return CrcHolds(QByteArrayView(Data).first(Nums));
+}
+
+bool CrcHolds(QByteArrayView frame) {
+    if (frame.size() < 3)
+        return false;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(frame.data());
+    const auto n = static_cast<int32_t>(frame.size());
+    const uint16_t crc = Crc16(bytes, n - 2);
+    return bytes[n - 2] == (crc & 0xFF) && bytes[n - 1] == ((crc >> 8) & 0xFF);
 }
 
 QString GetHEXString(const QByteArray& bData) {

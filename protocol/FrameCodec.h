@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,8 @@ void GetCRC(const QByteArray& Data, int16_t Nums, uint8_t& crcL, uint8_t& crcH);
 // True when the frame is at least 3 bytes and ends with the CRC (low byte first)
 // of the bytes before it.
 bool CheckCRC(const QByteArray& Data, int32_t Nums);
+// The same for a whole frame.
+bool CrcHolds(QByteArrayView frame);
 
 // "0A": one byte as two upper-case digits (the notices name codes this way),
 // held by value for QString::arg, so no string is built for it.

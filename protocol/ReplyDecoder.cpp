@@ -3,6 +3,7 @@
 #include "FrameCodec.h"
 #include "ModbusException.h"
 #include "Registers.h"
+#include "ReplyJudge.h"
 #include "Requests.h"
 #include "ValueTexts.h"
 
@@ -167,73 +168,97 @@ QString functionMismatch(uint8_t got, uint8_t wanted) {
         .arg(HexByte(got).view(), HexByte(wanted).view());
 }
 
-// Why a frame with a right CRC does not fit the request, or empty when it fits.
-QString misfit(const QByteArray& bytes, const ReplyExpectation& expected) {
-    if (expected.function == 0)
+QString echoMismatch(const ReplyVerdict& v, const RegisterRequest& asked) {
+    const auto word = [](uint16_t w) {
+        return QStringLiteral("%1").arg(w, 4, 16, QLatin1Char('0')).toUpper();
+    };
+    return QCoreApplication::translate("ReplyDecoder", "应答与请求不符: 回显 %1 %2, 应为 %3 %4")
+        .arg(word(v.echoRegister), word(v.echoValue), word(asked.address),
+             word(asked.countOrValue));
+}
+
+// Why a frame with a right CRC does not fit the request.
+QString misfit(const ReplyVerdict& v, const RegisterRequest& asked) {
+    switch (v.why) {
+    case ReplyVerdict::NotAsked:
         return QCoreApplication::translate("ReplyDecoder", "应答与请求不符: 未发送请求");
-    const auto function = static_cast<uint8_t>(bytes.at(1));
-    if (function != expected.function)
-        return functionMismatch(function, expected.function);
-    const int32_t length = LongestReplyBytes(expected);
-    if (expected.isRead()) {
-        const auto count = static_cast<uint8_t>(bytes.at(2));
-        const int32_t wantedCount = 2 * static_cast<int32_t>(expected.registerCount);
-        if (count != wantedCount)
-            return QCoreApplication::translate("ReplyDecoder", "应答与请求不符: 字节数 %1, 应为 %2")
-                .arg(DecimalText(count).view(), DecimalText(wantedCount).view());
+    case ReplyVerdict::Function:
+        return functionMismatch(static_cast<uint8_t>(v.got), static_cast<uint8_t>(v.wanted));
+    case ReplyVerdict::ByteCount:
+        return QCoreApplication::translate("ReplyDecoder", "应答与请求不符: 字节数 %1, 应为 %2")
+            .arg(DecimalText(v.got).view(), DecimalText(v.wanted).view());
+    case ReplyVerdict::EchoValue:
+        return echoMismatch(v, asked);
+    case ReplyVerdict::Length:
+    case ReplyVerdict::Trailing:
+    case ReplyVerdict::Fits:
+        break;
     }
-    if ((expected.isRead() || expected.isWrite()) && bytes.size() != length)
-        return lengthMismatch(bytes.size(), length);
-    return {};
+    return lengthMismatch(v.got, v.wanted);
+}
+
+QString otherStation(int from, uint8_t asked) {
+    return QCoreApplication::translate("ReplyDecoder", "应答与请求不符: 站号 %1, 应为 %2")
+        .arg(DecimalText(from).view(), DecimalText(asked).view());
 }
 
 } // namespace
 
 DecodeResult ReplyDecoder::process(const QByteArray& ReplyBytes, const ReplyExpectation& expected) {
+    // The window's record of a request knows no register: every station's
+    // reply is taken, as the station 0 rule does, and an echo fits by its length.
+    return judged(ReplyBytes, expected, expected.judgedAs(0),
+                  ReplyRules{ReplyFraming::Whole, false});
+}
+
+DecodeResult ReplyDecoder::process(const QByteArray& ReplyBytes, const ReplyExpectation& expected,
+                                   const RegisterRequest& asked) {
+    return judged(ReplyBytes, expected, asked, ReplyRules{ReplyFraming::Whole, true});
+}
+
+DecodeResult ReplyDecoder::judged(const QByteArray& ReplyBytes, const ReplyExpectation& expected,
+                                  const RegisterRequest& asked, const ReplyRules& rules) {
+    const ReplyVerdict verdict = JudgeReply(asked, ReplyBytes, rules);
     DecodeResult result;
-    if (ReplyBytes.size() < 2) {
+    result.answeringStation = verdict.station;
+    switch (verdict.kind) {
+    case ReplyVerdict::Nothing:
+    case ReplyVerdict::Fragment:
         result.outcome = ReplyOutcome::Fragment;
         result.echo = PrefixedHEXString(
             QCoreApplication::translate("ReplyDecoder", "接收(不完整): ") + QStringLiteral("\r\n"),
             ReplyBytes);
         return result;
-    }
-    if (!CheckCRC(ReplyBytes, static_cast<int32_t>(ReplyBytes.size()))) {
+    case ReplyVerdict::BadCrc:
         result.outcome = ReplyOutcome::BadCrc;
         result.echo =
             PrefixedHEXString(QCoreApplication::translate("ReplyDecoder", "接收(校验错误): ") +
                                   QStringLiteral("\r\n"),
                               ReplyBytes);
         return result;
+    default:
+        break;
     }
     result.echo = ReceivedEcho(ReplyBytes);
-
-    // Address and function code, a byte count or exception code, the CRC.
-    constexpr qsizetype kShortestFrame = 5;
-    if (ReplyBytes.size() < kShortestFrame) {
+    switch (verdict.kind) {
+    case ReplyVerdict::OtherStation:
+        result.outcome = ReplyOutcome::OtherStation;
+        result.notice = otherStation(verdict.station, asked.station);
+        break;
+    case ReplyVerdict::Misfit:
         result.outcome = ReplyOutcome::Mismatch;
-        result.notice = lengthMismatch(ReplyBytes.size(), LongestReplyBytes(expected));
-        return result;
-    }
-    const auto function = static_cast<uint8_t>(ReplyBytes.at(1));
-    if (ModbusException::IsException(function)) {
-        if (ReplyBytes.size() != kShortestFrame) {
-            result.outcome = ReplyOutcome::Mismatch;
-            result.notice = lengthMismatch(ReplyBytes.size(), kShortestFrame);
-            return result;
-        }
+        result.notice = misfit(verdict, asked);
+        break;
+    case ReplyVerdict::Exception:
         result.outcome = ReplyOutcome::Exception;
-        result.notice = ModbusException::MonitorLine(function & ~ModbusException::kExceptionFlag,
-                                                     static_cast<uint8_t>(ReplyBytes.at(2)));
-        return result;
+        result.notice = ModbusException::MonitorLine(
+            verdict.function & ~ModbusException::kExceptionFlag, verdict.exceptionCode);
+        break;
+    default:
+        result.outcome =
+            decode(ReplyBytes, expected, result) ? ReplyOutcome::Decoded : ReplyOutcome::EchoOnly;
+        break;
     }
-    if (const QString why = misfit(ReplyBytes, expected); !why.isEmpty()) {
-        result.outcome = ReplyOutcome::Mismatch;
-        result.notice = why;
-        return result;
-    }
-    result.outcome =
-        decode(ReplyBytes, expected, result) ? ReplyOutcome::Decoded : ReplyOutcome::EchoOnly;
     return result;
 }
 

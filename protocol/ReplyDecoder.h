@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReplyJudge.h"
 #include "Requests.h"
 
 #include <QByteArray>
@@ -22,7 +23,18 @@
 //   BadCrc:    a gathering whose CRC is wrong
 //   Fragment:  a gathering too short to be a frame
 //   NoReply:   nothing gathered within the reply time-out
-enum class ReplyOutcome { Decoded, EchoOnly, Exception, Mismatch, BadCrc, Fragment, NoReply };
+//   OtherStation: a sound reply from a station that was not asked (only
+//              when the request's station is judged)
+enum class ReplyOutcome {
+    Decoded,
+    EchoOnly,
+    Exception,
+    Mismatch,
+    BadCrc,
+    Fragment,
+    NoReply,
+    OtherStation
+};
 Q_DECLARE_METATYPE(ReplyOutcome)
 
 // The controls a reply can fill.
@@ -83,6 +95,8 @@ struct DecodeResult {
     QString echo;
     // The line after the echo naming an exception or what does not fit; else empty
     QString notice;
+    // The station a frame with a right CRC came from; -1 for none
+    int answeringStation = -1;
 };
 
 inline bool operator==(const SetText& a, const SetText& b) {
@@ -96,13 +110,21 @@ class ReplyDecoder {
 public:
     // ReplyBytes: one gathering (at least one byte). expected: what the request
     // that was sent last asked for; its kind and resolution decide the decoding.
+    // The station is not judged: any station's reply is taken.
     DecodeResult process(const QByteArray& ReplyBytes, const ReplyExpectation& expected);
+    // Judged against the request that was sent (asked): a reply from a
+    // station that may not answer it is OtherStation, a write's echo must
+    // name its register and value. Kind and resolution come from expected.
+    DecodeResult process(const QByteArray& ReplyBytes, const ReplyExpectation& expected,
+                         const RegisterRequest& asked);
 
     // Scratch values, kept between replies; written only by replies that decode.
     int16_t RawInt() const { return m_rawInt; }
     int32_t RawLong() const { return m_rawLong; }
 
 private:
+    DecodeResult judged(const QByteArray& ReplyBytes, const ReplyExpectation& expected,
+                        const RegisterRequest& asked, const ReplyRules& rules);
     // Fills actions from a reply that fits; false when its kind shows nothing.
     bool decode(const QByteArray& ReplyBytes, const ReplyExpectation& expected,
                 DecodeResult& result);

@@ -7,58 +7,38 @@
 
 namespace {
 
-constexpr uint8_t kReadHolding = 0x03;
-constexpr uint8_t kWriteSingle = 0x06;
-
 uint8_t lowByte(int32_t v) {
     return static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu);
 }
-uint8_t highByte(uint16_t v) {
-    return static_cast<uint8_t>(v >> 8);
-}
 
-QString commandText(uint8_t addr, uint8_t function, uint8_t regHi, uint8_t regLo, uint8_t hi,
-                    uint8_t lo) {
-    const char bytes[] = {static_cast<char>(addr),  static_cast<char>(function),
-                          static_cast<char>(regHi), static_cast<char>(regLo),
-                          static_cast<char>(hi),    static_cast<char>(lo)};
-    return GetHEXString(QByteArray(bytes, sizeof bytes));
-}
-
-ReplyExpectation readExpectation(int32_t kind, uint16_t count, bool hundredths) {
-    return {kind, kReadHolding, count, hundredths};
-}
-
-ReplyExpectation writeExpectation() {
-    return {rkNone, kWriteSingle, 0, false};
+Request requestOf(const RegisterRequest& asked, ReplyExpectation expects) {
+    return {GetHEXString(asked.pdu()), expects, asked};
 }
 
 Request readRequest(uint8_t addr, uint16_t reg, uint16_t count, int32_t kind,
                     bool hundredths = false) {
-    return {commandText(addr, kReadHolding, highByte(reg), lowByte(reg), highByte(count),
-                        lowByte(count)),
-            readExpectation(kind, count, hundredths)};
+    return requestOf(RegisterRequest::read(addr, reg, count),
+                     {kind, RegisterRequest::kRead, count, hundredths});
 }
 
 Request writeRequest(uint8_t addr, uint16_t reg, uint16_t value) {
-    return {commandText(addr, kWriteSingle, highByte(reg), lowByte(reg), highByte(value),
-                        lowByte(value)),
-            writeExpectation()};
+    return requestOf(RegisterRequest::write(addr, reg, value),
+                     {rkNone, RegisterRequest::kWrite, 0, false});
 }
 
 // Per-channel registers keep the base's high byte; only the low byte moves with
 // the channel, so no channel (-1) lands one below the base, as it always has.
+uint16_t channelRegister(uint16_t base, int32_t ch) {
+    return static_cast<uint16_t>((base & 0xFF00u) | lowByte(lowByte(base) + ch));
+}
+
 Request readChannelRegister(uint8_t addr, uint16_t base, int32_t ch, uint16_t count, int32_t kind,
                             bool hundredths = false) {
-    return {commandText(addr, kReadHolding, highByte(base), lowByte(lowByte(base) + ch),
-                        highByte(count), lowByte(count)),
-            readExpectation(kind, count, hundredths)};
+    return readRequest(addr, channelRegister(base, ch), count, kind, hundredths);
 }
 
 Request writeChannelRegister(uint8_t addr, uint16_t base, int32_t ch, uint16_t value) {
-    return {commandText(addr, kWriteSingle, highByte(base), lowByte(lowByte(base) + ch),
-                        highByte(value), lowByte(value)),
-            writeExpectation()};
+    return writeRequest(addr, channelRegister(base, ch), value);
 }
 
 // A selected position travels as high byte 00 and the position's low 8 bits.
@@ -146,26 +126,21 @@ ReplyExpectation ExpectationOfFrame(const QByteArray& frame, int32_t replyKind, 
     expects.hundredths = hundredths;
     if (frame.size() >= 2)
         expects.function = static_cast<uint8_t>(frame.at(1));
-    if (expects.isRead() && frame.size() >= 6)
-        expects.registerCount = static_cast<uint16_t>(static_cast<uint8_t>(frame.at(4)) << 8 |
-                                                      static_cast<uint8_t>(frame.at(5)));
+    if (const auto asked = RegisterRequest::ofFrame(frame); asked && asked->isRead())
+        expects.registerCount = asked->countOrValue;
     return expects;
 }
 
+RegisterRequest ReplyExpectation::judgedAs(uint8_t station) const {
+    return {station, function, 0, registerCount};
+}
+
 int32_t LongestReplyBytes(const ReplyExpectation& expects) {
-    constexpr int32_t kReadOverhead = 5; // address, function, byte count, CRC
-    constexpr int32_t kWriteEcho = 8;
-    if (expects.isRead())
-        return kReadOverhead + 2 * static_cast<int32_t>(expects.registerCount);
-    return kWriteEcho;
+    return RegisterRequest::longestReplyBytes(expects.function, expects.registerCount);
 }
 
 int32_t ReplyTimeoutMs(int32_t requestBytes, const ReplyExpectation& expects, int32_t baud,
                        int32_t bitsPerByte) {
-    if (baud <= 0)
-        return kReplyGraceMs;
-    const int64_t bits =
-        static_cast<int64_t>(requestBytes + LongestReplyBytes(expects)) * bitsPerByte;
-    const int64_t lineMs = (bits * 1000 + baud - 1) / baud;
-    return static_cast<int32_t>(lineMs) + kReplyGraceMs;
+    const LineTiming line{baud, bitsPerByte};
+    return line.bytesMsRoundedUp(requestBytes + LongestReplyBytes(expects)) + kReplyGraceMs;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegisterRequest.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -24,8 +26,12 @@ struct ReplyExpectation {
     uint16_t registerCount = 0; // registers a read asked for
     bool hundredths = false;    // temperatures asked for in 0.01 degree
 
-    bool isRead() const { return function == 0x03; }
-    bool isWrite() const { return function == 0x06; }
+    bool isRead() const { return function == RegisterRequest::kRead; }
+    bool isWrite() const { return function == RegisterRequest::kWrite; }
+    // The request the judge weighs a reply against: this function and count,
+    // to the station given (0: any single station answers); the register is
+    // not recorded, so a write's echo is judged by its function and length.
+    RegisterRequest judgedAs(uint8_t station = 0) const;
 };
 
 inline bool operator==(const ReplyExpectation& a, const ReplyExpectation& b) {
@@ -36,6 +42,7 @@ inline bool operator==(const ReplyExpectation& a, const ReplyExpectation& b) {
 struct Request {
     QString text;
     ReplyExpectation expects; // its reply kind included
+    RegisterRequest asked;    // the request itself: its frame, replies and line time
 
     int32_t replyKind() const { return expects.replyKind; }
 };

@@ -1,6 +1,8 @@
 #include "SimulatedModule.h"
 
 #include "FrameCodec.h"
+#include "ModbusException.h"
+#include "RegisterRequest.h"
 #include "Registers.h"
 
 #include <algorithm>
@@ -8,31 +10,15 @@
 
 namespace {
 
-constexpr uint8_t kReadHolding = 0x03;
-constexpr uint8_t kWriteSingle = 0x06;
 constexpr int kRequestLength = 8;
 constexpr int kMaxReadCount = 125; // what one reply frame can carry
 
-uint16_t word(const QByteArray& frame, int at) {
-    return static_cast<uint16_t>((static_cast<uint8_t>(frame[at]) << 8) |
-                                 static_cast<uint8_t>(frame[at + 1]));
-}
-
-void appendWord(QByteArray& out, uint16_t value) {
-    out.append(static_cast<char>(value >> 8));
-    out.append(static_cast<char>(value & 0xFF));
-}
+using ModbusException::kIllegalDataAddress;
+using ModbusException::kIllegalDataValue;
+using ModbusException::kIllegalFunction;
 
 bool isInputTypeCode(uint16_t code) {
     return code <= 0x0A || (code >= 0x10 && code <= 0x17);
-}
-
-QByteArray exceptionReply(uint8_t addr, uint8_t function, uint8_t code) {
-    QByteArray body;
-    body.append(static_cast<char>(addr));
-    body.append(static_cast<char>(function | 0x80));
-    body.append(static_cast<char>(code));
-    return WithCrc(body);
 }
 
 } // namespace
@@ -116,32 +102,32 @@ uint8_t SimulatedModule::storeRegister(uint16_t reg, uint16_t value) {
     switch (reg) {
     case REG_STOP_BITS:
         if (value > 2) {
-            return IllegalDataValue;
+            return kIllegalDataValue;
         }
         stopBitsCode_ = static_cast<uint8_t>(value);
         return 0;
     case REG_PARITY:
         if (value > 2) {
-            return IllegalDataValue;
+            return kIllegalDataValue;
         }
         parityCode_ = static_cast<uint8_t>(value);
         return 0;
     case REG_STATION_ADDR:
         // 0 is the address everyone hears; the panel offers 1 to 254.
         if (value < 1 || value > 254) {
-            return IllegalDataValue;
+            return kIllegalDataValue;
         }
         stationAddress_ = static_cast<uint8_t>(value);
         return 0;
     case REG_BAUD:
         if (value > 11) {
-            return IllegalDataValue;
+            return kIllegalDataValue;
         }
         baudCode_ = static_cast<uint8_t>(value);
         return 0;
     case REG_RESTART:
         if (value != RESTART_CODE) {
-            return IllegalDataValue;
+            return kIllegalDataValue;
         }
         restartTick_ = now();
         ++restartCount_;
@@ -151,7 +137,7 @@ uint8_t SimulatedModule::storeRegister(uint16_t reg, uint16_t value) {
     }
     if (reg >= REG_INPUT_TYPE && reg < REG_INPUT_TYPE + kChannels) {
         if (!isInputTypeCode(value)) {
-            return IllegalDataValue;
+            return kIllegalDataValue;
         }
         inputTypes_[reg - REG_INPUT_TYPE] = static_cast<uint8_t>(value);
         return 0;
@@ -159,12 +145,12 @@ uint8_t SimulatedModule::storeRegister(uint16_t reg, uint16_t value) {
     if (reg >= REG_OFFSET && reg < REG_OFFSET + kChannels) {
         const auto tenths = static_cast<int16_t>(value);
         if (tenths < -128 || tenths > 127) { // -12.8 to 12.7 degrees
-            return IllegalDataValue;
+            return kIllegalDataValue;
         }
         offsets_[reg - REG_OFFSET] = tenths;
         return 0;
     }
-    return IllegalDataAddress; // read-only or not there
+    return kIllegalDataAddress; // read-only or not there
 }
 
 std::optional<QByteArray> SimulatedModule::handleFrame(const QByteArray& frame) {
@@ -193,43 +179,41 @@ std::optional<QByteArray> SimulatedModule::answer(const QByteArray& frame) {
         return std::nullopt;
     }
     const auto function = static_cast<uint8_t>(frame[1]);
-    if (function != kReadHolding && function != kWriteSingle) {
-        return exceptionReply(addr, function, IllegalFunction);
+    // A frame too short to name its registers is still answered by its station and function.
+    const RegisterRequest asked =
+        RegisterRequest::ofFrame(frame).value_or(RegisterRequest{addr, function, 0, 0});
+    if (!asked.isRead() && !asked.isWrite()) {
+        return asked.exceptionReply(kIllegalFunction);
     }
     if (frame.size() != kRequestLength) {
-        return exceptionReply(addr, function, IllegalDataValue);
+        return asked.exceptionReply(kIllegalDataValue);
     }
-    return function == kReadHolding ? readHoldingRegisters(frame) : writeSingleRegister(frame);
+    return asked.isRead() ? readHoldingRegisters(asked) : writeSingleRegister(asked);
 }
 
-std::optional<QByteArray> SimulatedModule::readHoldingRegisters(const QByteArray& frame) {
-    const auto addr = static_cast<uint8_t>(frame[0]);
-    const uint16_t first = word(frame, 2);
-    const uint16_t count = word(frame, 4);
+std::optional<QByteArray> SimulatedModule::readHoldingRegisters(const RegisterRequest& asked) {
+    const uint16_t count = asked.countOrValue;
     if (count < 1 || count > kMaxReadCount) {
-        return exceptionReply(addr, kReadHolding, IllegalDataValue);
+        return asked.exceptionReply(kIllegalDataValue);
     }
-    QByteArray body;
-    body.append(static_cast<char>(addr));
-    body.append(static_cast<char>(kReadHolding));
-    body.append(static_cast<char>(2 * count));
-    for (uint32_t reg = first; reg < uint32_t{first} + count; ++reg) {
+    QVector<uint16_t> values;
+    values.reserve(count);
+    for (uint32_t reg = asked.address; reg < uint32_t{asked.address} + count; ++reg) {
         const auto value = reg <= 0xFFFF ? readRegister(static_cast<uint16_t>(reg)) : std::nullopt;
         if (!value) {
-            return exceptionReply(addr, kReadHolding, IllegalDataAddress);
+            return asked.exceptionReply(kIllegalDataAddress);
         }
-        appendWord(body, *value);
+        values << *value;
     }
-    return WithCrc(body);
+    return asked.readReply(values);
 }
 
-std::optional<QByteArray> SimulatedModule::writeSingleRegister(const QByteArray& frame) {
-    const auto addr = static_cast<uint8_t>(frame[0]);
+std::optional<QByteArray> SimulatedModule::writeSingleRegister(const RegisterRequest& asked) {
     // The echo is composed before the value takes effect, so a new station
     // address answers from the next frame on.
-    const uint8_t code = storeRegister(word(frame, 2), word(frame, 4));
+    const uint8_t code = storeRegister(asked.address, asked.countOrValue);
     if (code != 0) {
-        return exceptionReply(addr, kWriteSingle, code);
+        return asked.exceptionReply(code);
     }
-    return frame;
+    return asked.echoReply();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RegisterRequest.h"
 #include "TemperatureModel.h"
 #include "TickSource.h"
 
@@ -26,13 +27,6 @@ struct ModuleSettings {
 class SimulatedModule {
 public:
     static constexpr int kChannels = TemperatureModel::kChannels;
-
-    // Standard Modbus exception codes.
-    enum ExceptionCode : uint8_t {
-        IllegalFunction = 0x01,
-        IllegalDataAddress = 0x02,
-        IllegalDataValue = 0x03,
-    };
 
     explicit SimulatedModule(TickSource& ticks, const ModuleSettings& settings = {});
 
@@ -74,8 +68,8 @@ public:
 
 private:
     std::optional<QByteArray> answer(const QByteArray& frame);
-    std::optional<QByteArray> readHoldingRegisters(const QByteArray& frame);
-    std::optional<QByteArray> writeSingleRegister(const QByteArray& frame);
+    std::optional<QByteArray> readHoldingRegisters(const RegisterRequest& asked);
+    std::optional<QByteArray> writeSingleRegister(const RegisterRequest& asked);
     // 0 when the value was stored, else the exception code.
     uint8_t storeRegister(uint16_t reg, uint16_t value);
     uint32_t now() const;

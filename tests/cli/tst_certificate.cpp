@@ -59,6 +59,13 @@ CertificatePage page(int station, uint16_t id, const QString& verdict) {
     return p;
 }
 
+// Longer than a line of the page.
+QString longReason() {
+    return QStringLiteral("id: expected 4660, measured 4661; CH1 temp: expected 24.90..25.10, "
+                          "measured 25.34; CH2 temp: expected 24.90..25.10, measured 26.01; "
+                          "CH3 offset: expected -1.5, measured 0");
+}
+
 } // namespace
 
 class TestCertificate : public QObject {
@@ -152,7 +159,7 @@ void TestCertificate::verdictTexts_data() {
                               << "FAIL (mismatch)";
     QTest::newRow("failed") << "failed"
                             << "no reply within 500 ms"
-                            << "FAIL (failed: no reply within 500 ms)";
+                            << "FAIL (failed)";
 }
 
 void TestCertificate::verdictTexts() {
@@ -172,7 +179,9 @@ void TestCertificate::pagesReadBackAsText() {
     const QString path = dir.filePath(QStringLiteral("two.pdf"));
     Certificate certificate;
     certificate.add(page(3, 4660, QStringLiteral("ok")));
-    certificate.add(page(4, 4661, QStringLiteral("mismatch")));
+    CertificatePage mismatch = page(4, 4661, QStringLiteral("mismatch"));
+    mismatch.error = longReason();
+    certificate.add(mismatch);
     const FileResult written = certificate.write(path);
     QVERIFY2(written.ok, qPrintable(written.reason));
     QVERIFY(contents(path).startsWith("%PDF-"));
@@ -187,6 +196,9 @@ void TestCertificate::pagesReadBackAsText() {
     QVERIFY(pages[0].contains(QStringLiteral("Verdict: PASS")));
     QVERIFY(pages[1].contains(QRegularExpression(QStringLiteral("Module ID +4661 \\(0x1235\\)"))));
     QVERIFY(pages[1].contains(QStringLiteral("Verdict: FAIL (mismatch)")));
+    // The reason, wrapped, in full.
+    QVERIFY2(pages[1].simplified().contains(QStringLiteral("Why: ") + longReason()),
+             qPrintable(pages[1]));
 }
 
 void TestCertificate::fullDiskKeepsTheOldCertificate() {

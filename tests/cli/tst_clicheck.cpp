@@ -71,6 +71,8 @@ private slots:
     void certificateReadBackAsText();
     void certificateOfALineHasAPagePerModule();
     void certificateThatCannotBeWrittenIsRefusedFirst();
+    void certificatesOfApplyAndTrim_data();
+    void certificatesOfApplyAndTrim();
 
 private:
     bool startSim(SimProgram& sim, const QStringList& args = {}) {
@@ -259,7 +261,8 @@ void TestCliCheck::certificateReadBackAsText_data() {
     QTest::addColumn<int>("moduleId");
     QTest::addColumn<QString>("verdict");
     QTest::newRow("passed") << 4660 << "Verdict: PASS";
-    QTest::newRow("failed") << 4661 << "Verdict: FAIL (mismatch)";
+    QTest::newRow("failed") << 4661
+                            << "Verdict: FAIL (mismatch)\nWhy: id: expected 4660, measured 4661";
 }
 
 void TestCliCheck::certificateReadBackAsText() {
@@ -331,6 +334,52 @@ void TestCliCheck::certificateThatCannotBeWrittenIsRefusedFirst() {
     QVERIFY(QFileInfo(folder).isDir());
     QTest::qWait(300);
     QCOMPARE(framesReceived(sim), 0);
+}
+
+void TestCliCheck::certificatesOfApplyAndTrim_data() {
+    QTest::addColumn<QStringList>("command");  // PROFILE: the profile's path
+    QTest::addColumn<QStringList>("expected"); // patterns of the text, in order
+    QTest::newRow("apply") << QStringList{"apply", "PROFILE", "--set", "parity=even"}
+                           << QStringList{"apply golden\\.ini",
+                                          "Module ID +4660 ",
+                                          "Serial number +SN-77",
+                                          "Profile +/\\S+/golden\\.ini",
+                                          "--set +parity=even",
+                                          "CH2 input-type +K +K +ok",
+                                          "CH2 offset +-1\\.5 +-1\\.5 +ok",
+                                          "parity +even +even +ok",
+                                          "Verdict: PASS"};
+    QTest::newRow("trim") << QStringList{"trim", "1", "--reference", "25.00", "--samples", "2"}
+                          << QStringList{"\\btrim\\b",
+                                         "Module ID +4660 ",
+                                         "Serial number +SN-77",
+                                         "Reference +25\\.00 degrees",
+                                         "Samples +2",
+                                         "CH1 offset +-0\\.3 +-0\\.3 +ok",
+                                         "CH1 as left +25\\.00 \\+/- [0-9.]+ +25\\.04 +ok",
+                                         "Verdict: PASS"};
+}
+
+void TestCliCheck::certificatesOfApplyAndTrim() {
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, expected);
+    if (!havePoppler())
+        QSKIP("pdftotext and pdfinfo (poppler-utils) are not installed");
+    SimProgram sim;
+    QVERIFY(startSim(sim, {"--id", "4660", "--temp", "1=25.34"}));
+    const QString profile = plan("golden.ini", "[CH2]\ninput-type = K\noffset = -1.5\n");
+    command.replaceInStrings(QStringLiteral("PROFILE"), profile);
+    const QString pdf = work_.filePath("written.pdf");
+    const CliResult r =
+        programs_->cli(on(sim, command + QStringList{"--certificate", pdf, "--serial", "SN-77"}));
+    QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
+    const QString text = run(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
+    qsizetype at = 0;
+    for (const QString& pattern : expected) {
+        const QRegularExpressionMatch m = QRegularExpression(pattern).match(text, at);
+        QVERIFY2(m.hasMatch(), qPrintable(pattern + QStringLiteral(" in:\n") + text.mid(at)));
+        at = m.capturedEnd();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliCheck)

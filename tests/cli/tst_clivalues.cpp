@@ -130,6 +130,7 @@ private slots:
     void applyGoesOnAtTheNextStation();
     void reportKeepsWhatALateFailureLeft();
     void restartWaitSeesAModuleThatStaysAwake();
+    void trimSeesAnOffsetWithoutEffect();
 
 private:
     Ran run(const QStringList& args);
@@ -673,6 +674,27 @@ void TestCliValues::restartWaitSeesAModuleThatStaysAwake() {
     const Ran r = run({"restart", "--wait"});
     QCOMPARE(r.status, ExitCode::Mismatch);
     QVERIFY2(r.err.contains(QStringLiteral("did not restart")), qPrintable(r.err));
+}
+
+// The fake keeps the offset it is given but its readings stay put, as a
+// module that stores the offset without applying it: 25.34 read, 20.00 wanted,
+// offset -5.3 written (by hand: (20.00 - 25.34) to the 0.1 step).
+void TestCliValues::trimSeesAnOffsetWithoutEffect() {
+    fillModule(fake_);
+    const QString report = config_.filePath(QStringLiteral("trim.jsonl"));
+    QFile::remove(report);
+    const Ran r = run({"--report", report, "trim", "2", "--reference", "20.00", "--samples", "2"});
+    QCOMPARE(r.status, ExitCode::Mismatch);
+    QVERIFY2(r.out.contains(QStringLiteral("offset written -5.3, as left 25.34, error +5.34")),
+             qPrintable(r.out));
+    QVERIFY2(r.err.contains(QStringLiteral("the offset has no effect on CH2")), qPrintable(r.err));
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject rec = QJsonDocument::fromJson(file.readAll().split('\n').value(0)).object();
+    QCOMPARE(rec["verdict"].toString(), QStringLiteral("mismatch"));
+    QCOMPARE(rec["exit"].toInt(), ExitCode::Mismatch);
+    QVERIFY2(rec["error"].toString().contains(QStringLiteral("the offset has no effect on CH2")),
+             qPrintable(rec["error"].toString()));
 }
 
 QTEST_GUILESS_MAIN(TestCliValues)

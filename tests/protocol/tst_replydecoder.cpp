@@ -44,6 +44,8 @@ ReplyExpectation aWrite() {
 
 } // namespace
 
+Q_DECLARE_METATYPE(Request)
+
 class TestReplyDecoder : public QObject {
     Q_OBJECT
 
@@ -66,6 +68,8 @@ private slots:
     void exceptionNames();
     void shownForms_data();
     void shownForms();
+    void judgedAgainstTheRequestSent_data();
+    void judgedAgainstTheRequestSent();
 };
 
 // Replies taken from the worked examples; the others' CRCs computed with an
@@ -452,6 +456,51 @@ void TestReplyDecoder::shownForms() {
     QCOMPARE(TenthsText(value), tenths);
     QCOMPARE(HundredthsText(value), hundredths);
     QCOMPARE(PlainTenthsText(value), plain);
+}
+
+// With the request that was sent, the station and a write's echo are judged
+// too; what does not fit fills nothing and is named.
+void TestReplyDecoder::judgedAgainstTheRequestSent_data() {
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("station");
+    QTest::newRow("another station")
+        << Requests::readDeviceTemp(3) << "04 03 02 00 FA F4 07" << int(ReplyOutcome::OtherStation)
+        << "应答与请求不符: 站号 4, 应为 3" << 4;
+    QTest::newRow("its own station") << Requests::readDeviceTemp(3) << "03 03 02 00 07 80 46"
+                                     << int(ReplyOutcome::Decoded) << "" << 3;
+    QTest::newRow("station 0 takes any one")
+        << Requests::readDeviceTemp(0) << "04 03 02 00 FA F4 07" << int(ReplyOutcome::Decoded) << ""
+        << 4;
+    QTest::newRow("the new address answers its write")
+        << Requests::writeStationAddr(1, 9) << "09 06 00 1E 00 09 28 82"
+        << int(ReplyOutcome::EchoOnly) << "" << 9;
+    QTest::newRow("an echo of another value")
+        << Requests::writeBaud(1, 6) << "01 06 00 1F 00 05 78 0F" << int(ReplyOutcome::Mismatch)
+        << "应答与请求不符: 回显 001F 0005, 应为 001F 0006" << 1;
+}
+
+void TestReplyDecoder::judgedAgainstTheRequestSent() {
+    QFETCH(Request, request);
+    QFETCH(QString, reply);
+    QFETCH(int, outcome);
+    QFETCH(QString, notice);
+    QFETCH(int, station);
+    ReplyDecoder decoder;
+    const DecodeResult result = decoder.process(hex(reply), request.expects, request.asked);
+    QCOMPARE(int(result.outcome), outcome);
+    QCOMPARE(result.notice, notice);
+    QCOMPARE(result.answeringStation, station);
+    QCOMPARE(result.echo, QStringLiteral("接收: \r\n") + reply);
+    if (outcome != int(ReplyOutcome::Decoded))
+        QVERIFY(result.actions.isEmpty());
+    else
+        QCOMPARE(result.actions.size(), 1);
+    // Without the request the window records no station: every reply is taken as before.
+    if (outcome == int(ReplyOutcome::OtherStation))
+        QCOMPARE(decoder.process(hex(reply), request.expects).outcome, ReplyOutcome::Decoded);
 }
 
 QTEST_APPLESS_MAIN(TestReplyDecoder)

@@ -35,6 +35,7 @@ QString OutcomeText(ReplyOutcome outcome) {
     case ReplyOutcome::Exception:
         return QCoreApplication::translate("frmLine", "异常应答");
     case ReplyOutcome::Mismatch:
+    case ReplyOutcome::OtherStation:
         return QCoreApplication::translate("frmLine", "应答不符");
     case ReplyOutcome::BadCrc:
         return QCoreApplication::translate("frmLine", "校验错误");

@@ -90,6 +90,7 @@ void LineCounters::replyProcessed(ReplyOutcome outcome, const QByteArray& reply,
             ++c.exceptions[exceptionCode];
             break;
         case ReplyOutcome::Mismatch:
+        case ReplyOutcome::OtherStation:
             ++c.mismatches;
             break;
         case ReplyOutcome::BadCrc:

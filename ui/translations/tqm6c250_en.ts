@@ -293,6 +293,14 @@
         <source>接收(校验错误): </source>
         <translation>Received (CRC error): </translation>
     </message>
+    <message>
+        <source>应答与请求不符: 回显 %1 %2, 应为 %3 %4</source>
+        <translation>Reply does not fit the request: echo %1 %2, expected %3 %4</translation>
+    </message>
+    <message>
+        <source>应答与请求不符: 站号 %1, 应为 %2</source>
+        <translation>Reply does not fit the request: station %1, expected %2</translation>
+    </message>
 </context>
 <context>
     <name>SplashPicture</name>

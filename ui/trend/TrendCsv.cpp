@@ -19,6 +19,7 @@ QString OutcomeText(ReplyOutcome outcome) {
     case ReplyOutcome::Fragment:
         return QCoreApplication::translate("TrendCsv", "不完整");
     case ReplyOutcome::Mismatch:
+    case ReplyOutcome::OtherStation:
     case ReplyOutcome::EchoOnly:
         break;
     }
