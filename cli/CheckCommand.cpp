@@ -3,6 +3,7 @@
 #include "CheckComparison.h"
 #include "CommandSupport.h"
 #include "SafeFile.h"
+#include "StationLoop.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,7 +12,6 @@ namespace {
 
 // One station's run: what was read, the checks, and how it ended.
 struct StationCheck {
-    QDateTime start;
     ModuleReadings readings;
     QList<CertificateRow> rows;
     int status = ExitCode::Ok;
@@ -28,7 +28,6 @@ struct StationCheck {
 // Reads what the plan needs, the ID always; the first failure ends the reads.
 StationCheck checkStation(Session& s, const PlanFile::TestPlan& plan) {
     StationCheck c;
-    c.start = QDateTime::currentDateTimeUtc();
     auto failed = [&](const QString& what, const MasterError& e) {
         c.status = s.fail(what, e);
         c.failure = s.lastFailure();
@@ -104,9 +103,8 @@ QString failedChecks(const StationCheck& c) {
     return failed.join(QStringLiteral("; "));
 }
 
-int recordStation(Session& s, const CheckRun& run, const StationCheck& c) {
-    QJsonObject entry = s.reportHeader();
-    entry.insert(QStringLiteral("time"), c.start.toString(Qt::ISODateWithMs));
+// The record begun (its header) before the station's first request.
+int recordStation(Session& s, const CheckRun& run, const StationCheck& c, QJsonObject entry) {
     if (c.readings.id)
         entry.insert(QStringLiteral("id"), *c.readings.id);
     entry.insert(QStringLiteral("plan"), run.planFile);
@@ -168,43 +166,35 @@ int RunCheck(Session& s, const CheckRun& run) {
     const Console& console = s.console();
     const QList<int>& stations = s.options().stations;
     const bool several = stations.size() > 1;
-    int worst = ExitCode::Ok;
-    QJsonArray perStation;
-    QList<int> passed, failed;
-    for (int station : stations) {
-        s.useStation(station);
+    QList<int> passed;
+    const int worst = ForEachStationResult(s, [&](int station) {
+        const QJsonObject entry = s.reportHeader();
         const StationCheck c = checkStation(s, run.plan);
-        (c.passed() ? passed : failed) << station;
-        const int status = s.recording() ? recordStation(s, run, c) : c.status;
-        if (console.json()) {
-            QJsonObject shown = resultJson(c);
-            if (several) {
-                shown.insert(QStringLiteral("station"), station);
-                perStation.append(shown);
-            } else {
-                console.line(
-                    QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact)));
-                console.failuresShown();
-            }
-        } else {
+        if (c.passed())
+            passed << station;
+        const StationTurn turn{s.recording() ? recordStation(s, run, c, entry) : c.status,
+                               resultJson(c)};
+        if (!console.json()) {
             printStation(console, c, station, several);
+        } else if (!several) {
+            console.line(
+                QString::fromUtf8(QJsonDocument(turn.json).toJson(QJsonDocument::Compact)));
+            console.failuresShown();
         }
-        worst = WorseStatus(worst, status);
-        if (c.status == ExitCode::Port)
-            break; // the line itself failed: the other stations cannot be reached
-    }
-    if (several && console.json())
-        console.stationResults(perStation);
+        return turn;
+    });
+    if (!several)
+        return worst;
+    // A station the run did not reach (the line failed before it) did not pass.
+    QList<int> failed;
     for (int station : stations) {
-        if (!passed.contains(station) && !failed.contains(station))
-            failed << station; // not reached after the line failed
+        if (!passed.contains(station))
+            failed << station;
     }
-    if (several) {
-        const QString summary = summaryOf(passed, failed);
-        if (console.json())
-            console.note(summary);
-        else
-            console.line(summary);
-    }
+    const QString summary = summaryOf(passed, failed);
+    if (console.json())
+        console.note(summary);
+    else
+        console.line(summary);
     return worst;
 }
