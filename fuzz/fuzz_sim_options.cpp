@@ -18,10 +18,14 @@
 namespace {
 
 bool answeredByTheParser(const QString& arg) {
-    // Qt's help and version options, also within a group of short options (-vh).
-    if (arg.startsWith(QLatin1String("--help")) || arg.startsWith(QLatin1String("--version")))
-        return true;
-    return arg.startsWith(QLatin1Char('-')) && !arg.startsWith(QLatin1String("--"));
+    // Qt's help and version options under any of their names (--h is -h),
+    // also within a group of short options (-vh).
+    if (!arg.startsWith(QLatin1String("--")))
+        return arg.startsWith(QLatin1Char('-'));
+    static const QStringList names = {QStringLiteral("h"),    QStringLiteral("?"),
+                                      QStringLiteral("help"), QStringLiteral("help-all"),
+                                      QStringLiteral("v"),    QStringLiteral("version")};
+    return names.contains(arg.mid(2).section(QLatin1Char('='), 0, 0));
 }
 
 void checkShares(const FaultOptions& f) {
