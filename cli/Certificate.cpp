@@ -12,7 +12,8 @@ namespace {
 constexpr int kDotsPerInch = 300;
 
 // Lays out the pages top to bottom; a page that runs out of room goes on
-// over the next sheet under the same title.
+// over the next sheet. Texts too long for their column are cut with an
+// ellipsis; the verdict's reason is wrapped in full.
 class PagePainter {
 public:
     explicit PagePainter(QPdfWriter& writer)
@@ -53,7 +54,6 @@ public:
         y_ += lineHeight(body_);
         rows(page);
         y_ += lineHeight(body_);
-        painter_.setFont(title_);
         text(0, QStringLiteral("Verdict: ") + Certificate::VerdictText(page), title_);
         if (!page.error.isEmpty())
             paragraph(QStringLiteral("Why: ") + page.error);
