@@ -1,8 +1,10 @@
 #include "Certificate.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <memory>
@@ -152,11 +154,30 @@ private:
     int y_ = 0;
 };
 
+#ifndef Q_OS_WIN
+// Without its platform plugin a QGuiApplication ends the process; a missing
+// one is said instead.
+bool offscreenPluginFound() {
+    QStringList folders = qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'));
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty() &&
+            QFileInfo::exists(folder + QStringLiteral("/platforms/libqoffscreen.so")))
+            return true;
+    }
+    return false;
+}
+#endif
+
 // Fonts need a QGuiApplication; the command line has none of its own. It
 // runs on servers and in services, so never on the display's platform.
 std::unique_ptr<QGuiApplication> guiApplicationIfNone() {
     if (QCoreApplication::instance())
         return nullptr;
+#ifndef Q_OS_WIN
+    if (!offscreenPluginFound())
+        return nullptr;
+#endif
     static int argc = 3;
     static char program[] = "tqm6c250-cli";
     static char platformOption[] = "-platform";
@@ -189,7 +210,11 @@ QString Certificate::VerdictText(const CertificatePage& page) {
 FileResult Certificate::write(const QString& path) const {
     const std::unique_ptr<QGuiApplication> own = guiApplicationIfNone();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return FileResult::Failed(QStringLiteral("a certificate needs Qt's GUI application"));
+        return FileResult::Failed(
+            QCoreApplication::instance()
+                ? QStringLiteral("a certificate needs Qt's GUI application")
+                : QStringLiteral("Qt's offscreen platform plugin is not installed (Debian: "
+                                 "qt6-qpa-plugins); no certificate written"));
     FileReplacer file(path);
     const FileResult opened = file.open();
     if (!opened.ok)
