@@ -64,6 +64,7 @@ private slots:
     void planThatFails();
     void jsonOfAFailedPlan();
     void lineOfStationsEndsWithASummary();
+    void jsonOfALineIsOneArray();
     void recordsNameThePlanAndEachVerdict();
     void planRefusedBeforeAnythingIsSent_data();
     void planRefusedBeforeAnythingIsSent();
@@ -188,6 +189,27 @@ void TestCliCheck::lineOfStationsEndsWithASummary() {
     QVERIFY2(out.contains("station 4: CH1 temp: expected 20..30, measured 错误, not ok"),
              qPrintable(r.out));
     QCOMPARE(out.last(), QStringLiteral("4 stations: 2 passed, 2 failed (3, 4)"));
+}
+
+void TestCliCheck::jsonOfALineIsOneArray() {
+    SimProgram sim;
+    QVERIFY(startSim(sim, {"--stations", "1-2", "--temp", "1=25", "--broken", "1@2"}));
+    const QString path = plan("json-line.ini", "[limits]\nCH1 = 20..30\n");
+    const CliResult r = programs_->cli(on(sim, {"--json", "--address", "1-2", "check", path}));
+    QCOMPARE(r.exitCode, kMismatch);
+    const QStringList out = lines(r.out);
+    QCOMPARE(out.size(), 1);
+    const QJsonArray stations = QJsonDocument::fromJson(out.at(0).toUtf8()).array();
+    QCOMPARE(stations.size(), 2);
+    QCOMPARE(stations[0]["station"].toInt(), 1);
+    QCOMPARE(stations[0]["verdict"].toString(), QStringLiteral("ok"));
+    QCOMPARE(stations[1]["station"].toInt(), 2);
+    QCOMPARE(stations[1]["verdict"].toString(), QStringLiteral("mismatch"));
+    const QJsonObject check = stations[1]["checks"].toArray().at(0).toObject();
+    QCOMPARE(check["measured"].toString(), QStringLiteral("错误"));
+    QCOMPARE(check["ok"].toBool(true), false);
+    QVERIFY2(r.err.contains(QStringLiteral("2 stations: 1 passed, 1 failed (2)")),
+             qPrintable(r.err));
 }
 
 void TestCliCheck::recordsNameThePlanAndEachVerdict() {
