@@ -182,7 +182,8 @@ MasterReply LibmodbusMaster::exchange(const RegisterRequest& request) {
         reply.error = lineFault(QString::fromLocal8Bit(modbus_strerror(errno)));
         return reply;
     }
-    const Clock::time_point deadline = Clock::now() + microseconds(lineTimeUs(line_, request)) +
+    const Clock::time_point sent = Clock::now();
+    const Clock::time_point deadline = sent + microseconds(lineTimeUs(line_, request)) +
                                        milliseconds(std::max(1, line_.timeoutMs));
     QByteArray gathered;
     MasterError fault;
@@ -191,21 +192,61 @@ MasterReply LibmodbusMaster::exchange(const RegisterRequest& request) {
         return reply;
     }
     reply = MasterReplyOf(request, gathered);
+    if (reply.error.kind == MasterError::NoReply || reply.error.kind == MasterError::Incomplete ||
+        reply.error.kind == MasterError::BadReply)
+        dropLateReply(reply, sent, deadline);
+    else if (unsureSince_ && (reply.error.ok() || reply.error.kind == MasterError::Exception))
+        confirmReply(reply, sent, gathered);
+    countCrcErrors(request, reply);
+    if (reply.station >= 0)
+        answeredBy_ = reply.station;
+    return reply;
+}
 
-    if (reply.error.kind == MasterError::NoReply || reply.error.kind == MasterError::Incomplete) {
-        // A reply that comes after its time-out, or the rest of a cut-off one,
-        // is nobody's answer: it goes before the next request does.
-        const int lateWaitMs = lateReplyWaitMs_ >= 0 ? lateReplyWaitMs_ : line_.timeoutMs;
-        const int late =
-            discardUntil(std::max(deadline, Clock::now()) + milliseconds(std::max(1, lateWaitMs)));
-        if (late > 0) {
-            const QString note =
-                QStringLiteral("%1 bytes came after it and were dropped").arg(late);
-            reply.error.detail = reply.error.detail.isEmpty()
-                                     ? note
-                                     : reply.error.detail + QStringLiteral("; ") + note;
-        }
+void LibmodbusMaster::dropLateReply(MasterReply& reply, Clock::time_point sent,
+                                    Clock::time_point deadline) {
+    // Its own reply may still come, and take the place of the next one's.
+    if (!unsureSince_)
+        unsureSince_ = sent;
+    // A reply that comes after its time-out, or the rest of a cut-off one,
+    // is nobody's answer: it goes before the next request does.
+    const int lateWaitMs = lateReplyWaitMs_ >= 0 ? lateReplyWaitMs_ : line_.timeoutMs;
+    const int late =
+        discardUntil(std::max(deadline, Clock::now()) + milliseconds(std::max(1, lateWaitMs)));
+    if (late > 0) {
+        const QString note = QStringLiteral("%1 bytes came after it and were dropped").arg(late);
+        reply.error.detail =
+            reply.error.detail.isEmpty() ? note : reply.error.detail + QStringLiteral("; ") + note;
     }
+}
+
+void LibmodbusMaster::confirmReply(MasterReply& reply, Clock::time_point sent,
+                                   const QByteArray& frame) {
+    // A late reply to the earlier request would have been taken for this
+    // one's, and this one's own would follow it about as far behind as the
+    // two requests were apart: listened for that long, and a time-out more.
+    // (At most a time-out and the late wait apart: an older request's late
+    // reply would have come in its own late wait.)
+    const int lateWaitMs = lateReplyWaitMs_ >= 0 ? lateReplyWaitMs_ : line_.timeoutMs;
+    const auto apart = std::min<Clock::duration>(
+        sent - *unsureSince_, milliseconds(std::max(1, line_.timeoutMs) + lateWaitMs));
+    QByteArray heard;
+    listenUntil(Clock::now() + apart + milliseconds(std::max(1, line_.timeoutMs)), heard);
+    if (heard.isEmpty() || heard == frame) {
+        // Nothing more, or the same reply again (a retry's and its first
+        // try's): the value is the one this request has.
+        unsureSince_.reset();
+        return;
+    }
+    unsureSince_ = sent;
+    reply.error.kind = MasterError::BadReply;
+    reply.error.detail = QStringLiteral("a second reply (%1 bytes) came after it: it may have "
+                                        "answered an earlier request that had timed out")
+                             .arg(heard.size());
+    reply.registers.clear();
+}
+
+void LibmodbusMaster::countCrcErrors(const RegisterRequest& request, MasterReply& reply) {
     if (reply.error.kind == MasterError::CrcError) {
         // One damaged reply is noise; one after another is a line set up
         // differently from the module's.
@@ -223,9 +264,6 @@ MasterReply LibmodbusMaster::exchange(const RegisterRequest& request) {
         (reply.error.kind == MasterError::CrcError || reply.error.kind == MasterError::Garbled))
         reply.error.detail += QStringLiteral("; every module on the line answers address 0, "
                                              "so two or more collide");
-    if (reply.station >= 0)
-        answeredBy_ = reply.station;
-    return reply;
 }
 
 #ifndef Q_OS_WIN
@@ -334,22 +372,26 @@ bool LibmodbusMaster::gather(const RegisterRequest& request, Clock::time_point d
 }
 
 int LibmodbusMaster::discardUntil(Clock::time_point until) {
-    int discarded = 0;
+    QByteArray dropped;
+    return listenUntil(until, dropped);
+}
+
+int LibmodbusMaster::listenUntil(Clock::time_point until, QByteArray& heard) {
+    const qsizetype before = heard.size();
     MasterError error;
     for (;;) {
         const Clock::time_point now = Clock::now();
+        const int got = static_cast<int>(heard.size() - before);
         // Bytes still coming at the end are waited out by a gap.
-        const Clock::time_point end = std::max(until, discarded ? lastTraffic_ + byteGap() : until);
+        const Clock::time_point end = std::max(until, got ? lastTraffic_ + byteGap() : until);
         if (now >= end)
-            return discarded;
-        QByteArray dropped;
+            return got;
         const int n =
-            readSome(dropped, kMaxGathered, duration_cast<microseconds>(end - now).count(), error);
+            readSome(heard, kMaxGathered, duration_cast<microseconds>(end - now).count(), error);
         if (n < 0)
-            return discarded;
-        discarded += n;
+            return got;
         if (now >= until + milliseconds(std::max(1, line_.timeoutMs)))
-            return discarded; // the next request's quiet-line wait takes over
+            return static_cast<int>(heard.size() - before); // the next quiet-line wait takes over
     }
 }
 
@@ -396,6 +438,12 @@ bool LibmodbusMaster::gather(const RegisterRequest& request, Clock::time_point d
 }
 
 int LibmodbusMaster::discardUntil(Clock::time_point until) {
+    QByteArray dropped;
+    return listenUntil(until, dropped);
+}
+
+// What comes meanwhile is not seen here; it is flushed.
+int LibmodbusMaster::listenUntil(Clock::time_point until, QByteArray&) {
     const auto now = Clock::now();
     if (now < until)
         std::this_thread::sleep_for(until - now);
