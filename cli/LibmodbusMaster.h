@@ -80,6 +80,11 @@ private:
     // it (or the same one again); else it fails as not the request's own.
     void confirmReply(MasterReply& reply, Clock::time_point sent, const QByteArray& frame);
     void countCrcErrors(const RegisterRequest& request, MasterReply& reply);
+    // Across programs: one that ends unsure leaves a note beside the port's
+    // lock (PortLock::lateReplyNotePath); the next waits it out, dropping
+    // what comes, before its first request.
+    void waitOutLateReplies();
+    void leaveLateReplyNote() const;
     // Up to max bytes appended, waiting at most waitUs for the first; 0 when
     // nothing came, -1 on a line fault (error set).
     int readSome(QByteArray& into, int max, int64_t waitUs, MasterError& error);
@@ -94,6 +99,7 @@ private:
     int station_ = 1;
     int answeredBy_ = -1;
     int crcErrorsInARow_ = 0;
+    QString devicePath_; // canonical, for the late-reply note
     // When the earliest request was sent whose late reply may still come.
     std::optional<Clock::time_point> unsureSince_;
     Clock::time_point lastTraffic_{};

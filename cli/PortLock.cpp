@@ -30,6 +30,10 @@ QString PortLock::lockFilePath(const QString& canonicalDevice) {
     return lockFolder() + QStringLiteral("/LCK..") + name;
 }
 
+QString PortLock::lateReplyNotePath(const QString& canonicalDevice) {
+    return lockFilePath(canonicalDevice) + QStringLiteral(".late");
+}
+
 bool PortLock::acquire(const QString& canonicalDevice, QString* why) {
 #ifdef Q_OS_WIN
     // A Windows port opens for one handle only; the open itself tells.
