@@ -439,6 +439,13 @@ void TestCliProgram::portsListsTheSimulator() {
              qPrintable(r.out));
     r = programs_->cli({"--json", "ports"});
     QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).object()[sim.port()].toString(), sim.device());
+    // A number beyond the default map exists as a link only, and is listed too.
+    const QString ports = config_.filePath(QStringLiteral("tqm6c250/ports"));
+    QVERIFY(QFileInfo(ports + QStringLiteral("/") + sim.port().toLower()).isSymLink());
+    QVERIFY(QFile::link(sim.device(), ports + QStringLiteral("/com150")));
+    r = programs_->cli({"ports"});
+    QFile::remove(ports + QStringLiteral("/com150"));
+    QVERIFY2(lines(r.out).contains(QStringLiteral("COM150 ") + sim.device()), qPrintable(r.out));
 }
 
 void TestCliProgram::portErrors_data() {
