@@ -12,8 +12,10 @@
 #include <thread>
 
 #ifndef Q_OS_WIN
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -46,6 +48,28 @@ MasterError lineFault(const QString& detail) {
 
 QString errnoText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What lets this user open the device: its group, when it has one that is
+// not root's; otherwise nothing a group membership gives.
+QString permissionAdvice(const QString& device) {
+#ifndef Q_OS_WIN
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) == 0) {
+        const group* g = ::getgrgid(st.st_gid);
+        const QString name = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
+        if (st.st_gid != 0 && (st.st_mode & S_IRGRP) && (st.st_mode & S_IWGRP))
+            return QStringLiteral("permission denied; join the group %1 "
+                                  "(sudo usermod -aG %1 $USER, then log in again)")
+                .arg(name);
+        return QStringLiteral("permission denied: the device belongs to %1:%2 with mode %3, "
+                              "so no group gives access; a udev rule can give it one")
+            .arg(QFileInfo(device).owner(), name)
+            .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    }
+#endif
+    Q_UNUSED(device);
+    return QStringLiteral("permission denied");
 }
 
 } // namespace
@@ -90,9 +114,7 @@ std::unique_ptr<LibmodbusMaster> LibmodbusMaster::open(const LineConfig& line,
         if (error == ENOENT || error == ENODEV || error == ENXIO)
             return fail(OpenFailure::NoSuchDevice, errnoText(error));
         if (error == EACCES || error == EPERM)
-            return fail(OpenFailure::PermissionDenied,
-                        QStringLiteral("permission denied; join the group dialout "
-                                       "(sudo usermod -aG dialout $USER, then log in again)"));
+            return fail(OpenFailure::PermissionDenied, permissionAdvice(device));
         if (error == EBUSY)
             return fail(OpenFailure::InUse,
                         QStringLiteral("in use by another program (%1)").arg(errnoText(error)));
