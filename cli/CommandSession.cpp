@@ -58,14 +58,18 @@ QJsonObject Session::reportHeader() const {
 }
 
 int Session::record(QJsonObject entry, int status, const QString& error) const {
-    if (!report_)
+    if (!recording())
         return status;
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - recordStart_);
     FinishRecord(entry, status, error.isEmpty() ? lastFailure_ : error,
                  static_cast<qint64>(took.count()));
-    const FileResult written = report_->append(entry);
     ++records_;
+    if (recordListener_)
+        recordListener_(entry);
+    if (!report_)
+        return status;
+    const FileResult written = report_->append(entry);
     if (written.ok)
         return status;
     console_.error(QStringLiteral("%1: %2").arg(report_->path(), written.reason));

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // What the commands share: the session on the line and the usage message.
@@ -41,8 +42,14 @@ public:
     void useStation(int station);
     int station() const { return station_; }
     const ResolvedPort& port() const { return port_; }
-    // The production record, when --report names one.
-    RunReport* report() const { return report_; }
+    // Whether the commands make records: --report names a file, or
+    // something else takes them (onRecord).
+    bool recording() const { return report_ != nullptr || recordListener_ != nullptr; }
+    // Each record is also given to this (a certificate made of the run's
+    // records), with or without --report.
+    void onRecord(std::function<void(const QJsonObject&)> listener) {
+        recordListener_ = std::move(listener);
+    }
     // A record's first fields for this command at the current station; the
     // record's time starts here.
     QJsonObject reportHeader() const;
@@ -83,6 +90,7 @@ private:
     int station_;
     mutable QString lastFailure_;
     mutable int records_ = 0;
+    std::function<void(const QJsonObject&)> recordListener_;
     mutable std::chrono::steady_clock::time_point recordStart_ = std::chrono::steady_clock::now();
     std::unique_ptr<RegisterMaster> master_;
     std::unique_ptr<ModuleClient> client_;

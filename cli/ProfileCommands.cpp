@@ -57,7 +57,7 @@ StationTurn dumpStation(Session& s, const QString& file, int station) {
     const bool several = s.options().stations.size() > 1;
     const bool toStdout = file.isEmpty() || file == QLatin1String("-");
     QJsonObject entry = s.reportHeader();
-    if (s.report())
+    if (s.recording())
         s.addModuleId(entry);
     const auto settings = s.module().readSettings();
     StationTurn turn;
@@ -103,7 +103,7 @@ StationTurn dumpStation(Session& s, const QString& file, int station) {
         else
             console.line(QStringLiteral("# station %1: %2").arg(station).arg(s.lastFailure()));
     }
-    if (s.report()) {
+    if (s.recording()) {
         if (settings.ok())
             entry.insert(QStringLiteral("values"), settingsJson(settings.value));
         if (!warnings.isEmpty())
@@ -310,7 +310,7 @@ StationTurn applyStation(Session& s, const ApplyPlan& plan, int station) {
     const int guarded = GuardStationZero(s);
     if (guarded != ExitCode::Ok)
         return {s.record(entry, guarded), {}};
-    if (s.report()) {
+    if (s.recording()) {
         s.addModuleId(entry);
         const auto before = s.module().readSettings();
         if (before.ok())
@@ -330,7 +330,7 @@ StationTurn applyStation(Session& s, const ApplyPlan& plan, int station) {
         a.status = WorseStatus(a.status, ExitCode::Mismatch);
     const int total = a.writes.size();
 
-    if (s.report()) {
+    if (s.recording()) {
         entry.insert(QStringLiteral("writes"), a.writes);
         if (a.status != ExitCode::Port) {
             const auto after = s.module().readSettings();

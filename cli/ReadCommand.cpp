@@ -175,7 +175,7 @@ int RunRead(Session& s, const ReadPlan& plan) {
         QJsonObject entry = s.reportHeader();
         const int status = readInto(s, plan.what, plan.channel, report);
         StationTurn turn{status, {}};
-        if (s.report()) {
+        if (s.recording()) {
             const QJsonObject values = report.json();
             entry.insert(QStringLiteral("values"), values);
             if (values.contains(QStringLiteral("id")))

@@ -139,7 +139,7 @@ private:
 };
 
 int TrimRun::finish(int result) {
-    if (s_.report()) {
+    if (s_.recording()) {
         if (!perChannel_.isEmpty())
             entry_.insert(QStringLiteral("channels"), perChannel_);
         result = s_.record(entry_, result, problems_.join(QStringLiteral("; ")));
@@ -298,7 +298,7 @@ QString TrimRun::checkLeft(qsizetype i, const Means& left, QJsonObject& c) {
 }
 
 int TrimRun::run() {
-    if (s_.report()) {
+    if (s_.recording()) {
         const auto id = s_.module().readId();
         if (id.ok())
             entry_.insert(QStringLiteral("id"), id.value);

@@ -149,7 +149,7 @@ int RunWrite(Session& s, const WritePlan& p) {
     const int guarded = GuardStationZero(s);
     if (guarded != ExitCode::Ok)
         return s.record(entry, guarded);
-    if (s.report())
+    if (s.recording())
         recordBefore(s, p, entry);
     QString held;
     uint16_t heldRaw = p.value;
@@ -158,7 +158,7 @@ int RunWrite(Session& s, const WritePlan& p) {
         s.console().error(
             QStringLiteral("write %1: wrote %2, the module holds %3").arg(p.what, p.text, held));
     }
-    if (s.report()) {
+    if (s.recording()) {
         QJsonObject written{{QStringLiteral("item"), p.what}, {QStringLiteral("value"), p.text}};
         if (status == ExitCode::Ok)
             written.insert(QStringLiteral("readBack"), p.text);
@@ -242,7 +242,7 @@ int RunRestart(Session& s) {
             return after.status;
     }
     QJsonObject entry = s.reportHeader();
-    if (s.report())
+    if (s.recording())
         s.addModuleId(entry);
     auto finish = [&](int status, const QString& error = QString()) {
         return s.record(entry, status, error);
