@@ -1,5 +1,9 @@
 #include "CertificateRecord.h"
 
+#include "CommandSession.h"
+#include "Console.h"
+#include "ExitCodes.h"
+
 #include <QJsonArray>
 #include <QSysInfo>
 
@@ -142,4 +146,21 @@ CertificatePage CertificatePageOfRecord(const QJsonObject& r) {
         addTrimmedChannels(r, page);
     setVerdict(r, page);
     return page;
+}
+
+CertificateRecorder::CertificateRecorder(Session& session, const QString& path) : path_(path) {
+    if (path_.isEmpty())
+        return;
+    session.onRecord(
+        [this](const QJsonObject& record) { certificate_.add(CertificatePageOfRecord(record)); });
+}
+
+int CertificateRecorder::finish(int status, const Console& console) const {
+    if (path_.isEmpty() || certificate_.isEmpty())
+        return status;
+    const FileResult written = certificate_.write(path_);
+    if (written.ok)
+        return status;
+    console.error(QStringLiteral("%1: %2").arg(path_, written.reason));
+    return status == ExitCode::Ok ? ExitCode::Failure : status;
 }

@@ -1,6 +1,5 @@
 #include "CommandSession.h"
 
-#include "CertificateRecord.h"
 #include "ExitCodes.h"
 #include "PortNameMap.h"
 
@@ -65,25 +64,15 @@ int Session::record(QJsonObject entry, int status, const QString& error) const {
         std::chrono::steady_clock::now() - recordStart_);
     FinishRecord(entry, status, error.isEmpty() ? lastFailure_ : error,
                  static_cast<qint64>(took.count()));
-    if (certificate_)
-        certificate_->add(CertificatePageOfRecord(entry));
+    ++records_;
+    if (recordListener_)
+        recordListener_(entry);
     if (!report_)
         return status;
     const FileResult written = report_->append(entry);
-    ++records_;
     if (written.ok)
         return status;
     console_.error(QStringLiteral("%1: %2").arg(report_->path(), written.reason));
-    return status == ExitCode::Ok ? ExitCode::Failure : status;
-}
-
-int Session::finishCertificate(int status) const {
-    if (!certificate_ || certificate_->isEmpty())
-        return status;
-    const FileResult written = certificate_->write(options_.certificate);
-    if (written.ok)
-        return status;
-    console_.error(QStringLiteral("%1: %2").arg(options_.certificate, written.reason));
     return status == ExitCode::Ok ? ExitCode::Failure : status;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Certificate.h"
 #include "CliOptions.h"
 #include "Console.h"
 #include "LineOpener.h"
@@ -11,6 +10,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // What the commands share: the session on the line and the usage message.
@@ -23,8 +23,7 @@ public:
     Session(const CliOptions& options, LineOpener& opener, const ResolvedPort& port,
             const Console& console, RunReport* report = nullptr, const PortNameMap* names = nullptr)
         : options_(options), opener_(opener), port_(port), console_(console), report_(report),
-          names_(names), station_(options.station),
-          certificate_(options.certificate.isEmpty() ? nullptr : std::make_unique<Certificate>()) {}
+          names_(names), station_(options.station) {}
     // Names the station that answered a request to 0.
     ~Session();
 
@@ -43,8 +42,14 @@ public:
     void useStation(int station);
     int station() const { return station_; }
     const ResolvedPort& port() const { return port_; }
-    // The production record, when --report names one.
-    RunReport* report() const { return report_; }
+    // Whether the commands make records: --report names a file, or
+    // something else takes them (onRecord).
+    bool recording() const { return report_ != nullptr || recordListener_ != nullptr; }
+    // Each record is also given to this (a certificate made of the run's
+    // records), with or without --report.
+    void onRecord(std::function<void(const QJsonObject&)> listener) {
+        recordListener_ = std::move(listener);
+    }
     // A record's first fields for this command at the current station; the
     // record's time starts here.
     QJsonObject reportHeader() const;
@@ -53,14 +58,7 @@ public:
     // is empty), the exit status and the time since reportHeader(). Gives
     // status, or ExitCode::Failure when the record could not be written
     // (named) and status was Ok.
-    // With --certificate each record is also a page of the certificate.
     int record(QJsonObject entry, int status, const QString& error = QString()) const;
-    // Whether records are made: --report or --certificate.
-    bool recording() const { return report_ || certificate_; }
-    // At the end of the run: the certificate written, when asked for and a
-    // module was reached. A failed write is named; it gives ExitCode::Failure
-    // when status was Ok.
-    int finishCertificate(int status) const;
     // How many records this session appended.
     int records() const { return records_; }
     // The module's ID into a record, when it answers.
@@ -92,10 +90,10 @@ private:
     int station_;
     mutable QString lastFailure_;
     mutable int records_ = 0;
+    std::function<void(const QJsonObject&)> recordListener_;
     mutable std::chrono::steady_clock::time_point recordStart_ = std::chrono::steady_clock::now();
     std::unique_ptr<RegisterMaster> master_;
     std::unique_ptr<ModuleClient> client_;
-    std::unique_ptr<Certificate> certificate_;
 };
 
 // A refused command line: the message with a pointer to --help; false.

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "CertificateRecord.h"
 #include "CheckCommand.h"
 #include "CommandSupport.h"
 #include "CommandTable.h"
@@ -9,26 +10,63 @@
 #include "PortNameMap.h"
 #include "PortResolver.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
 // ---- ports
 
+// The numbers to try: the default map's and, beyond it, every comN link.
+QList<int> portNumbers(const PortNameMap& names) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(names);
+    constexpr int kHighest = 256; // Windows numbers its ports up to COM256
+#else
+    constexpr int kHighest = 100;
+#endif
+    QList<int> numbers;
+    for (int n = 1; n <= kHighest; ++n)
+        numbers << n;
+#ifndef Q_OS_WIN
+    const QDir folder = QFileInfo(names.linkPath(1)).dir();
+    static const QRegularExpression link(QStringLiteral("^com([1-9][0-9]{0,8})$"));
+    for (const QString& entry :
+         folder.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const auto m = link.match(entry);
+        const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
+        if (n > kHighest && !numbers.contains(n))
+            numbers << n;
+    }
+    std::sort(numbers.begin(), numbers.end());
+#endif
+    return numbers;
+}
+
 int runPorts(const PortNameMap& names, const Console& console, const PortProbe& opens) {
     QJsonObject found;
     QStringList lines;
-    for (int n = 1; n <= 100; ++n) {
+    const QList<int> numbers = portNumbers(names);
+    for (int n : numbers) {
         if (!opens(n))
             continue;
         const QString device = names.devicePath(n);
         found.insert(QStringLiteral("COM%1").arg(n), device);
         lines << QStringLiteral("COM%1 %2").arg(n).arg(device);
     }
+    if (lines.isEmpty()) {
+        // Nothing is no success: a script must not take it for a list.
+        console.error(QStringLiteral("no port opens (COM1~COM%1 and the comN links tried)")
+                          .arg(numbers.isEmpty() ? 0 : numbers.last()));
+        return ExitCode::Port;
+    }
     if (console.json())
         console.line(QString::fromUtf8(QJsonDocument(found).toJson(QJsonDocument::Compact)));
-    else if (!lines.isEmpty())
+    else
         console.line(lines.join(QLatin1Char('\n')));
     return ExitCode::Ok;
 }
@@ -320,7 +358,8 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
         return refused(ExitCode::Port);
     }
     Session session(o, opener, port, console, report.isOpen() ? &report : nullptr, &names);
-    const int status = session.finishCertificate(plan.run(session));
+    const CertificateRecorder certificate(session, o.certificate);
+    const int status = certificate.finish(plan.run(session), console);
     // A run that ended before its first record (the port did not open) leaves one too.
     if (status != ExitCode::Ok && report.isOpen() && session.records() == 0)
         return refused(status);

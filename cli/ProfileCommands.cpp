@@ -5,6 +5,7 @@
 
 #include "SafeFile.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,7 +57,7 @@ StationTurn dumpStation(Session& s, const QString& file, int station) {
     const bool several = s.options().stations.size() > 1;
     const bool toStdout = file.isEmpty() || file == QLatin1String("-");
     QJsonObject entry = s.reportHeader();
-    if (s.report())
+    if (s.recording())
         s.addModuleId(entry);
     const auto settings = s.module().readSettings();
     StationTurn turn;
@@ -102,7 +103,7 @@ StationTurn dumpStation(Session& s, const QString& file, int station) {
         else
             console.line(QStringLiteral("# station %1: %2").arg(station).arg(s.lastFailure()));
     }
-    if (s.report()) {
+    if (s.recording()) {
         if (settings.ok())
             entry.insert(QStringLiteral("values"), settingsJson(settings.value));
         if (!warnings.isEmpty())
@@ -244,6 +245,14 @@ int PlanApply(const CliOptions& o, const Console& console, ApplyPlan& plan) {
     ModuleSettingsRecord& settings = plan.settings;
     // The whole profile is read and checked before the port is looked at.
     const QString fileName = o.arguments.at(0);
+    // Too large is one refusal, however large (the read below stops there too).
+    const QFileInfo info(fileName);
+    if (info.isFile() && info.size() > Profile::kMaxBytes) {
+        console.error(QStringLiteral("%1: longer than %2 bytes; not a profile")
+                          .arg(fileName)
+                          .arg(Profile::kMaxBytes));
+        return ExitCode::Usage;
+    }
     QByteArray bytes;
     const FileResult read = ReadRegularFile(fileName, Profile::kMaxBytes + 1, bytes);
     if (!read.ok) {
@@ -267,9 +276,14 @@ int PlanApply(const CliOptions& o, const Console& console, ApplyPlan& plan) {
         settings.address.reset();
     }
     for (const QString& item : o.sets) {
+        const QString key = item.left(item.indexOf(QLatin1Char('='))).trimmed().toLower();
+        if (plan.sets.contains(key)) {
+            Usage(console, QStringLiteral("--set %1 is given twice").arg(key));
+            return ExitCode::Usage;
+        }
         const QString refused = Profile::SetItem(item, settings);
         const qsizetype eq = item.indexOf(QLatin1Char('='));
-        plan.sets.insert(item.left(eq).trimmed(), item.mid(eq + 1).trimmed());
+        plan.sets.insert(item.left(eq).trimmed().toLower(), item.mid(eq + 1).trimmed());
         if (!refused.isEmpty()) {
             Usage(console, QStringLiteral("--set %1: %2").arg(item, refused));
             return ExitCode::Usage;

@@ -66,11 +66,9 @@ std::optional<ReadPlan> PlanRead(const CliOptions& o, const Console& console) {
 
 namespace {
 
-// Fills the report with one quantity; the failure's exit status, or Ok.
-int readInto(Session& s, ReadWhat what, int channel, Report& report) {
+// One of the module's single values into the report; the failure's exit status, or Ok.
+int readSetting(Session& s, ReadWhat what, Report& report) {
     ModuleClient& m = s.module();
-    const bool hundredths = s.options().hundredths;
-    auto channelOf = [channel](qsizetype i) { return channel ? channel : static_cast<int>(i) + 1; };
     switch (what) {
     case ReadWhat::Id: {
         const auto r = m.readId();
@@ -115,6 +113,18 @@ int readInto(Session& s, ReadWhat what, int channel, Report& report) {
         report.add(QStringLiteral("device-temp"), Shown::temperatureJson(r.value), r.value.text());
         return ExitCode::Ok;
     }
+    default:
+        break;
+    }
+    return ExitCode::Ok;
+}
+
+// A value of each channel (or of one) into the report.
+int readChannels(Session& s, ReadWhat what, int channel, Report& report) {
+    ModuleClient& m = s.module();
+    const bool hundredths = s.options().hundredths;
+    auto channelOf = [channel](qsizetype i) { return channel ? channel : static_cast<int>(i) + 1; };
+    switch (what) {
     case ReadWhat::Temp: {
         const auto r = m.readTemperatures(channel, hundredths);
         if (!r.ok())
@@ -142,11 +152,17 @@ int readInto(Session& s, ReadWhat what, int channel, Report& report) {
                               OffsetText(r.value[i]));
         return ExitCode::Ok;
     }
-    case ReadWhat::All:
+    default:
         break;
     }
-    // The whole state: an item the module refuses is named and the rest
-    // still read; a silent line ends it at once.
+    return ExitCode::Ok;
+}
+
+int readInto(Session& s, ReadWhat what, int channel, Report& report);
+
+// The whole state: an item the module refuses is named and the rest still
+// read; a silent line ends it at once.
+int readAll(Session& s, Report& report) {
     int status = ExitCode::Ok;
     for (ReadWhat item :
          {ReadWhat::Id, ReadWhat::Address, ReadWhat::Baud, ReadWhat::Stop, ReadWhat::Parity,
@@ -162,6 +178,20 @@ int readInto(Session& s, ReadWhat what, int channel, Report& report) {
     return status;
 }
 
+// Fills the report with one quantity; the failure's exit status, or Ok.
+int readInto(Session& s, ReadWhat what, int channel, Report& report) {
+    switch (what) {
+    case ReadWhat::All:
+        return readAll(s, report);
+    case ReadWhat::Temp:
+    case ReadWhat::InputType:
+    case ReadWhat::Offset:
+        return readChannels(s, what, channel, report);
+    default:
+        return readSetting(s, what, report);
+    }
+}
+
 } // namespace
 
 int RunRead(Session& s, const ReadPlan& plan) {
@@ -175,7 +205,7 @@ int RunRead(Session& s, const ReadPlan& plan) {
         QJsonObject entry = s.reportHeader();
         const int status = readInto(s, plan.what, plan.channel, report);
         StationTurn turn{status, {}};
-        if (s.report()) {
+        if (s.recording()) {
             const QJsonObject values = report.json();
             entry.insert(QStringLiteral("values"), values);
             if (values.contains(QStringLiteral("id")))

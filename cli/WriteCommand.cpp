@@ -9,6 +9,39 @@
 
 using namespace DeviceValues;
 
+namespace {
+
+// write input-type CH TYPE, write offset CH VALUE; why it is refused, or empty.
+QString planChannelWrite(const QString& what, const QString& channel, const QString& value,
+                         WritePlan& p) {
+    using namespace ValueParsers;
+    const auto ch = Channel(channel);
+    if (!ch.ok())
+        return ch.error;
+    p.what = QStringLiteral("%1 CH%2").arg(what).arg(*ch.value);
+    p.channel = *ch.value;
+    if (what == QLatin1String("input-type")) {
+        const auto c = InputTypeCode(value);
+        if (!c.ok())
+            return c.error;
+        p.reg = InputTypeRegister(*ch.value);
+        p.value = *c.value;
+        p.text = Shown::inputTypeText(*c.value);
+        p.json = p.text;
+        return QString();
+    }
+    const auto c = OffsetTenths(value);
+    if (!c.ok())
+        return c.error;
+    p.reg = OffsetRegister(*ch.value);
+    p.value = static_cast<uint16_t>(*c.value);
+    p.json = Shown::offsetJson(*c.value);
+    p.text = OffsetText(*c.value);
+    return QString();
+}
+
+} // namespace
+
 std::optional<WritePlan> PlanWrite(const CliOptions& o, const Console& console) {
     using namespace ValueParsers;
     const QStringList& a = o.arguments;
@@ -67,28 +100,9 @@ std::optional<WritePlan> PlanWrite(const CliOptions& o, const Console& console) 
         p.json = Shown::parityText(*c.value);
         p.text = p.json.toString();
     } else if (perChannel) {
-        const auto ch = Channel(a.at(1));
-        if (!ch.ok())
-            return refused(ch.error);
-        p.what = QStringLiteral("%1 CH%2").arg(what).arg(*ch.value);
-        p.channel = *ch.value;
-        if (what == QLatin1String("input-type")) {
-            const auto c = InputTypeCode(a.at(2));
-            if (!c.ok())
-                return refused(c.error);
-            p.reg = InputTypeRegister(*ch.value);
-            p.value = *c.value;
-            p.text = Shown::inputTypeText(*c.value);
-            p.json = p.text;
-        } else {
-            const auto c = OffsetTenths(a.at(2));
-            if (!c.ok())
-                return refused(c.error);
-            p.reg = OffsetRegister(*ch.value);
-            p.value = static_cast<uint16_t>(*c.value);
-            p.json = Shown::offsetJson(*c.value);
-            p.text = OffsetText(*c.value);
-        }
+        const QString why = planChannelWrite(what, a.at(1), a.at(2), p);
+        if (!why.isEmpty())
+            return refused(why);
     } else {
         return refused(QStringLiteral("cannot write '%1'").arg(what));
     }
@@ -149,7 +163,7 @@ int RunWrite(Session& s, const WritePlan& p) {
     const int guarded = GuardStationZero(s);
     if (guarded != ExitCode::Ok)
         return s.record(entry, guarded);
-    if (s.report())
+    if (s.recording())
         recordBefore(s, p, entry);
     QString held;
     uint16_t heldRaw = p.value;
@@ -158,7 +172,7 @@ int RunWrite(Session& s, const WritePlan& p) {
         s.console().error(
             QStringLiteral("write %1: wrote %2, the module holds %3").arg(p.what, p.text, held));
     }
-    if (s.report()) {
+    if (s.recording()) {
         QJsonObject written{{QStringLiteral("item"), p.what}, {QStringLiteral("value"), p.text}};
         if (status == ExitCode::Ok)
             written.insert(QStringLiteral("readBack"), p.text);
@@ -228,6 +242,54 @@ LineAfterRestart lineAfterRestart(Session& s) {
 
 } // namespace
 
+namespace {
+
+// After a restart: asks for the ID at the new line settings until it
+// answers or the wait is over; says which and gives the status.
+int awaitReturn(Session& s, const LineConfig& newLine, std::chrono::steady_clock::time_point echoed,
+                QJsonObject& entry, QString& error) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kWaitLimitMs = 15000;
+    const Console& console = s.console();
+    while (true) {
+        const auto id = s.module().readId();
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - echoed).count();
+        if (id.ok()) {
+            entry.insert(QStringLiteral("id"), id.value);
+            entry.insert(QStringLiteral("backAfterMs"), static_cast<qint64>(waited));
+            entry.insert(QStringLiteral("lineAfter"), newLine.describe());
+            const QString said = QStringLiteral("restarted: station %1 answers at %2 after %3 ms")
+                                     .arg(s.station())
+                                     .arg(newLine.describe())
+                                     .arg(waited);
+            if (console.json()) {
+                Report report;
+                report.add(QStringLiteral("restart"), true, said);
+                report.add(QStringLiteral("line"), newLine.describe(), said);
+                report.add(QStringLiteral("ms"), static_cast<qint64>(waited), said);
+                report.print(console);
+            } else {
+                console.line(said);
+            }
+            return ExitCode::Ok;
+        }
+        if (waited > kWaitLimitMs) {
+            console.error(QStringLiteral("restart: station %1 did not answer at %2 within %3 ms "
+                                         "of the restart (last: %4)")
+                              .arg(s.station())
+                              .arg(newLine.describe())
+                              .arg(kWaitLimitMs)
+                              .arg(id.error.describe(newLine.timeoutMs)));
+            error = QStringLiteral("did not come back at %1").arg(newLine.describe());
+            return ExitCode::NotBack;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+} // namespace
+
 int RunRestart(Session& s) {
     using Clock = std::chrono::steady_clock;
     const int opened = s.open();
@@ -242,7 +304,7 @@ int RunRestart(Session& s) {
             return after.status;
     }
     QJsonObject entry = s.reportHeader();
-    if (s.report())
+    if (s.recording())
         s.addModuleId(entry);
     auto finish = [&](int status, const QString& error = QString()) {
         return s.record(entry, status, error);
@@ -277,44 +339,11 @@ int RunRestart(Session& s) {
     }
 
     // Then it must answer at the settings it holds, within the wait.
-    constexpr int kWaitLimitMs = 15000;
     LineConfig newLine = after.line;
     newLine.retries = 0;
     if (s.open(newLine) != ExitCode::Ok)
         return finish(ExitCode::Port, QStringLiteral("port failed at the new line settings"));
-    while (true) {
-        const auto id = s.module().readId();
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - echoed).count();
-        if (id.ok()) {
-            entry.insert(QStringLiteral("id"), id.value);
-            entry.insert(QStringLiteral("backAfterMs"), static_cast<qint64>(waited));
-            entry.insert(QStringLiteral("lineAfter"), newLine.describe());
-            const QString said = QStringLiteral("restarted: station %1 answers at %2 after %3 ms")
-                                     .arg(s.station())
-                                     .arg(newLine.describe())
-                                     .arg(waited);
-            if (console.json()) {
-                Report report;
-                report.add(QStringLiteral("restart"), true, said);
-                report.add(QStringLiteral("line"), newLine.describe(), said);
-                report.add(QStringLiteral("ms"), static_cast<qint64>(waited), said);
-                report.print(console);
-            } else {
-                console.line(said);
-            }
-            return finish(ExitCode::Ok);
-        }
-        if (waited > kWaitLimitMs) {
-            console.error(QStringLiteral("restart: station %1 did not answer at %2 within %3 ms "
-                                         "of the restart (last: %4)")
-                              .arg(s.station())
-                              .arg(newLine.describe())
-                              .arg(kWaitLimitMs)
-                              .arg(id.error.describe(newLine.timeoutMs)));
-            return finish(ExitCode::NotBack,
-                          QStringLiteral("did not come back at %1").arg(newLine.describe()));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    QString error;
+    const int back = awaitReturn(s, newLine, echoed, entry, error);
+    return finish(back, error);
 }

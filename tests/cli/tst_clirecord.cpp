@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,6 +57,8 @@ private slots:
     void applyNamesItsProfile();
     void writeHasBeforeAndAfter();
     void trimBeyondItsTolerance();
+    void reportFollowsTheUmask_data();
+    void reportFollowsTheUmask();
     void stationZeroOnALineOfTwo_data();
     void stationZeroOnALineOfTwo();
 
@@ -248,6 +251,29 @@ void TestCliRecord::trimBeyondItsTolerance() {
         programs_->cli(on(sim, {"trim", "2", "--reference", "25.04", "--samples", "2"}));
     QVERIFY2(again.exitCode == kOk, qPrintable(again.err + again.out));
     QVERIFY2(again.out.contains(QStringLiteral("(tolerance 0.05)")), qPrintable(again.out));
+}
+
+void TestCliRecord::reportFollowsTheUmask_data() {
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("077") << 077 << 0600;
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("002") << 002 << 0664;
+}
+
+// A new record file gets what the umask allows, as files of the shell do.
+void TestCliRecord::reportFollowsTheUmask() {
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    const QString path = freshFile(QStringLiteral("umask.jsonl"));
+    const mode_t before = ::umask(static_cast<mode_t>(mask));
+    const CliResult r =
+        programs_->cli({"--report", path, "--port", "/dev/tqm-no-such-tty", "read", "id"});
+    ::umask(before);
+    QCOMPARE(r.exitCode, kPort);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(static_cast<int>(st.st_mode & 0777), mode);
 }
 
 void TestCliRecord::stationZeroOnALineOfTwo_data() {

@@ -131,6 +131,10 @@ private slots:
     void reportKeepsWhatALateFailureLeft();
     void restartWaitSeesAModuleThatStaysAwake();
     void trimSeesAnOffsetWithoutEffect();
+    void oversizedProfileIsOneRefusal_data();
+    void oversizedProfileIsOneRefusal();
+    void setGivenTwiceIsRefused();
+    void portsWithNoneFoundFail();
 
 private:
     Ran run(const QStringList& args);
@@ -695,6 +699,49 @@ void TestCliValues::trimSeesAnOffsetWithoutEffect() {
     QCOMPARE(rec["exit"].toInt(), ExitCode::Mismatch);
     QVERIFY2(rec["error"].toString().contains(QStringLiteral("the offset has no effect on CH2")),
              qPrintable(rec["error"].toString()));
+}
+
+void TestCliValues::oversizedProfileIsOneRefusal_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("one byte over") << qint64(Profile::kMaxBytes + 1);
+    QTest::newRow("two bytes over") << qint64(Profile::kMaxBytes + 2);
+    QTest::newRow("50 MB") << qint64(50) * 1024 * 1024;
+}
+
+void TestCliValues::oversizedProfileIsOneRefusal() {
+    QFETCH(qint64, size);
+    fillModule(fake_);
+    fake_.sent.clear();
+    QTemporaryFile profile;
+    QVERIFY(profile.open());
+    QVERIFY(profile.resize(size)); // a sparse file: its size is what counts
+    profile.close();
+    const Ran r = run({"apply", profile.fileName()});
+    QCOMPARE(r.status, ExitCode::Usage);
+    QVERIFY2(r.err.contains(QStringLiteral("longer than 65536 bytes; not a profile")),
+             qPrintable(r.err));
+    QVERIFY(fake_.sent.isEmpty());
+}
+
+void TestCliValues::setGivenTwiceIsRefused() {
+    fillModule(fake_);
+    fake_.sent.clear();
+    QTemporaryFile profile;
+    QVERIFY(profile.open());
+    profile.write("[CH2]\noffset = 0.5\n");
+    profile.close();
+    const Ran r = run({"apply", profile.fileName(), "--set", "address=3", "--set", "Address=4"});
+    QCOMPARE(r.status, ExitCode::Usage);
+    QVERIFY2(r.err.contains(QStringLiteral("--set address is given twice")), qPrintable(r.err));
+    QVERIFY(fake_.sent.isEmpty());
+}
+
+// No port opens (the probe here says none does): a failure, not an empty list.
+void TestCliValues::portsWithNoneFoundFail() {
+    Ran r = run({"ports"});
+    QCOMPARE(r.status, ExitCode::Port);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.contains(QStringLiteral("no port opens")), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestCliValues)
