@@ -29,11 +29,15 @@ struct CliOptions {
     QList<int> bauds;                // scan; empty: the line's baud
     QList<char> parities;            // scan; empty: the line's parity
     QString report;                  // read, write, restart, dump, apply, trim: JSON lines
+    QString operatorName;            // --operator: who ran it, for the record
+    QString serial;                  // --serial: the module's serial number, for the record
     QStringList sets;                // apply: "address=5", "baud=19200" over the profile
     bool strict = false;             // dump: a profile apply would refuse fails
     bool wait = false;               // restart: until it answers at its new settings
     std::optional<double> reference; // trim
     int samples = 5;                 // trim
+    std::optional<double> tolerance; // trim
+    QString certificate;             // check, apply, trim: --certificate FILE.pdf
 
     QString command;
     QStringList arguments;

@@ -52,17 +52,41 @@ void Session::useStation(int station) {
 }
 
 QJsonObject Session::reportHeader() const {
-    return RunReport::Header(options_.command, port_.label, lineConfig().describe(), station_);
+    recordStart_ = std::chrono::steady_clock::now();
+    return RunReport::Header(
+        ReportContext(options_, port_.label, lineConfig().describe(), station_));
 }
 
-int Session::record(const QJsonObject& entry) const {
+int Session::record(QJsonObject entry, int status, const QString& error) const {
+    if (!recording())
+        return status;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - recordStart_);
+    FinishRecord(entry, status, error.isEmpty() ? lastFailure_ : error,
+                 static_cast<qint64>(took.count()));
+    ++records_;
+    if (recordListener_)
+        recordListener_(entry);
     if (!report_)
-        return ExitCode::Ok;
+        return status;
     const FileResult written = report_->append(entry);
     if (written.ok)
-        return ExitCode::Ok;
+        return status;
     console_.error(QStringLiteral("%1: %2").arg(report_->path(), written.reason));
-    return ExitCode::Failure;
+    return status == ExitCode::Ok ? ExitCode::Failure : status;
+}
+
+void Session::addModuleId(QJsonObject& entry) {
+    const auto id = client_->readId();
+    if (id.ok())
+        entry.insert(QStringLiteral("id"), id.value);
+}
+
+int Session::failWith(const QString& failure, int status) const {
+    lastFailure_ = failure;
+    console_.noteFailure(failure, master_ ? master_->station() : station_);
+    console_.error(failure);
+    return status;
 }
 
 void Session::followAddress(int address) {

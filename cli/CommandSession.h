@@ -9,6 +9,8 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 // What the commands share: the session on the line and the usage message.
@@ -40,12 +42,27 @@ public:
     void useStation(int station);
     int station() const { return station_; }
     const ResolvedPort& port() const { return port_; }
-    // The production record, when --report names one.
-    RunReport* report() const { return report_; }
-    // A record's first fields for this command at the current station.
+    // Whether the commands make records: --report names a file, or
+    // something else takes them (onRecord).
+    bool recording() const { return report_ != nullptr || recordListener_ != nullptr; }
+    // Each record is also given to this (a certificate made of the run's
+    // records), with or without --report.
+    void onRecord(std::function<void(const QJsonObject&)> listener) {
+        recordListener_ = std::move(listener);
+    }
+    // A record's first fields for this command at the current station; the
+    // record's time starts here.
     QJsonObject reportHeader() const;
-    // Appends a record; a failed write is named and gives ExitCode::Failure.
-    int record(const QJsonObject& entry) const;
+    // Appends a record with the verdict of status (RunReport::Verdict), the
+    // failure in "error" (what the last failed request was told when error
+    // is empty), the exit status and the time since reportHeader(). Gives
+    // status, or ExitCode::Failure when the record could not be written
+    // (named) and status was Ok.
+    int record(QJsonObject entry, int status, const QString& error = QString()) const;
+    // How many records this session appended.
+    int records() const { return records_; }
+    // The module's ID into a record, when it answers.
+    void addModuleId(QJsonObject& entry);
     RegisterMaster& master() { return *master_; }
     ModuleClient& module() { return *client_; }
     const CliOptions& options() const { return options_; }
@@ -60,6 +77,8 @@ public:
     int fail(const QString& what, const MasterError& error) const;
     // What the last failed request was told ("no reply within 500 ms").
     const QString& lastFailure() const { return lastFailure_; }
+    // A failure that is no request's: said, kept as the last failure; status.
+    int failWith(const QString& failure, int status) const;
 
 private:
     const CliOptions& options_;
@@ -70,6 +89,9 @@ private:
     const PortNameMap* names_;
     int station_;
     mutable QString lastFailure_;
+    mutable int records_ = 0;
+    std::function<void(const QJsonObject&)> recordListener_;
+    mutable std::chrono::steady_clock::time_point recordStart_ = std::chrono::steady_clock::now();
     std::unique_ptr<RegisterMaster> master_;
     std::unique_ptr<ModuleClient> client_;
 };

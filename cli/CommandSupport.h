@@ -28,7 +28,9 @@ std::optional<ReadPlan> PlanRead(const CliOptions& options, const Console& conso
 int RunRead(Session& session, const ReadPlan& plan);
 
 struct WritePlan {
-    QString what; // "address", "offset CH1", ... for messages
+    QString what;    // "address", "offset CH1", ... for messages
+    QString key;     // "address", "offset", ... as `read all` keys it
+    int channel = 0; // of input-type and offset
     uint16_t reg = 0;
     uint16_t value = 0;
     QJsonValue json; // the value as shown
@@ -39,11 +41,20 @@ std::optional<WritePlan> PlanWrite(const CliOptions& options, const Console& con
 int RunWrite(Session& session, const WritePlan& plan);
 int RunRestart(Session& session);
 
+// Before a write to station 0, which every module on the line takes: a read
+// of the station address there must be answered soundly by one module,
+// whose reply comes from the address it holds. Ok, or the failure's exit
+// status after its message (nothing was written).
+int GuardStationZero(Session& session);
+
 // trim CH|all --reference T [--samples N]
 struct TrimPlan {
     int channel = 0; // 0: all six
     double reference = 0;
     int samples = 5;
+    // How far as left may be from the reference; unset: 0.05 degrees plus
+    // the spread of the samples.
+    std::optional<double> tolerance;
 };
 std::optional<TrimPlan> PlanTrim(const CliOptions& options, const Console& console);
 int RunTrim(Session& session, const TrimPlan& plan);
@@ -55,5 +66,10 @@ int RunDump(Session& session, const QString& file);
 QString DumpFileOf(const QString& file, int station);
 // Reads and checks a profile file and the --set items over it; its exit
 // status when refused (nothing is sent).
-int PlanApply(const CliOptions& options, const Console& console, ModuleSettingsRecord& settings);
-int RunApply(Session& session, const ModuleSettingsRecord& settings);
+struct ApplyPlan {
+    ModuleSettingsRecord settings; // the profile with the --set items over it
+    QJsonObject profile;           // its path and SHA-256, for the record
+    QJsonObject sets;              // the --set items, for the record
+};
+int PlanApply(const CliOptions& options, const Console& console, ApplyPlan& plan);
+int RunApply(Session& session, const ApplyPlan& plan);

@@ -17,3 +17,7 @@ using PortProbe = std::function<bool(int)>;
 // exit status (ExitCode).
 int RunCli(const CliOptions& options, LineOpener& opener, const PortNameMap& names,
            const PortProbe& portOpens, const Console& console);
+
+// With --report: the record of a run refused before its first frame (a
+// usage error, a port or file that failed), with the console's first failure.
+void RecordRefusedRun(const CliOptions& options, const Console& console, int status);

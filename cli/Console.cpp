@@ -14,12 +14,18 @@
 
 namespace {
 
+// Set once a write to standard output failed.
+bool standardOutputLost = false;
+
 void write(FILE* stream, const QString& text) {
     if (WriteToConsole(stream, text))
         return;
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    const size_t written =
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    if ((std::fflush(stream) != 0 || written != static_cast<size_t>(bytes.size())) &&
+        stream == stdout)
+        standardOutputLost = true;
 }
 
 // Whether progress lines, which rewrite themselves with terminal escapes, may go to stderr.
@@ -38,8 +44,14 @@ bool stderrTakesProgress() {
 } // namespace
 
 Console Console::standard(bool json) {
-    return Console([](const QString& t) { write(stdout, t); },
-                   [](const QString& t) { write(stderr, t); }, json, stderrTakesProgress());
+    Console console([](const QString& t) { write(stdout, t); },
+                    [](const QString& t) { write(stderr, t); }, json, stderrTakesProgress());
+    console.standard_ = true;
+    return console;
+}
+
+bool Console::outputLost() const {
+    return standard_ && standardOutputLost;
 }
 
 Console::Console(Sink out, Sink err, bool json, bool errIsTerminal)

@@ -20,6 +20,9 @@ public:
     Console(Sink out, Sink err, bool json, bool errIsTerminal);
 
     bool json() const { return json_; }
+    // A write to the process's standard output failed (a closed pipe, a full
+    // disk): what is printed goes nowhere.
+    bool outputLost() const;
     void line(const QString& text) const { out_(text + QLatin1Char('\n')); }
     // "tqm6c250-cli: <text>"; the run's first failure is kept for finish().
     void error(const QString& text) const;
@@ -33,6 +36,8 @@ public:
     // "exit": ..., "message": the line on standard error}; station is null
     // when none was named.
     void finish(int exitStatus, std::optional<int> station = std::nullopt) const;
+    // The run's first failure as finish() names it; empty before any.
+    QString firstFailure() const { return failure_; }
     // The results on standard output already carry each failure (a list of
     // stations, each with its own): finish() adds nothing.
     void failuresShown() const { failuresShown_ = true; }
@@ -48,6 +53,7 @@ private:
     Sink err_;
     bool json_;
     bool errIsTerminal_;
+    bool standard_ = false;
     // The first failure: the const Console of a run collects it as it goes.
     mutable QString failure_;
     mutable QString failureMessage_;

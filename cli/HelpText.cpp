@@ -1,88 +1,79 @@
 #include "CliOptions.h"
+#include "CommandTable.h"
 #include "DeviceValues.h"
 #include "PlatformHelp.h"
 
+namespace {
+
+OptionHelp helpOf(const CliOption& option) {
+    return {option.name.isEmpty()        ? option.shortName
+            : option.shortName.isEmpty() ? option.name
+                                         : option.shortName + QStringLiteral(", ") + option.name,
+            option.argument, option.help};
+}
+
+// An option goes under its command when it goes with one or two; one that
+// goes with every command, or with many, among the options.
+bool listedUnderCommand(const CliOption& option) {
+    return !option.commands.isEmpty() && option.commands.size() <= 2;
+}
+
+// The port's lines differ by system (PlatformHelp): a mark stands for them.
+bool portLine(const CliOption& option) {
+    return option.name == QLatin1String("--port") ||
+           option.name == QLatin1String("--connect-timeout");
+}
+
+QString programOptions() {
+    QList<OptionHelp> rows;
+    for (const CliOption& option : CliOptionTable()) {
+        if (!listedUnderCommand(option) && !portLine(option))
+            rows << helpOf(option);
+    }
+    return QStringLiteral("{port-option}\n") + OptionHelpLines(rows, 2, 23);
+}
+
+QString commands() {
+    // The MQTT options but --mqtt itself have their own part below.
+    const QList<CliOption> mqtt = MqttOptionRows();
+    const QList<CliOption> underCommands = CliOptionTable() + mqtt.mid(0, 1);
+    QStringList parts;
+    for (const CliCommand& command : CliCommandTable()) {
+        parts << OptionHelpLines(command.usage, 2, 33);
+        QList<OptionHelp> own;
+        for (const CliOption& option : underCommands) {
+            if (listedUnderCommand(option) && option.commands.first() == command.name)
+                own << helpOf(option);
+        }
+        if (!own.isEmpty())
+            parts << OptionHelpLines(own, 6, 33);
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+QString mqttOptions() {
+    QList<OptionHelp> rows;
+    for (const CliOption& option : MqttOptionRows().mid(1))
+        rows << helpOf(option);
+    return OptionHelpLines(rows, 2, 25);
+}
+
+} // namespace
+
 QString HelpText() {
-    return WithPlatformSentences(
-        QStringLiteral(
-            R"(Usage: tqm6c250-cli [options] COMMAND [ARGUMENTS]
+    return WithPlatformSentences(QStringLiteral(R"(Usage: tqm6c250-cli [options] COMMAND [ARGUMENTS]
 Reads and sets a TQM6C250 temperature module over Modbus RTU.
 
-Line options:
-{port-option}
-  --baud BPS           line speed (default 9600): %1
-  --parity P           none, odd or even (default none)
-  --stop N             stop bits, 1 or 2 (default 1)
-  --address N|LIST     station address 0-254 (default 1); the module also answers 0.
-                       read, watch, dump and apply take a list, e.g. 1-8,12
-  --timeout MS         wait for each reply beyond the line time (default 500)
-  --retries N          further tries of a request without a sound reply (default 0)
-  --json               machine-readable output (one JSON object; watch: one per row)
-  --report FILE        read, write, restart, dump, apply, trim: append a JSON line
-                       per module (time, version, line, ID, before/after, writes
-                       with their read-back, verdict)
+Options:
+%1
 
 Commands:
-  ports                          the COM numbers that open, with their devices
-  read id|address|baud|stop|parity|device-temp
-  read temp [CH]                 channel temperatures, all six without CH
-  read input-type [CH]           input types by name (PT100, K, ...)
-  read offset [CH]               offsets in degrees
-  read all                       the whole state of the module
-      --hundredths               temperatures from the 0.01-degree registers
-  write address N                new station address 1-254 (read back at N)
-  write baud BPS                 %1
-  write stop 1|2
-  write parity none|odd|even
-  write input-type CH TYPE       CH 1-6, TYPE one of %2
-  write offset CH VALUE          VALUE -12.8 to 12.7 degrees
-  restart                        restart the module
-      --wait                     then check it goes quiet and answers again at
-                                 the line settings it holds
-  trim CH|all --reference T      offset trim: reads the channel, writes the offset
-                                 that brings it to T, reads again (as found,
-                                 offset written, as left)
-      --samples N                reads averaged each time (default 5)
-  watch                          the six temperatures as CSV rows (time in UTC)
-      --interval MS              one row every MS ms (default 1000)
-      --count N                  stop after N rows (default: until Ctrl-C)
-      --hundredths               0.01-degree registers
-      --output FILE              rows into FILE instead of standard output (in
-                                 place of FILE when the run ends; a lost port
-                                 is tried again every round: "port lost" rows)
-      --mqtt URL                 each sample also to an MQTT broker: mqtt://HOST[:PORT]
-                                 or mqtts://HOST[:PORT] (TLS); see MQTT below
-  scan                           which stations answer, at which settings
-      --addresses A-B            stations to try (default 1-254)
-      --bauds LIST|all           rates to try, e.g. 9600,19200 (default --baud)
-      --parities LIST|all        e.g. none,even (default --parity)
-  dump [FILE]                    the configuration as a profile (INI text); with
-                                 a station list FILE names each with {station}
-      --strict                   exit 6 when what it holds cannot be applied
-  apply FILE                     write a profile, line settings last; read back
-      --set KEY=VALUE            address, baud, stop or parity over the profile
+%2
 
 MQTT (watch --mqtt): a JSON message per station and sample on PREFIX/N/state,
 retained "online"/"offline" on PREFIX/availability (the last will) and
 PREFIX/N/availability, the count of samples dropped or maybe lost on PREFIX/dropped.
-  --topic PREFIX         default tqm6c250/<port name>
-  --qos 0|1              default 1 (at least once)
-  --client-id ID         default tqm6c250-<host name>-<port name>
-  --username NAME        with --password-file FILE: the password is its first line
-  --ca-file FILE         the authority of the broker's certificate (mqtts://)
-  --cert FILE --key FILE a TLS client certificate and its key (mqtts://)
-  --queue N              samples kept while the broker is away (default 10000,
-                         at most 1000000); beyond that the newest are dropped
-                         and counted
-  --ha-discovery         Home Assistant discovery configs, one sensor a channel
-  --discovery-prefix P   Home Assistant's discovery prefix (default homeassistant)
-  --ha-remove            clear those configs (empty retained messages) and end
-  --offline-after N      failed reads in a row before a station is offline (default 3)
-  --on-change DEG        a station's state only when a channel moved by DEG degrees
-  --heartbeat S          with --on-change: at least every S seconds (default 60)
-  --accept-writes        write offset and input-type asked for on PREFIX/N/set
-                         (results on PREFIX/N/result)
-  --quiet                no rows on standard output, the broker only
+%3
 
 Every write is read back. Values are checked before anything is sent. A broken
 sensor reads as "错误" (JSON: null). New baud, parity and stop settings are
@@ -114,6 +105,5 @@ Examples:
   tqm6c250-cli --port COM18 --report line.jsonl apply golden.ini --set address=7
   tqm6c250-cli --port COM18 --address 7 trim all --reference 25.00
 )")
-            .arg(DeviceValues::SettableBaudRatesText(),
-                 DeviceValues::InputTypeNames().join(QStringLiteral(", "))));
+                                     .arg(programOptions(), commands(), mqttOptions()));
 }

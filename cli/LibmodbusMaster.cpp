@@ -1,5 +1,9 @@
 #include "LibmodbusMaster.h"
 
+#include "SafeFile.h"
+
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +12,10 @@
 #include <thread>
 
 #ifndef Q_OS_WIN
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -42,6 +48,28 @@ MasterError lineFault(const QString& detail) {
 
 QString errnoText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What lets this user open the device: its group, when it has one that is
+// not root's; otherwise nothing a group membership gives.
+QString permissionAdvice(const QString& device) {
+#ifndef Q_OS_WIN
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) == 0) {
+        const group* g = ::getgrgid(st.st_gid);
+        const QString name = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
+        if (st.st_gid != 0 && (st.st_mode & S_IRGRP) && (st.st_mode & S_IWGRP))
+            return QStringLiteral("permission denied; join the group %1 "
+                                  "(sudo usermod -aG %1 $USER, then log in again)")
+                .arg(name);
+        return QStringLiteral("permission denied: the device belongs to %1:%2 with mode %3, "
+                              "so no group gives access; a udev rule can give it one")
+            .arg(QFileInfo(device).owner(), name)
+            .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    }
+#endif
+    Q_UNUSED(device);
+    return QStringLiteral("permission denied");
 }
 
 } // namespace
@@ -86,9 +114,7 @@ std::unique_ptr<LibmodbusMaster> LibmodbusMaster::open(const LineConfig& line,
         if (error == ENOENT || error == ENODEV || error == ENXIO)
             return fail(OpenFailure::NoSuchDevice, errnoText(error));
         if (error == EACCES || error == EPERM)
-            return fail(OpenFailure::PermissionDenied,
-                        QStringLiteral("permission denied; join the group dialout "
-                                       "(sudo usermod -aG dialout $USER, then log in again)"));
+            return fail(OpenFailure::PermissionDenied, permissionAdvice(device));
         if (error == EBUSY)
             return fail(OpenFailure::InUse,
                         QStringLiteral("in use by another program (%1)").arg(errnoText(error)));
@@ -106,7 +132,10 @@ std::unique_ptr<LibmodbusMaster> LibmodbusMaster::open(const LineConfig& line,
 #endif
     // Whatever the device had gathered before the open is no reply of ours.
     modbus_flush(ctx);
-    return std::unique_ptr<LibmodbusMaster>(new LibmodbusMaster(ctx, line, std::move(lock)));
+    std::unique_ptr<LibmodbusMaster> master(new LibmodbusMaster(ctx, line, std::move(lock)));
+    master->devicePath_ = device;
+    master->waitOutLateReplies();
+    return master;
 }
 
 LibmodbusMaster::LibmodbusMaster(_modbus* ctx, const LineConfig& line,
@@ -125,7 +154,42 @@ LibmodbusMaster::LibmodbusMaster(_modbus* ctx, const LineConfig& line,
 #endif
 }
 
+// The note is the wall-clock time until which a late reply may come and the
+// time-out of the program that left it, "UNTIL_MS TIMEOUT_MS".
+void LibmodbusMaster::waitOutLateReplies() {
+#ifndef Q_OS_WIN
+    const QString note = PortLock::lateReplyNotePath(devicePath_);
+    QByteArray text;
+    if (!ReadRegularFile(note, 64, text).ok)
+        return;
+    QFile::remove(note); // this program holds the port now; it leaves its own
+    const QList<QByteArray> fields = text.trimmed().split(' ');
+    bool ok = false;
+    const qint64 untilMs = fields.value(0).toLongLong(&ok);
+    const int theirTimeoutMs = std::clamp(fields.value(1).toInt(), 1, 60000);
+    const qint64 leftMs = untilMs - QDateTime::currentMSecsSinceEpoch();
+    if (!ok || leftMs <= 0)
+        return;
+    // A clock set back far would make it wait for ever: a minute at most.
+    discardUntil(Clock::now() + milliseconds(std::min<qint64>(leftMs, 60000)));
+    // A reply later still would be taken for the first one's: the first is confirmed.
+    unsureSince_ = Clock::now() - milliseconds(theirTimeoutMs);
+#endif
+}
+
+void LibmodbusMaster::leaveLateReplyNote() const {
+#ifndef Q_OS_WIN
+    if (!unsureSince_ || devicePath_.isEmpty())
+        return;
+    // One more time-out from now, as a run waits after a time-out of its own.
+    const qint64 untilMs = QDateTime::currentMSecsSinceEpoch() + std::max(1, line_.timeoutMs);
+    ReplaceFile(PortLock::lateReplyNotePath(devicePath_),
+                QByteArray::number(untilMs) + ' ' + QByteArray::number(line_.timeoutMs) + '\n');
+#endif
+}
+
 LibmodbusMaster::~LibmodbusMaster() {
+    leaveLateReplyNote();
 #if !defined(Q_OS_WIN) && defined(TIOCNXCL)
     ::ioctl(fd_, TIOCNXCL);
 #endif
@@ -182,7 +246,8 @@ MasterReply LibmodbusMaster::exchange(const RegisterRequest& request) {
         reply.error = lineFault(QString::fromLocal8Bit(modbus_strerror(errno)));
         return reply;
     }
-    const Clock::time_point deadline = Clock::now() + microseconds(lineTimeUs(line_, request)) +
+    const Clock::time_point sent = Clock::now();
+    const Clock::time_point deadline = sent + microseconds(lineTimeUs(line_, request)) +
                                        milliseconds(std::max(1, line_.timeoutMs));
     QByteArray gathered;
     MasterError fault;
@@ -191,21 +256,61 @@ MasterReply LibmodbusMaster::exchange(const RegisterRequest& request) {
         return reply;
     }
     reply = MasterReplyOf(request, gathered);
+    if (reply.error.kind == MasterError::NoReply || reply.error.kind == MasterError::Incomplete ||
+        reply.error.kind == MasterError::BadReply)
+        dropLateReply(reply, sent, deadline);
+    else if (unsureSince_ && (reply.error.ok() || reply.error.kind == MasterError::Exception))
+        confirmReply(reply, sent, gathered);
+    countCrcErrors(request, reply);
+    if (reply.station >= 0)
+        answeredBy_ = reply.station;
+    return reply;
+}
 
-    if (reply.error.kind == MasterError::NoReply || reply.error.kind == MasterError::Incomplete) {
-        // A reply that comes after its time-out, or the rest of a cut-off one,
-        // is nobody's answer: it goes before the next request does.
-        const int lateWaitMs = lateReplyWaitMs_ >= 0 ? lateReplyWaitMs_ : line_.timeoutMs;
-        const int late =
-            discardUntil(std::max(deadline, Clock::now()) + milliseconds(std::max(1, lateWaitMs)));
-        if (late > 0) {
-            const QString note =
-                QStringLiteral("%1 bytes came after it and were dropped").arg(late);
-            reply.error.detail = reply.error.detail.isEmpty()
-                                     ? note
-                                     : reply.error.detail + QStringLiteral("; ") + note;
-        }
+void LibmodbusMaster::dropLateReply(MasterReply& reply, Clock::time_point sent,
+                                    Clock::time_point deadline) {
+    // Its own reply may still come, and take the place of the next one's.
+    if (!unsureSince_)
+        unsureSince_ = sent;
+    // A reply that comes after its time-out, or the rest of a cut-off one,
+    // is nobody's answer: it goes before the next request does.
+    const int lateWaitMs = lateReplyWaitMs_ >= 0 ? lateReplyWaitMs_ : line_.timeoutMs;
+    const int late =
+        discardUntil(std::max(deadline, Clock::now()) + milliseconds(std::max(1, lateWaitMs)));
+    if (late > 0) {
+        const QString note = QStringLiteral("%1 bytes came after it and were dropped").arg(late);
+        reply.error.detail =
+            reply.error.detail.isEmpty() ? note : reply.error.detail + QStringLiteral("; ") + note;
     }
+}
+
+void LibmodbusMaster::confirmReply(MasterReply& reply, Clock::time_point sent,
+                                   const QByteArray& frame) {
+    // A late reply to the earlier request would have been taken for this
+    // one's, and this one's own would follow it about as far behind as the
+    // two requests were apart: listened for that long, and a time-out more.
+    // (At most a time-out and the late wait apart: an older request's late
+    // reply would have come in its own late wait.)
+    const int lateWaitMs = lateReplyWaitMs_ >= 0 ? lateReplyWaitMs_ : line_.timeoutMs;
+    const auto apart = std::min<Clock::duration>(
+        sent - *unsureSince_, milliseconds(std::max(1, line_.timeoutMs) + lateWaitMs));
+    QByteArray heard;
+    listenUntil(Clock::now() + apart + milliseconds(std::max(1, line_.timeoutMs)), heard);
+    if (heard.isEmpty() || heard == frame) {
+        // Nothing more, or the same reply again (a retry's and its first
+        // try's): the value is the one this request has.
+        unsureSince_.reset();
+        return;
+    }
+    unsureSince_ = sent;
+    reply.error.kind = MasterError::BadReply;
+    reply.error.detail = QStringLiteral("a second reply (%1 bytes) came after it: it may have "
+                                        "answered an earlier request that had timed out")
+                             .arg(heard.size());
+    reply.registers.clear();
+}
+
+void LibmodbusMaster::countCrcErrors(const RegisterRequest& request, MasterReply& reply) {
     if (reply.error.kind == MasterError::CrcError) {
         // One damaged reply is noise; one after another is a line set up
         // differently from the module's.
@@ -223,9 +328,6 @@ MasterReply LibmodbusMaster::exchange(const RegisterRequest& request) {
         (reply.error.kind == MasterError::CrcError || reply.error.kind == MasterError::Garbled))
         reply.error.detail += QStringLiteral("; every module on the line answers address 0, "
                                              "so two or more collide");
-    if (reply.station >= 0)
-        answeredBy_ = reply.station;
-    return reply;
 }
 
 #ifndef Q_OS_WIN
@@ -334,22 +436,26 @@ bool LibmodbusMaster::gather(const RegisterRequest& request, Clock::time_point d
 }
 
 int LibmodbusMaster::discardUntil(Clock::time_point until) {
-    int discarded = 0;
+    QByteArray dropped;
+    return listenUntil(until, dropped);
+}
+
+int LibmodbusMaster::listenUntil(Clock::time_point until, QByteArray& heard) {
+    const qsizetype before = heard.size();
     MasterError error;
     for (;;) {
         const Clock::time_point now = Clock::now();
+        const int got = static_cast<int>(heard.size() - before);
         // Bytes still coming at the end are waited out by a gap.
-        const Clock::time_point end = std::max(until, discarded ? lastTraffic_ + byteGap() : until);
+        const Clock::time_point end = std::max(until, got ? lastTraffic_ + byteGap() : until);
         if (now >= end)
-            return discarded;
-        QByteArray dropped;
+            return got;
         const int n =
-            readSome(dropped, kMaxGathered, duration_cast<microseconds>(end - now).count(), error);
+            readSome(heard, kMaxGathered, duration_cast<microseconds>(end - now).count(), error);
         if (n < 0)
-            return discarded;
-        discarded += n;
+            return got;
         if (now >= until + milliseconds(std::max(1, line_.timeoutMs)))
-            return discarded; // the next request's quiet-line wait takes over
+            return static_cast<int>(heard.size() - before); // the next quiet-line wait takes over
     }
 }
 
@@ -396,6 +502,12 @@ bool LibmodbusMaster::gather(const RegisterRequest& request, Clock::time_point d
 }
 
 int LibmodbusMaster::discardUntil(Clock::time_point until) {
+    QByteArray dropped;
+    return listenUntil(until, dropped);
+}
+
+// What comes meanwhile is not seen here; it is flushed.
+int LibmodbusMaster::listenUntil(Clock::time_point until, QByteArray&) {
     const auto now = Clock::now();
     if (now < until)
         std::this_thread::sleep_for(until - now);

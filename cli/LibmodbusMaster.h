@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 struct _modbus;
 
@@ -69,6 +70,21 @@ private:
                 MasterError& error);
     // Reads and drops what comes until the time; the number of bytes dropped.
     int discardUntil(Clock::time_point until);
+    // The same, keeping what came in heard; the number of bytes.
+    int listenUntil(Clock::time_point until, QByteArray& heard);
+    // After a time-out, a cut-off reply or one that does not fit: its own
+    // reply may still come, so the line is listened to for one more
+    // time-out and what comes is dropped; the run is unsure from then on.
+    void dropLateReply(MasterReply& reply, Clock::time_point sent, Clock::time_point deadline);
+    // A sound reply while unsure: taken only when no second reply follows
+    // it (or the same one again); else it fails as not the request's own.
+    void confirmReply(MasterReply& reply, Clock::time_point sent, const QByteArray& frame);
+    void countCrcErrors(const RegisterRequest& request, MasterReply& reply);
+    // Across programs: one that ends unsure leaves a note beside the port's
+    // lock (PortLock::lateReplyNotePath); the next waits it out, dropping
+    // what comes, before its first request.
+    void waitOutLateReplies();
+    void leaveLateReplyNote() const;
     // Up to max bytes appended, waiting at most waitUs for the first; 0 when
     // nothing came, -1 on a line fault (error set).
     int readSome(QByteArray& into, int max, int64_t waitUs, MasterError& error);
@@ -83,5 +99,8 @@ private:
     int station_ = 1;
     int answeredBy_ = -1;
     int crcErrorsInARow_ = 0;
+    QString devicePath_; // canonical, for the late-reply note
+    // When the earliest request was sent whose late reply may still come.
+    std::optional<Clock::time_point> unsureSince_;
     Clock::time_point lastTraffic_{};
 };

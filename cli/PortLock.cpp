@@ -4,6 +4,11 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
+#include <QThread>
+#include <cerrno>
+#ifndef Q_OS_WIN
+#include <csignal>
+#endif
 
 namespace {
 
@@ -17,6 +22,38 @@ QString lockFolder() {
     return QDir::tempPath();
 }
 
+// Who holds the lock, as its file says. A holder that is still writing it
+// is waited for a little; a holder that is gone but whose file this user may
+// not remove (another user's, in a sticky folder) is named as such.
+QString holderOf(QLockFile& lock, const QString& path) {
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    bool known = lock.getLockInfo(&pid, &host, &program);
+    for (int tries = 0; !known && tries < 10; ++tries) {
+        QThread::msleep(20);
+        known = lock.getLockInfo(&pid, &host, &program);
+    }
+    if (!known)
+        return QStringLiteral("in use (lock file %1)").arg(path);
+    const bool here = host.isEmpty() || host == QSysInfo::machineHostName();
+    const QString who = program.isEmpty() ? QStringLiteral("another program") : program;
+#ifndef Q_OS_WIN
+    if (here && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        const QFileInfo file(path);
+        return QStringLiteral("locked by %1 (PID %2), which is no longer running, but its lock "
+                              "file %3 (owner %4) cannot be removed by this user; remove it")
+            .arg(who)
+            .arg(pid)
+            .arg(path, file.owner().isEmpty() ? QString::number(file.ownerId()) : file.owner());
+    }
+#endif
+    return QStringLiteral("in use by %1 (PID %2%3)")
+        .arg(who)
+        .arg(pid)
+        .arg(here ? QString() : QStringLiteral(" on %1").arg(host));
+}
+
 } // namespace
 
 PortLock::PortLock() = default;
@@ -28,6 +65,10 @@ QString PortLock::lockFilePath(const QString& canonicalDevice) {
         name.remove(0, 5);
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     return lockFolder() + QStringLiteral("/LCK..") + name;
+}
+
+QString PortLock::lateReplyNotePath(const QString& canonicalDevice) {
+    return lockFilePath(canonicalDevice) + QStringLiteral(".late");
 }
 
 bool PortLock::acquire(const QString& canonicalDevice, QString* why) {
@@ -44,20 +85,7 @@ bool PortLock::acquire(const QString& canonicalDevice, QString* why) {
         return true;
     }
     if (lock->error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host;
-        QString program;
-        if (lock->getLockInfo(&pid, &host, &program)) {
-            const QString where = host.isEmpty() || host == QSysInfo::machineHostName()
-                                      ? QString()
-                                      : QStringLiteral(" on %1").arg(host);
-            *why = QStringLiteral("in use by %1 (PID %2%3)")
-                       .arg(program.isEmpty() ? QStringLiteral("another program") : program)
-                       .arg(pid)
-                       .arg(where);
-        } else {
-            *why = QStringLiteral("in use (lock file %1)").arg(path);
-        }
+        *why = holderOf(*lock, path);
         return false;
     }
     *why = QStringLiteral("cannot take the lock file %1%2")

@@ -19,6 +19,9 @@ public:
 
     // The lock file of a device given by its canonical path.
     static QString lockFilePath(const QString& canonicalDevice);
+    // Beside it, the note of a program that ended with a request unanswered:
+    // until when a late reply may still come on the line.
+    static QString lateReplyNotePath(const QString& canonicalDevice);
 
     // Takes the lock, or says why not: "in use by tqm6c250 (PID 4711)". A
     // lock left by a program that ended is taken over.

@@ -30,7 +30,9 @@ ResolvedPort ResolveNetworkPort(const QString& port) {
 
 ResolvedPort ResolvePort(const QString& port, const PortNameMap& names) {
     ResolvedPort r;
-    static const QRegularExpression com(QStringLiteral("^[Cc][Oo][Mm]([0-9]{1,3})$"));
+    // Anchored at the very end: '$' would also match before a final newline.
+    static const QRegularExpression com(
+        QRegularExpression::anchoredPattern(QStringLiteral("[Cc][Oo][Mm]([0-9]{1,3})")));
     const auto m = com.match(port);
     if (LooksLikeNetworkPort(port))
         return ResolveNetworkPort(port);

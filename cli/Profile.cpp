@@ -43,6 +43,75 @@ QString Text(const ModuleSettingsRecord& s) {
     return out;
 }
 
+namespace {
+
+// The profile's bytes as text; why they are none, or empty.
+QString profileText(const QByteArray& bytes, QString& text) {
+    if (bytes.size() > kMaxBytes)
+        return QStringLiteral("longer than %1 bytes; not a profile").arg(kMaxBytes);
+    if (bytes.contains('\0'))
+        return QStringLiteral("holds NUL bytes; not a profile");
+    text = QString::fromUtf8(bytes);
+    // Editors on Windows put a byte-order mark in front.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    if (text.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("not UTF-8 text; not a profile");
+    return QString();
+}
+
+// A section header's section, 0 for [module] and 1..6 for [CHn]; -1 with why.
+int sectionOf(const QString& line, QString& why) {
+    if (!line.endsWith(QLatin1Char(']'))) {
+        why = QStringLiteral("a section header must end with ']'");
+        return -1;
+    }
+    const QString name = line.mid(1, line.size() - 2).trimmed();
+    if (name.compare(QStringLiteral("module"), Qt::CaseInsensitive) == 0)
+        return 0;
+    const Checked<int> ch = ValueParsers::Channel(name);
+    if (!ch.ok() || !name.startsWith(QStringLiteral("CH"), Qt::CaseInsensitive)) {
+        why = QStringLiteral("unknown section [%1] (accepted: [module], [CH1] to [CH6])").arg(name);
+        return -1;
+    }
+    return *ch.value;
+}
+
+// One key of a section into the settings; why it is refused, or empty.
+QString takeKey(int section, const QString& key, const QString& value, ModuleSettingsRecord& s) {
+    auto take = [&key](auto& slot, const auto& checked) -> QString {
+        if (slot.has_value())
+            return QStringLiteral("'%1' given twice").arg(key);
+        if (!checked.ok())
+            return checked.error;
+        slot = *checked.value;
+        return QString();
+    };
+    if (section == 0) {
+        if (key == QLatin1String("address"))
+            return take(s.address, ValueParsers::StationAddress(value));
+        if (key == QLatin1String("baud"))
+            return take(s.baudCode, ValueParsers::BaudCode(value));
+        if (key == QLatin1String("stop"))
+            return take(s.stopBits, ValueParsers::StopBitsCode(value));
+        if (key == QLatin1String("parity"))
+            return take(s.parity, ValueParsers::ParityCode(value));
+        return QStringLiteral("unknown key '%1' in [module] (accepted: address, baud, stop, "
+                              "parity)")
+            .arg(key);
+    }
+    const int i = section - 1;
+    if (key == QLatin1String("input-type"))
+        return take(s.inputType[i], ValueParsers::InputTypeCode(value));
+    if (key == QLatin1String("offset"))
+        return take(s.offset[i], ValueParsers::OffsetTenths(value));
+    return QStringLiteral("unknown key '%1' in [CH%2] (accepted: input-type, offset)")
+        .arg(key)
+        .arg(section);
+}
+
+} // namespace
+
 Parsed Parse(const QByteArray& bytes) {
     Parsed p;
     auto fail = [&p](int line, const QString& why) {
@@ -50,16 +119,10 @@ Parsed Parse(const QByteArray& bytes) {
         p.error = line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(why) : why;
         return p;
     };
-    if (bytes.size() > kMaxBytes)
-        return fail(0, QStringLiteral("longer than %1 bytes; not a profile").arg(kMaxBytes));
-    if (bytes.contains('\0'))
-        return fail(0, QStringLiteral("holds NUL bytes; not a profile"));
-    QString text = QString::fromUtf8(bytes);
-    // Editors on Windows put a byte-order mark in front.
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    if (text.contains(QChar::ReplacementCharacter))
-        return fail(0, QStringLiteral("not UTF-8 text; not a profile"));
+    QString text;
+    const QString notText = profileText(bytes, text);
+    if (!notText.isEmpty())
+        return fail(0, notText);
 
     // -1: no section yet, 0: [module], 1..6: [CHn]
     int section = -1;
@@ -71,22 +134,13 @@ Parsed Parse(const QByteArray& bytes) {
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) ||
             line.startsWith(QLatin1Char(';')))
             continue;
+        QString why;
         if (line.startsWith(QLatin1Char('['))) {
-            if (!line.endsWith(QLatin1Char(']')))
-                return fail(lineNo, QStringLiteral("a section header must end with ']'"));
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            if (name.compare(QStringLiteral("module"), Qt::CaseInsensitive) == 0) {
-                section = 0;
-            } else {
-                const Checked<int> ch = ValueParsers::Channel(name);
-                if (!ch.ok() || !name.startsWith(QStringLiteral("CH"), Qt::CaseInsensitive))
-                    return fail(lineNo, QStringLiteral("unknown section [%1] (accepted: [module], "
-                                                       "[CH1] to [CH6])")
-                                            .arg(name));
-                section = *ch.value;
-            }
+            section = sectionOf(line, why);
+            if (section < 0)
+                return fail(lineNo, why);
             if (seenSection[section])
-                return fail(lineNo, QStringLiteral("section [%1] given twice").arg(name));
+                return fail(lineNo, QStringLiteral("section %1 given twice").arg(line));
             seenSection[section] = true;
             continue;
         }
@@ -94,50 +148,11 @@ Parsed Parse(const QByteArray& bytes) {
         if (eq < 0)
             return fail(lineNo, QStringLiteral("expected 'key = value'"));
         const QString key = line.left(eq).trimmed().toLower();
-        const QString value = line.mid(eq + 1).trimmed();
         if (section < 0)
             return fail(lineNo, QStringLiteral("'%1' before any section").arg(key));
-
-        auto take = [&](auto& slot, const auto& checked) -> bool {
-            if (slot.has_value()) {
-                fail(lineNo, QStringLiteral("'%1' given twice").arg(key));
-                return false;
-            }
-            if (!checked.ok()) {
-                fail(lineNo, checked.error);
-                return false;
-            }
-            slot = *checked.value;
-            return true;
-        };
-        bool ok = false;
-        if (section == 0) {
-            if (key == QLatin1String("address"))
-                ok = take(p.settings.address, ValueParsers::StationAddress(value));
-            else if (key == QLatin1String("baud"))
-                ok = take(p.settings.baudCode, ValueParsers::BaudCode(value));
-            else if (key == QLatin1String("stop"))
-                ok = take(p.settings.stopBits, ValueParsers::StopBitsCode(value));
-            else if (key == QLatin1String("parity"))
-                ok = take(p.settings.parity, ValueParsers::ParityCode(value));
-            else
-                return fail(lineNo, QStringLiteral("unknown key '%1' in [module] (accepted: "
-                                                   "address, baud, stop, parity)")
-                                        .arg(key));
-        } else {
-            const int i = section - 1;
-            if (key == QLatin1String("input-type"))
-                ok = take(p.settings.inputType[i], ValueParsers::InputTypeCode(value));
-            else if (key == QLatin1String("offset"))
-                ok = take(p.settings.offset[i], ValueParsers::OffsetTenths(value));
-            else
-                return fail(lineNo, QStringLiteral("unknown key '%1' in [CH%2] (accepted: "
-                                                   "input-type, offset)")
-                                        .arg(key)
-                                        .arg(section));
-        }
-        if (!ok)
-            return p;
+        why = takeKey(section, key, line.mid(eq + 1).trimmed(), p.settings);
+        if (!why.isEmpty())
+            return fail(lineNo, why);
     }
     if (p.settings.isEmpty())
         return fail(0, QStringLiteral("names no setting; not a profile"));

@@ -1,9 +1,11 @@
 #include "CommandSupport.h"
 #include "Profile.h"
 #include "Registers.h"
+#include "StationLoop.h"
 
 #include "SafeFile.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,13 +42,6 @@ QString compact(const QJsonValue& v) {
                                  : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
 
-// The module's ID for a record; absent when it does not answer.
-void addId(Session& s, QJsonObject& entry) {
-    const auto id = s.module().readId();
-    if (id.ok())
-        entry.insert(QStringLiteral("id"), id.value);
-}
-
 } // namespace
 
 QString DumpFileOf(const QString& file, int station) {
@@ -54,89 +49,81 @@ QString DumpFileOf(const QString& file, int station) {
     return path.replace(QStringLiteral("{station}"), QString::number(station));
 }
 
+namespace {
+
+// One station's dump: its profile to the file or standard output, and its record.
+StationTurn dumpStation(Session& s, const QString& file, int station) {
+    const Console& console = s.console();
+    const bool several = s.options().stations.size() > 1;
+    const bool toStdout = file.isEmpty() || file == QLatin1String("-");
+    QJsonObject entry = s.reportHeader();
+    if (s.recording())
+        s.addModuleId(entry);
+    const auto settings = s.module().readSettings();
+    StationTurn turn;
+    int& status = turn.status;
+    QStringList warnings;
+    if (!settings.ok()) {
+        status = s.fail(QStringLiteral("dump"), settings.error);
+    } else {
+        warnings = Profile::Unappliable(settings.value);
+        for (const QString& w : warnings)
+            console.error(QStringLiteral("dump: station %1 holds what apply refuses: %2")
+                              .arg(station)
+                              .arg(w));
+        if (!warnings.isEmpty() && s.options().strict)
+            status = ExitCode::Mismatch;
+    }
+    QString fileError;
+    if (settings.ok()) {
+        const QByteArray text = Profile::Text(settings.value).toUtf8();
+        if (!toStdout) {
+            // Written whole or not at all: an earlier profile is never left half replaced.
+            const QString path = DumpFileOf(file, station);
+            const FileResult written = ReplaceFile(path, text);
+            if (!written.ok) {
+                fileError = QStringLiteral("%1: %2").arg(path, written.reason);
+                console.error(fileError);
+                status = WorseStatus(status, ExitCode::Failure);
+            }
+        }
+        if (console.json()) {
+            turn.json = settingsJson(settings.value);
+            if (!several)
+                console.line(compact(turn.json));
+        } else if (toStdout) {
+            if (several)
+                console.line(QStringLiteral("# station %1").arg(station));
+            console.line(QString::fromUtf8(text.chopped(1)));
+        }
+    } else if (several) {
+        if (console.json())
+            turn.json = QJsonObject{{QStringLiteral("error"), s.lastFailure()},
+                                    {QStringLiteral("exit"), status}};
+        else
+            console.line(QStringLiteral("# station %1: %2").arg(station).arg(s.lastFailure()));
+    }
+    if (s.recording()) {
+        if (settings.ok())
+            entry.insert(QStringLiteral("values"), settingsJson(settings.value));
+        if (!warnings.isEmpty())
+            entry.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
+        const QString error = !settings.ok()         ? s.lastFailure()
+                              : !fileError.isEmpty() ? fileError
+                                                     : QStringLiteral("not applicable as it is: ") +
+                                                           warnings.join(QStringLiteral("; "));
+        status = s.record(entry, status, error);
+    }
+    return turn;
+}
+
+} // namespace
+
 int RunDump(Session& s, const QString& file) {
     const int opened = s.open();
     if (opened != ExitCode::Ok)
         return opened;
-    const Console& console = s.console();
-    const QList<int>& stations = s.options().stations;
-    const bool several = stations.size() > 1;
-    const bool toStdout = file.isEmpty() || file == QLatin1String("-");
-    int worst = ExitCode::Ok;
-    QJsonArray perStation;
-    for (int station : stations) {
-        s.useStation(station);
-        QJsonObject entry = s.reportHeader();
-        if (s.report())
-            addId(s, entry);
-        const auto settings = s.module().readSettings();
-        int status = ExitCode::Ok;
-        QStringList warnings;
-        if (!settings.ok()) {
-            status = s.fail(QStringLiteral("dump"), settings.error);
-        } else {
-            warnings = Profile::Unappliable(settings.value);
-            for (const QString& w : warnings)
-                console.error(QStringLiteral("dump: station %1 holds what apply refuses: %2")
-                                  .arg(station)
-                                  .arg(w));
-            if (!warnings.isEmpty() && s.options().strict)
-                status = ExitCode::Mismatch;
-        }
-        QString fileError;
-        if (settings.ok()) {
-            const QByteArray text = Profile::Text(settings.value).toUtf8();
-            if (!toStdout) {
-                // Written whole or not at all: an earlier profile is never left half replaced.
-                const QString path = DumpFileOf(file, station);
-                const FileResult written = ReplaceFile(path, text);
-                if (!written.ok) {
-                    fileError = QStringLiteral("%1: %2").arg(path, written.reason);
-                    console.error(fileError);
-                    status = WorseStatus(status, ExitCode::Failure);
-                }
-            }
-            if (console.json()) {
-                QJsonObject shown = settingsJson(settings.value);
-                if (several) {
-                    shown.insert(QStringLiteral("station"), station);
-                    perStation.append(shown);
-                } else {
-                    console.line(compact(shown));
-                }
-            } else if (toStdout) {
-                if (several)
-                    console.line(QStringLiteral("# station %1").arg(station));
-                console.line(QString::fromUtf8(text.chopped(1)));
-            }
-        } else if (several) {
-            if (console.json())
-                perStation.append(QJsonObject{{QStringLiteral("station"), station},
-                                              {QStringLiteral("error"), s.lastFailure()},
-                                              {QStringLiteral("exit"), status}});
-            else
-                console.line(QStringLiteral("# station %1: %2").arg(station).arg(s.lastFailure()));
-        }
-        if (s.report()) {
-            if (settings.ok())
-                entry.insert(QStringLiteral("values"), settingsJson(settings.value));
-            if (!warnings.isEmpty())
-                entry.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
-            entry.insert(QStringLiteral("verdict"), !settings.ok()         ? s.lastFailure()
-                                                    : !fileError.isEmpty() ? fileError
-                                                    : !warnings.isEmpty()
-                                                        ? QStringLiteral("not applicable as it is")
-                                                        : QStringLiteral("ok"));
-            entry.insert(QStringLiteral("exit"), status);
-            status = WorseStatus(status, s.record(entry));
-        }
-        worst = WorseStatus(worst, status);
-        if (status == ExitCode::Port)
-            break;
-    }
-    if (several && console.json())
-        console.stationResults(perStation);
-    return worst;
+    return ForEachStationResult(s, [&](int station) { return dumpStation(s, file, station); });
 }
 
 namespace {
@@ -254,9 +241,18 @@ void applyTo(Session& s, const ModuleSettingsRecord& settings, Applied& a) {
 
 } // namespace
 
-int PlanApply(const CliOptions& o, const Console& console, ModuleSettingsRecord& settings) {
+int PlanApply(const CliOptions& o, const Console& console, ApplyPlan& plan) {
+    ModuleSettingsRecord& settings = plan.settings;
     // The whole profile is read and checked before the port is looked at.
     const QString fileName = o.arguments.at(0);
+    // Too large is one refusal, however large (the read below stops there too).
+    const QFileInfo info(fileName);
+    if (info.isFile() && info.size() > Profile::kMaxBytes) {
+        console.error(QStringLiteral("%1: longer than %2 bytes; not a profile")
+                          .arg(fileName)
+                          .arg(Profile::kMaxBytes));
+        return ExitCode::Usage;
+    }
     QByteArray bytes;
     const FileResult read = ReadRegularFile(fileName, Profile::kMaxBytes + 1, bytes);
     if (!read.ok) {
@@ -269,6 +265,7 @@ int PlanApply(const CliOptions& o, const Console& console, ModuleSettingsRecord&
         return ExitCode::Usage;
     }
     settings = profile.settings;
+    plan.profile = RecordedFile(fileName, bytes);
     const bool several = o.stations.size() > 1;
     if (several && settings.address) {
         // One address for every module on the line would make them collide.
@@ -279,7 +276,14 @@ int PlanApply(const CliOptions& o, const Console& console, ModuleSettingsRecord&
         settings.address.reset();
     }
     for (const QString& item : o.sets) {
+        const QString key = item.left(item.indexOf(QLatin1Char('='))).trimmed().toLower();
+        if (plan.sets.contains(key)) {
+            Usage(console, QStringLiteral("--set %1 is given twice").arg(key));
+            return ExitCode::Usage;
+        }
         const QString refused = Profile::SetItem(item, settings);
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        plan.sets.insert(item.left(eq).trimmed().toLower(), item.mid(eq + 1).trimmed());
         if (!refused.isEmpty()) {
             Usage(console, QStringLiteral("--set %1: %2").arg(item, refused));
             return ExitCode::Usage;
@@ -292,84 +296,85 @@ int PlanApply(const CliOptions& o, const Console& console, ModuleSettingsRecord&
     return ExitCode::Ok;
 }
 
-int RunApply(Session& s, const ModuleSettingsRecord& settings) {
+namespace {
+
+// One station's apply: the writes, their read-back, what is told and recorded.
+StationTurn applyStation(Session& s, const ApplyPlan& plan, int station) {
+    const ModuleSettingsRecord& settings = plan.settings;
     const Console& console = s.console();
+    const bool several = s.options().stations.size() > 1;
+    QJsonObject entry = s.reportHeader();
+    entry.insert(QStringLiteral("profile"), plan.profile);
+    if (!plan.sets.isEmpty())
+        entry.insert(QStringLiteral("set"), plan.sets);
+    const int guarded = GuardStationZero(s);
+    if (guarded != ExitCode::Ok)
+        return {s.record(entry, guarded), {}};
+    if (s.recording()) {
+        s.addModuleId(entry);
+        const auto before = s.module().readSettings();
+        if (before.ok())
+            entry.insert(QStringLiteral("before"), settingsJson(before.value));
+        else
+            entry.insert(QStringLiteral("before"),
+                         QJsonObject{{QStringLiteral("error"),
+                                      before.error.describe(s.options().line.timeoutMs)}});
+    }
+    Applied a;
+    applyTo(s, settings, a);
+    // Every difference is told, also when a later step failed.
+    for (const QString& d : a.differences)
+        console.error(QStringLiteral("differs after apply: ") +
+                      (several ? QStringLiteral("station %1: ").arg(station) : QString()) + d);
+    if (!a.differences.isEmpty())
+        a.status = WorseStatus(a.status, ExitCode::Mismatch);
+    const int total = a.writes.size();
+
+    if (s.recording()) {
+        entry.insert(QStringLiteral("writes"), a.writes);
+        if (a.status != ExitCode::Port) {
+            const auto after = s.module().readSettings();
+            if (after.ok())
+                entry.insert(QStringLiteral("after"), settingsJson(after.value));
+        }
+        entry.insert(QStringLiteral("differences"), QJsonArray::fromStringList(a.differences));
+        if (!a.failures.isEmpty())
+            entry.insert(QStringLiteral("failures"), QJsonArray::fromStringList(a.failures));
+        // A failed request outweighs a difference, whatever the exit status says.
+        if (!a.failures.isEmpty())
+            entry.insert(QStringLiteral("verdict"), QStringLiteral("failed"));
+        a.status =
+            s.record(entry, a.status, (a.failures + a.differences).join(QStringLiteral("; ")));
+    }
+
+    StationTurn turn{a.status, {}};
+    if (console.json()) {
+        turn.json =
+            QJsonObject{{QStringLiteral("applied"), a.confirmed},
+                        {QStringLiteral("differences"), QJsonArray::fromStringList(a.differences)}};
+        if (!a.failures.isEmpty()) {
+            turn.json.insert(QStringLiteral("error"), a.failures.join(QStringLiteral("; ")));
+            turn.json.insert(QStringLiteral("exit"), a.status);
+        }
+        if (!several)
+            console.line(compact(turn.json));
+    } else if (a.status == ExitCode::Ok) {
+        console.line((several ? QStringLiteral("station %1: ").arg(station) : QString()) +
+                     QStringLiteral("%1 settings written and read back").arg(total));
+    } else if (several) {
+        console.line(QStringLiteral("station %1: %2 of %3 settings confirmed")
+                         .arg(station)
+                         .arg(a.confirmed)
+                         .arg(total));
+    }
+    return turn;
+}
+
+} // namespace
+
+int RunApply(Session& s, const ApplyPlan& plan) {
     const int opened = s.open();
     if (opened != ExitCode::Ok)
         return opened;
-    const QList<int>& stations = s.options().stations;
-    const bool several = stations.size() > 1;
-    int worst = ExitCode::Ok;
-    QJsonArray perStation;
-    for (int station : stations) {
-        s.useStation(station);
-        QJsonObject entry = s.reportHeader();
-        if (s.report()) {
-            addId(s, entry);
-            const auto before = s.module().readSettings();
-            if (before.ok())
-                entry.insert(QStringLiteral("before"), settingsJson(before.value));
-            else
-                entry.insert(QStringLiteral("before"),
-                             QJsonObject{{QStringLiteral("error"),
-                                          before.error.describe(s.options().line.timeoutMs)}});
-        }
-        Applied a;
-        applyTo(s, settings, a);
-        // Every difference is told, also when a later step failed.
-        for (const QString& d : a.differences)
-            console.error(QStringLiteral("differs after apply: ") +
-                          (several ? QStringLiteral("station %1: ").arg(station) : QString()) + d);
-        if (!a.differences.isEmpty())
-            a.status = WorseStatus(a.status, ExitCode::Mismatch);
-        const int total = a.writes.size();
-
-        if (s.report()) {
-            entry.insert(QStringLiteral("writes"), a.writes);
-            if (a.status != ExitCode::Port) {
-                const auto after = s.module().readSettings();
-                if (after.ok())
-                    entry.insert(QStringLiteral("after"), settingsJson(after.value));
-            }
-            entry.insert(QStringLiteral("differences"), QJsonArray::fromStringList(a.differences));
-            if (!a.failures.isEmpty())
-                entry.insert(QStringLiteral("failures"), QJsonArray::fromStringList(a.failures));
-            entry.insert(QStringLiteral("verdict"), a.status == ExitCode::Ok ? QStringLiteral("ok")
-                                                    : a.failures.isEmpty()
-                                                        ? QStringLiteral("mismatch")
-                                                        : QStringLiteral("failed"));
-            entry.insert(QStringLiteral("exit"), a.status);
-            a.status = WorseStatus(a.status, s.record(entry));
-        }
-
-        if (console.json()) {
-            QJsonObject shown{
-                {QStringLiteral("applied"), a.confirmed},
-                {QStringLiteral("differences"), QJsonArray::fromStringList(a.differences)}};
-            if (!a.failures.isEmpty()) {
-                shown.insert(QStringLiteral("error"), a.failures.join(QStringLiteral("; ")));
-                shown.insert(QStringLiteral("exit"), a.status);
-            }
-            if (several) {
-                shown.insert(QStringLiteral("station"), station);
-                perStation.append(shown);
-            } else {
-                console.line(compact(shown));
-            }
-        } else if (a.status == ExitCode::Ok) {
-            console.line((several ? QStringLiteral("station %1: ").arg(station) : QString()) +
-                         QStringLiteral("%1 settings written and read back").arg(total));
-        } else if (several) {
-            console.line(QStringLiteral("station %1: %2 of %3 settings confirmed")
-                             .arg(station)
-                             .arg(a.confirmed)
-                             .arg(total));
-        }
-        worst = WorseStatus(worst, a.status);
-        if (a.status == ExitCode::Port)
-            break;
-    }
-    if (several && console.json())
-        console.stationResults(perStation);
-    return worst;
+    return ForEachStationResult(s, [&](int station) { return applyStation(s, plan, station); });
 }

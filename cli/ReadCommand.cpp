@@ -1,4 +1,5 @@
 #include "CommandSupport.h"
+#include "StationLoop.h"
 #include "ValueParsers.h"
 
 #include <QJsonArray>
@@ -65,11 +66,9 @@ std::optional<ReadPlan> PlanRead(const CliOptions& o, const Console& console) {
 
 namespace {
 
-// Fills the report with one quantity; the failure's exit status, or Ok.
-int readInto(Session& s, ReadWhat what, int channel, Report& report) {
+// One of the module's single values into the report; the failure's exit status, or Ok.
+int readSetting(Session& s, ReadWhat what, Report& report) {
     ModuleClient& m = s.module();
-    const bool hundredths = s.options().hundredths;
-    auto channelOf = [channel](qsizetype i) { return channel ? channel : static_cast<int>(i) + 1; };
     switch (what) {
     case ReadWhat::Id: {
         const auto r = m.readId();
@@ -114,6 +113,18 @@ int readInto(Session& s, ReadWhat what, int channel, Report& report) {
         report.add(QStringLiteral("device-temp"), Shown::temperatureJson(r.value), r.value.text());
         return ExitCode::Ok;
     }
+    default:
+        break;
+    }
+    return ExitCode::Ok;
+}
+
+// A value of each channel (or of one) into the report.
+int readChannels(Session& s, ReadWhat what, int channel, Report& report) {
+    ModuleClient& m = s.module();
+    const bool hundredths = s.options().hundredths;
+    auto channelOf = [channel](qsizetype i) { return channel ? channel : static_cast<int>(i) + 1; };
+    switch (what) {
     case ReadWhat::Temp: {
         const auto r = m.readTemperatures(channel, hundredths);
         if (!r.ok())
@@ -141,11 +152,17 @@ int readInto(Session& s, ReadWhat what, int channel, Report& report) {
                               OffsetText(r.value[i]));
         return ExitCode::Ok;
     }
-    case ReadWhat::All:
+    default:
         break;
     }
-    // The whole state: an item the module refuses is named and the rest
-    // still read; a silent line ends it at once.
+    return ExitCode::Ok;
+}
+
+int readInto(Session& s, ReadWhat what, int channel, Report& report);
+
+// The whole state: an item the module refuses is named and the rest still
+// read; a silent line ends it at once.
+int readAll(Session& s, Report& report) {
     int status = ExitCode::Ok;
     for (ReadWhat item :
          {ReadWhat::Id, ReadWhat::Address, ReadWhat::Baud, ReadWhat::Stop, ReadWhat::Parity,
@@ -161,6 +178,20 @@ int readInto(Session& s, ReadWhat what, int channel, Report& report) {
     return status;
 }
 
+// Fills the report with one quantity; the failure's exit status, or Ok.
+int readInto(Session& s, ReadWhat what, int channel, Report& report) {
+    switch (what) {
+    case ReadWhat::All:
+        return readAll(s, report);
+    case ReadWhat::Temp:
+    case ReadWhat::InputType:
+    case ReadWhat::Offset:
+        return readChannels(s, what, channel, report);
+    default:
+        return readSetting(s, what, report);
+    }
+}
+
 } // namespace
 
 int RunRead(Session& s, const ReadPlan& plan) {
@@ -168,47 +199,39 @@ int RunRead(Session& s, const ReadPlan& plan) {
     if (opened != ExitCode::Ok)
         return opened;
     const Console& console = s.console();
-    const QList<int>& stations = s.options().stations;
-    const bool several = stations.size() > 1;
-    int worst = ExitCode::Ok;
-    QJsonArray perStation;
-    for (int station : stations) {
-        s.useStation(station);
+    const bool several = s.options().stations.size() > 1;
+    return ForEachStationResult(s, [&](int station) {
         Report report;
+        QJsonObject entry = s.reportHeader();
         const int status = readInto(s, plan.what, plan.channel, report);
-        worst = WorseStatus(worst, status);
-        if (s.report()) {
-            QJsonObject entry = s.reportHeader();
-            entry.insert(QStringLiteral("values"), report.json());
-            entry.insert(QStringLiteral("verdict"),
-                         status == ExitCode::Ok ? QStringLiteral("ok") : s.lastFailure());
-            entry.insert(QStringLiteral("exit"), status);
-            worst = WorseStatus(worst, s.record(entry));
+        StationTurn turn{status, {}};
+        if (s.recording()) {
+            const QJsonObject values = report.json();
+            entry.insert(QStringLiteral("values"), values);
+            if (values.contains(QStringLiteral("id")))
+                entry.insert(QStringLiteral("id"), values.value(QStringLiteral("id")));
+            else if (status == ExitCode::Ok || status == ExitCode::Exception)
+                s.addModuleId(entry); // a silent module is not asked again
+            turn.status = s.record(entry, status);
         }
         if (!several) {
             if (!report.isEmpty())
                 report.print(console);
-            continue;
+            return turn;
         }
         if (console.json()) {
-            QJsonObject entry = report.json();
-            entry.insert(QStringLiteral("station"), station);
+            turn.json = report.json();
             if (status != ExitCode::Ok) {
-                entry.insert(QStringLiteral("error"), s.lastFailure());
-                entry.insert(QStringLiteral("exit"), status);
+                turn.json.insert(QStringLiteral("error"), s.lastFailure());
+                turn.json.insert(QStringLiteral("exit"), status);
             }
-            perStation.append(entry);
-            continue;
+            return turn;
         }
         const QString prefix = QStringLiteral("station %1: ").arg(station);
         for (const QString& line : report.textLines())
             console.line(prefix + line);
         if (status != ExitCode::Ok)
             console.line(prefix + s.lastFailure());
-        if (status == ExitCode::Port)
-            break; // the line itself failed: the other stations cannot be reached
-    }
-    if (several && console.json())
-        console.stationResults(perStation);
-    return worst;
+        return turn;
+    });
 }

@@ -63,4 +63,17 @@ QString registerText(uint16_t reg, uint16_t value) {
     return QString::number(code);
 }
 
+QJsonValue registerJson(uint16_t reg, uint16_t value) {
+    const uint8_t code = CodeOfRegister(value);
+    if (reg == REG_BAUD)
+        return baudJson(code);
+    if (reg == REG_STOP_BITS)
+        return stopJson(code);
+    if (IsOffsetRegister(reg))
+        return offsetJson(OffsetTenthsFromRegister(value));
+    if (reg == REG_PARITY || IsInputTypeRegister(reg))
+        return registerText(reg, value);
+    return code;
+}
+
 } // namespace Shown

@@ -23,4 +23,6 @@ QJsonValue stopJson(uint8_t code);
 QJsonValue offsetJson(int16_t tenths);
 // A register of the settings shown as its quantity: "K", "9600", "-1.5", "7".
 QString registerText(uint16_t reg, uint16_t value);
+// The same in the JSON form `read all` gives it: "K", 9600, -1.5, 7.
+QJsonValue registerJson(uint16_t reg, uint16_t value);
 } // namespace Shown

@@ -9,6 +9,39 @@
 
 using namespace DeviceValues;
 
+namespace {
+
+// write input-type CH TYPE, write offset CH VALUE; why it is refused, or empty.
+QString planChannelWrite(const QString& what, const QString& channel, const QString& value,
+                         WritePlan& p) {
+    using namespace ValueParsers;
+    const auto ch = Channel(channel);
+    if (!ch.ok())
+        return ch.error;
+    p.what = QStringLiteral("%1 CH%2").arg(what).arg(*ch.value);
+    p.channel = *ch.value;
+    if (what == QLatin1String("input-type")) {
+        const auto c = InputTypeCode(value);
+        if (!c.ok())
+            return c.error;
+        p.reg = InputTypeRegister(*ch.value);
+        p.value = *c.value;
+        p.text = Shown::inputTypeText(*c.value);
+        p.json = p.text;
+        return QString();
+    }
+    const auto c = OffsetTenths(value);
+    if (!c.ok())
+        return c.error;
+    p.reg = OffsetRegister(*ch.value);
+    p.value = static_cast<uint16_t>(*c.value);
+    p.json = Shown::offsetJson(*c.value);
+    p.text = OffsetText(*c.value);
+    return QString();
+}
+
+} // namespace
+
 std::optional<WritePlan> PlanWrite(const CliOptions& o, const Console& console) {
     using namespace ValueParsers;
     const QStringList& a = o.arguments;
@@ -32,6 +65,7 @@ std::optional<WritePlan> PlanWrite(const CliOptions& o, const Console& console) 
     };
     WritePlan p;
     p.what = what;
+    p.key = what;
     if (what == QLatin1String("address")) {
         const auto c = StationAddress(a.at(1));
         if (!c.ok())
@@ -66,27 +100,9 @@ std::optional<WritePlan> PlanWrite(const CliOptions& o, const Console& console) 
         p.json = Shown::parityText(*c.value);
         p.text = p.json.toString();
     } else if (perChannel) {
-        const auto ch = Channel(a.at(1));
-        if (!ch.ok())
-            return refused(ch.error);
-        p.what = QStringLiteral("%1 CH%2").arg(what).arg(*ch.value);
-        if (what == QLatin1String("input-type")) {
-            const auto c = InputTypeCode(a.at(2));
-            if (!c.ok())
-                return refused(c.error);
-            p.reg = InputTypeRegister(*ch.value);
-            p.value = *c.value;
-            p.text = Shown::inputTypeText(*c.value);
-            p.json = p.text;
-        } else {
-            const auto c = OffsetTenths(a.at(2));
-            if (!c.ok())
-                return refused(c.error);
-            p.reg = OffsetRegister(*ch.value);
-            p.value = static_cast<uint16_t>(*c.value);
-            p.json = Shown::offsetJson(*c.value);
-            p.text = OffsetText(*c.value);
-        }
+        const QString why = planChannelWrite(what, a.at(1), a.at(2), p);
+        if (!why.isEmpty())
+            return refused(why);
     } else {
         return refused(QStringLiteral("cannot write '%1'").arg(what));
     }
@@ -98,7 +114,7 @@ namespace {
 // Writes one register and reads it back; what the register holds must equal
 // what was written (codes and the address compare by their low byte).
 int writeVerified(Session& s, const QString& what, uint16_t reg, uint16_t value, bool newAddress,
-                  QString* heldText = nullptr) {
+                  QString* heldText, uint16_t* heldRaw) {
     const MasterError written = s.master().writeRegister(reg, value);
     if (!written.ok())
         return s.fail(QStringLiteral("write %1").arg(what), written);
@@ -107,12 +123,34 @@ int writeVerified(Session& s, const QString& what, uint16_t reg, uint16_t value,
     const auto held = s.module().readRegister(reg);
     if (!held.ok())
         return s.fail(QStringLiteral("read back %1").arg(what), held.error);
+    *heldRaw = held.value;
     if (!HoldsWritten(reg, held.value, value)) {
-        if (heldText)
-            *heldText = Shown::registerText(reg, held.value);
+        *heldText = Shown::registerText(reg, held.value);
         return ExitCode::Mismatch;
     }
     return ExitCode::Ok;
+}
+
+} // namespace
+
+namespace {
+
+// A register's value named as `read all` names it: {"offset": {"CH2": -1.5}}.
+QJsonObject namedValue(const WritePlan& p, uint16_t raw) {
+    Report named;
+    if (p.channel)
+        named.addChannel(p.key, p.channel, Shown::registerJson(p.reg, raw), QString());
+    else
+        named.add(p.key, Shown::registerJson(p.reg, raw), QString());
+    return named.json();
+}
+
+// What the module held before a write, for the record.
+void recordBefore(Session& s, const WritePlan& p, QJsonObject& entry) {
+    s.addModuleId(entry);
+    const auto before = s.module().readRegister(p.reg);
+    if (before.ok())
+        entry.insert(QStringLiteral("before"), namedValue(p, before.value));
 }
 
 } // namespace
@@ -121,23 +159,20 @@ int RunWrite(Session& s, const WritePlan& p) {
     const int opened = s.open();
     if (opened != ExitCode::Ok)
         return opened;
-    QJsonObject entry;
-    if (s.report()) {
-        entry = s.reportHeader();
-        const auto id = s.module().readId();
-        if (id.ok())
-            entry.insert(QStringLiteral("id"), id.value);
-        const auto before = s.module().readRegister(p.reg);
-        if (before.ok())
-            entry.insert(QStringLiteral("before"), Shown::registerText(p.reg, before.value));
-    }
+    QJsonObject entry = s.reportHeader();
+    const int guarded = GuardStationZero(s);
+    if (guarded != ExitCode::Ok)
+        return s.record(entry, guarded);
+    if (s.recording())
+        recordBefore(s, p, entry);
     QString held;
-    const int status = writeVerified(s, p.what, p.reg, p.value, p.newAddress, &held);
+    uint16_t heldRaw = p.value;
+    const int status = writeVerified(s, p.what, p.reg, p.value, p.newAddress, &held, &heldRaw);
     if (status == ExitCode::Mismatch) {
         s.console().error(
             QStringLiteral("write %1: wrote %2, the module holds %3").arg(p.what, p.text, held));
     }
-    if (s.report()) {
+    if (s.recording()) {
         QJsonObject written{{QStringLiteral("item"), p.what}, {QStringLiteral("value"), p.text}};
         if (status == ExitCode::Ok)
             written.insert(QStringLiteral("readBack"), p.text);
@@ -146,13 +181,14 @@ int RunWrite(Session& s, const WritePlan& p) {
         else
             written.insert(QStringLiteral("error"), s.lastFailure());
         entry.insert(QStringLiteral("writes"), QJsonArray{written});
-        entry.insert(QStringLiteral("verdict"), status == ExitCode::Ok ? QStringLiteral("ok")
-                                                : status == ExitCode::Mismatch
-                                                    ? QStringLiteral("mismatch")
-                                                    : QStringLiteral("failed"));
-        entry.insert(QStringLiteral("exit"), status);
-        const int recorded = s.record(entry);
-        if (recorded != ExitCode::Ok && status == ExitCode::Ok)
+        if (status == ExitCode::Ok || status == ExitCode::Mismatch)
+            entry.insert(QStringLiteral("after"), namedValue(p, heldRaw));
+        const int recorded = s.record(
+            entry, status,
+            status == ExitCode::Mismatch
+                ? QStringLiteral("wrote %1 %2, the module holds %3").arg(p.what, p.text, held)
+                : QString());
+        if (recorded != status)
             return recorded;
     }
     if (status != ExitCode::Ok)
@@ -206,62 +242,15 @@ LineAfterRestart lineAfterRestart(Session& s) {
 
 } // namespace
 
-int RunRestart(Session& s) {
+namespace {
+
+// After a restart: asks for the ID at the new line settings until it
+// answers or the wait is over; says which and gives the status.
+int awaitReturn(Session& s, const LineConfig& newLine, std::chrono::steady_clock::time_point echoed,
+                QJsonObject& entry, QString& error) {
     using Clock = std::chrono::steady_clock;
-    const int opened = s.open();
-    if (opened != ExitCode::Ok)
-        return opened;
-    const Console& console = s.console();
-    const bool wait = s.options().wait;
-    LineAfterRestart after{s.lineConfig()};
-    if (wait) {
-        after = lineAfterRestart(s);
-        if (after.status != ExitCode::Ok)
-            return after.status;
-    }
-    QJsonObject entry = s.reportHeader();
-    auto finish = [&](int status, const QString& verdict) {
-        if (s.report()) {
-            entry.insert(QStringLiteral("verdict"), verdict);
-            entry.insert(QStringLiteral("exit"), status);
-            status = WorseStatus(status, s.record(entry));
-        }
-        return status;
-    };
-    const MasterError e = s.master().writeRegister(REG_RESTART, RESTART_CODE);
-    if (!e.ok()) {
-        const int status = s.fail(QStringLiteral("restart"), e);
-        return finish(status, QStringLiteral("restart request failed: ") + s.lastFailure());
-    }
-    if (!wait) {
-        Report report;
-        report.add(QStringLiteral("restart"), true,
-                   QStringLiteral("restarting (the module is silent while it starts again)"));
-        report.print(console);
-        return finish(ExitCode::Ok, QStringLiteral("restart requested"));
-    }
-
-    // It must go quiet: a module that still answers at once did not restart.
-    const auto echoed = Clock::now();
-    LineConfig probeLine = s.lineConfig();
-    probeLine.timeoutMs = std::min(probeLine.timeoutMs, 300);
-    probeLine.retries = 0;
-    if (s.open(probeLine) != ExitCode::Ok)
-        return finish(ExitCode::Port, QStringLiteral("port failed after the restart request"));
-    const auto stillThere = s.module().readId();
-    if (stillThere.ok() || stillThere.error.kind == MasterError::Exception) {
-        console.error(QStringLiteral("restart: station %1 still answers after the restart "
-                                     "request; it did not restart")
-                          .arg(s.station()));
-        return finish(ExitCode::Mismatch, QStringLiteral("did not go quiet"));
-    }
-
-    // Then it must answer at the settings it holds, within the wait.
     constexpr int kWaitLimitMs = 15000;
-    LineConfig newLine = after.line;
-    newLine.retries = 0;
-    if (s.open(newLine) != ExitCode::Ok)
-        return finish(ExitCode::Port, QStringLiteral("port failed at the new line settings"));
+    const Console& console = s.console();
     while (true) {
         const auto id = s.module().readId();
         const auto waited =
@@ -283,7 +272,7 @@ int RunRestart(Session& s) {
             } else {
                 console.line(said);
             }
-            return finish(ExitCode::Ok, QStringLiteral("ok"));
+            return ExitCode::Ok;
         }
         if (waited > kWaitLimitMs) {
             console.error(QStringLiteral("restart: station %1 did not answer at %2 within %3 ms "
@@ -292,8 +281,69 @@ int RunRestart(Session& s) {
                               .arg(newLine.describe())
                               .arg(kWaitLimitMs)
                               .arg(id.error.describe(newLine.timeoutMs)));
-            return finish(ExitCode::NotBack, QStringLiteral("did not come back"));
+            error = QStringLiteral("did not come back at %1").arg(newLine.describe());
+            return ExitCode::NotBack;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+} // namespace
+
+int RunRestart(Session& s) {
+    using Clock = std::chrono::steady_clock;
+    const int opened = s.open();
+    if (opened != ExitCode::Ok)
+        return opened;
+    const Console& console = s.console();
+    const bool wait = s.options().wait;
+    LineAfterRestart after{s.lineConfig()};
+    if (wait) {
+        after = lineAfterRestart(s);
+        if (after.status != ExitCode::Ok)
+            return after.status;
+    }
+    QJsonObject entry = s.reportHeader();
+    if (s.recording())
+        s.addModuleId(entry);
+    auto finish = [&](int status, const QString& error = QString()) {
+        return s.record(entry, status, error);
+    };
+    const MasterError e = s.master().writeRegister(REG_RESTART, RESTART_CODE);
+    if (!e.ok()) {
+        const int status = s.fail(QStringLiteral("restart"), e);
+        return finish(status, QStringLiteral("restart request failed: ") + s.lastFailure());
+    }
+    if (!wait) {
+        Report report;
+        report.add(QStringLiteral("restart"), true,
+                   QStringLiteral("restarting (the module is silent while it starts again)"));
+        report.print(console);
+        return finish(ExitCode::Ok);
+    }
+
+    // It must go quiet: a module that still answers at once did not restart.
+    const auto echoed = Clock::now();
+    LineConfig probeLine = s.lineConfig();
+    probeLine.timeoutMs = std::min(probeLine.timeoutMs, 300);
+    probeLine.retries = 0;
+    if (s.open(probeLine) != ExitCode::Ok)
+        return finish(ExitCode::Port, QStringLiteral("port failed after the restart request"));
+    const auto stillThere = s.module().readId();
+    if (stillThere.ok() || stillThere.error.kind == MasterError::Exception) {
+        console.error(QStringLiteral("restart: station %1 still answers after the restart "
+                                     "request; it did not restart")
+                          .arg(s.station()));
+        return finish(ExitCode::Mismatch, QStringLiteral("did not go quiet after the restart "
+                                                         "request"));
+    }
+
+    // Then it must answer at the settings it holds, within the wait.
+    LineConfig newLine = after.line;
+    newLine.retries = 0;
+    if (s.open(newLine) != ExitCode::Ok)
+        return finish(ExitCode::Port, QStringLiteral("port failed at the new line settings"));
+    QString error;
+    const int back = awaitReturn(s, newLine, echoed, entry, error);
+    return finish(back, error);
 }

@@ -21,9 +21,15 @@ int main(int argc, char* argv[]) {
     CliOptions options;
     QString error;
     const bool parsed = ParseCliOptions(arguments, options, error);
-    const Console console = Console::standard(parsed && options.json);
+    // A mistake in the options is told in JSON too when --json was asked for.
+    const bool json =
+        options.json || (!parsed && arguments.mid(0, arguments.indexOf(QStringLiteral("--")))
+                                        .contains(QStringLiteral("--json")));
+    const Console console = Console::standard(json);
     if (!parsed) {
         console.error(error + QStringLiteral(" (see --help)"));
+        RecordRefusedRun(options, console, ExitCode::Usage);
+        console.finish(ExitCode::Usage);
         return ExitCode::Usage;
     }
     if (options.help) {
@@ -53,6 +59,7 @@ int main(int argc, char* argv[]) {
                                                               : QFileInfo(executable).fileName());
     LibmodbusLineOpener opener;
     const int status = RunCli(options, opener, names, probe, console);
-    console.finish(status, options.port.isEmpty() ? std::nullopt : std::optional(options.station));
+    // A failure names its station itself; one before any request has none.
+    console.finish(status);
     return status;
 }

@@ -108,7 +108,7 @@ static int openRegular(const QString& path, int flags, QString& reason) {
         return -1;
     }
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, 0644);
+                          flags | O_NONBLOCK | O_CLOEXEC | O_BINARY, 0666); // less the umask
     if (fd < 0) {
         reason = errnoText(errno);
         return -1;

@@ -15,6 +15,7 @@ PACKAGES=(
     clang-format desktop-file-utils dpkg-dev file lintian appstream man-db
     libbenchmark-dev procps
     libmosquitto-dev libssl-dev openssl mosquitto mosquitto-clients
+    poppler-utils
 )
 
 missing=()

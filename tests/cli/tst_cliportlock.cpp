@@ -10,10 +10,14 @@
 #include "QtSerialPortLayer.h"
 #include "SimProgram.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSerialPort>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <csignal>
+#include <unistd.h>
 
 class TestCliPortLock : public QObject {
     Q_OBJECT
@@ -21,6 +25,7 @@ private slots:
     void initTestCase();
     void windowHoldsThePort();
     void commandLineHoldsThePort();
+    void staleLockOfAnotherUserIsNamed();
 
 private:
     int portNumber(const SimProgram& sim) const { return sim.port().mid(3).toInt(); }
@@ -90,6 +95,33 @@ void TestCliPortLock::commandLineHoldsThePort() {
     // Ended, it leaves the port to the next owner.
     QCOMPARE(layer.sio_open(portNumber(sim)), int(SerialPortLayer::SioOk));
     layer.sio_close(portNumber(sim));
+}
+
+// A lock left by root's run that died: another user cannot remove it, and is
+// told so rather than sent to a holder that does not exist.
+void TestCliPortLock::staleLockOfAnotherUserIsNamed() {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("needs root and setpriv to run the program as another user");
+    SimProgram sim;
+    QVERIFY(sim.start({}, nullptr, config_.path()));
+    QString name = QFileInfo(sim.device()).canonicalFilePath().mid(5); // below /dev/
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString lock = QStringLiteral("/run/lock/LCK..") + name;
+    if (!QFileInfo(QStringLiteral("/run/lock")).isWritable())
+        QSKIP("no writable /run/lock");
+    QFile file(lock);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("999999\ntqm6c250-cli\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    file.close();
+    const CliResult r =
+        programs_->cli({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                        TQM_CLI_PROGRAM, "--port", sim.device(), "read", "id"},
+                       60000, QStringLiteral("setpriv"));
+    QFile::remove(lock);
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.contains(QStringLiteral("PID 999999), which is no longer running")),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(lock), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestCliPortLock)

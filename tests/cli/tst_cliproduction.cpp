@@ -83,6 +83,7 @@ private slots:
     void profileFromAFifoRefusedAtOnce();
     void watchOutputAfterAKill_data();
     void watchOutputAfterAKill();
+    void watchEndsWhenItsReaderGoes();
 
     void watchResumesWhenThePortComesBack();
 
@@ -280,6 +281,8 @@ void TestCliProduction::watchOutputAfterAKill_data() {
     QTest::addColumn<bool>("replaced"); // the rows so far in FILE, or the old FILE as it was
     QTest::newRow("SIGTERM") << int(SIGTERM) << true;
     QTest::newRow("SIGINT") << int(SIGINT) << true;
+    // A closed terminal ends the run as a polite kill does.
+    QTest::newRow("SIGHUP") << int(SIGHUP) << true;
     QTest::newRow("SIGKILL") << int(SIGKILL) << false;
 }
 
@@ -302,10 +305,22 @@ void TestCliProduction::watchOutputAfterAKill() {
     while (framesReceived(sim) < 4 && clock.elapsed() < 30000)
         QTest::qWait(50);
     QVERIFY(framesReceived(sim) >= 4);
+    const int answered = framesReceived(sim);
     ::kill(static_cast<pid_t>(watch.processId()), signalNumber);
     QVERIFY(watch.waitForFinished(10000));
     if (!replaced) {
         QCOMPARE(contents(path), old);
+        // Every row whose reply came before the kill is in the named file
+        // beside FILE (the last request may have been under way).
+        const QStringList beside =
+            QDir(work_.path())
+                .entryList({QFileInfo(path).fileName() + QStringLiteral(".??????")}, QDir::Files);
+        QCOMPARE(beside.size(), 1);
+        const QStringList rows = lines(QString::fromUtf8(contents(work_.filePath(beside[0]))));
+        QCOMPARE(rows.value(0), QStringLiteral("time,CH1,CH2,CH3,CH4,CH5,CH6"));
+        QVERIFY2(rows.size() - 1 >= answered - 1, qPrintable(rows.join('\n')));
+        for (const QString& row : rows.mid(1))
+            QCOMPARE(row.split(QLatin1Char(',')).size(), 7);
         return;
     }
     QCOMPARE(watch.exitStatus(), QProcess::NormalExit);
@@ -319,6 +334,28 @@ void TestCliProduction::watchOutputAfterAKill() {
                  .entryList({QFileInfo(path).fileName() + QStringLiteral("*")}, QDir::Files)
                  .size(),
              1);
+}
+
+// As under systemd, SIGPIPE ignored: the write to the closed pipe fails, and
+// the run ends with a message and exit 1 instead of polling on unread.
+void TestCliProduction::watchEndsWhenItsReaderGoes() {
+    SimProgram sim;
+    QVERIFY(startSim(sim));
+    const QString err = work_.filePath(QStringLiteral("pipe-err.txt"));
+    QStringList command{QStringLiteral(TQM_CLI_PROGRAM)};
+    command << on(sim, {"watch", "--interval", "20", "--count", "500"});
+    for (QString& word : command)
+        word = QLatin1Char('\'') + word + QLatin1Char('\'');
+    QProcess shell;
+    shell.setProcessEnvironment(programs_->environment());
+    shell.start(QStringLiteral("bash"),
+                {"-c", QStringLiteral("trap '' PIPE; %1 2>'%2' | head -n 2 >/dev/null; "
+                                      "echo ${PIPESTATUS[0]}")
+                           .arg(command.join(QLatin1Char(' ')), err)});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).trimmed(), QStringLiteral("1"));
+    const QString said = QString::fromUtf8(contents(err));
+    QVERIFY2(said.contains(QStringLiteral("standard output is closed")), qPrintable(said));
 }
 
 void TestCliProduction::watchResumesWhenThePortComesBack() {

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +57,7 @@ private slots:
     void portsListsTheSimulator();
     void portErrors_data();
     void portErrors();
+    void permissionDeniedNamesDialout_data();
     void permissionDeniedNamesDialout();
     void helpNamesExitCodes();
 
@@ -439,6 +442,13 @@ void TestCliProgram::portsListsTheSimulator() {
              qPrintable(r.out));
     r = programs_->cli({"--json", "ports"});
     QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).object()[sim.port()].toString(), sim.device());
+    // A number beyond the default map exists as a link only, and is listed too.
+    const QString ports = config_.filePath(QStringLiteral("tqm6c250/ports"));
+    QVERIFY(QFileInfo(ports + QStringLiteral("/") + sim.port().toLower()).isSymLink());
+    QVERIFY(QFile::link(sim.device(), ports + QStringLiteral("/com150")));
+    r = programs_->cli({"ports"});
+    QFile::remove(ports + QStringLiteral("/com150"));
+    QVERIFY2(lines(r.out).contains(QStringLiteral("COM150 ") + sim.device()), qPrintable(r.out));
 }
 
 void TestCliProgram::portErrors_data() {
@@ -464,19 +474,38 @@ void TestCliProgram::portErrors() {
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
 }
 
+void TestCliProgram::permissionDeniedNamesDialout_data() {
+    QTest::addColumn<bool>("dialoutDevice"); // root:dialout 0660, as udev gives serial adapters
+    QTest::addColumn<QString>("advice");
+    QTest::newRow("root:dialout 0660") << true << "join the group dialout";
+    // The simulator's pty is its owner's alone: no group membership helps there.
+    QTest::newRow("root:root 0600") << false << "no group gives access";
+}
+
 void TestCliProgram::permissionDeniedNamesDialout() {
-    // The simulator's pty is its owner's alone (mode 600); another user may not open it.
+    QFETCH(bool, dialoutDevice);
+    QFETCH(QString, advice);
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("needs root and setpriv to run the program as another user");
     SimProgram sim;
     QVERIFY(startSim(sim));
+    const QByteArray device = QFile::encodeName(sim.device());
+    if (dialoutDevice) {
+        const group* dialout = ::getgrnam("dialout");
+        if (!dialout)
+            QSKIP("no group dialout here");
+        QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
+        QCOMPARE(::chmod(device.constData(), 0660), 0);
+    }
     const CliResult r =
         programs_->cli({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                         TQM_CLI_PROGRAM, "--port", sim.device(), "read", "id"},
                        60000, QStringLiteral("setpriv"));
     QCOMPARE(r.exitCode, kPort);
     QVERIFY2(r.err.contains(QStringLiteral("permission denied")), qPrintable(r.err));
-    QVERIFY2(r.err.contains(QStringLiteral("dialout")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(advice), qPrintable(r.err));
+    if (!dialoutDevice)
+        QVERIFY2(!r.err.contains(QStringLiteral("dialout")), qPrintable(r.err));
 }
 
 void TestCliProgram::helpNamesExitCodes() {

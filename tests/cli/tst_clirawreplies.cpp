@@ -324,11 +324,14 @@ void TestCliRawReplies::lateReplyIsNotTakenForTheNext() {
     responder_.answerWith(QByteArray());
     QCOMPARE(master_->readRegisters(0x0021, 1).error.kind, MasterError::NoReply);
     responder_.stop();
+    // Two replies to the second: either may be the first request's late one,
+    // so neither value is taken.
     responder_.answerWith(withCrc("0103020001") + withCrc("0103020002"));
     const auto late = master_->readRegisters(0x0021, 1);
     responder_.stop();
-    QCOMPARE(late.value.value(0), uint16_t(1));
-    // The second reply of that burst stands on the line when the next request goes out.
+    QCOMPARE(late.error.kind, MasterError::BadReply);
+    QVERIFY(late.value.isEmpty());
+    // Nothing of that burst is taken by the next request.
     QTest::qWait(50);
     responder_.answerWith(withCrc("0103020003"));
     const auto next = master_->readRegisters(0x0021, 1);

@@ -105,19 +105,22 @@ void TestCliSimLine::everyFailureIsOneJsonObject_data() {
     QTest::addColumn<QStringList>("args"); // after --port; "SIM" stands for the simulator's port
     QTest::addColumn<int>("exit");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<QJsonValue>("station");
+    QTest::addColumn<QJsonValue>("station"); // null: the failure is no station's
     QTest::newRow("unknown command")
-        << QStringList{"SIM", "frobnicate"} << 2 << "unknown command 'frobnicate'" << QJsonValue(1);
+        << QStringList{"SIM", "frobnicate"} << 2 << "unknown command 'frobnicate'" << QJsonValue();
     QTest::newRow("no such device") << QStringList{"/dev/tqm-no-such-tty", "read", "id"} << 3
-                                    << "/dev/tqm-no-such-tty does not exist" << QJsonValue(1);
+                                    << "/dev/tqm-no-such-tty does not exist" << QJsonValue();
     QTest::newRow("not a serial device")
         << QStringList{"/dev/null", "read", "id"} << 3
-        << "/dev/null: Inappropriate ioctl for device" << QJsonValue(1);
+        << "/dev/null: Inappropriate ioctl for device" << QJsonValue();
     QTest::newRow("silent station")
         << QStringList{"SIM", "--address", "9", "--timeout", "200", "read", "id"} << 4
         << "no reply within 200 ms" << QJsonValue(9);
+    // A value the options refuse, told in JSON also with --json before it.
+    QTest::newRow("bad option value") << QStringList{"SIM", "read", "id", "--timeout", "soon"} << 2
+                                      << "--timeout" << QJsonValue();
     QTest::newRow("channel out of range") << QStringList{"SIM", "read", "temp", "7"} << 2
-                                          << "channel 7 is outside 1~6" << QJsonValue(1);
+                                          << "channel 7 is outside 1~6" << QJsonValue();
 }
 
 void TestCliSimLine::everyFailureIsOneJsonObject() {

@@ -130,6 +130,11 @@ private slots:
     void applyGoesOnAtTheNextStation();
     void reportKeepsWhatALateFailureLeft();
     void restartWaitSeesAModuleThatStaysAwake();
+    void trimSeesAnOffsetWithoutEffect();
+    void oversizedProfileIsOneRefusal_data();
+    void oversizedProfileIsOneRefusal();
+    void setGivenTwiceIsRefused();
+    void portsWithNoneFoundFail();
 
 private:
     Ran run(const QStringList& args);
@@ -673,6 +678,70 @@ void TestCliValues::restartWaitSeesAModuleThatStaysAwake() {
     const Ran r = run({"restart", "--wait"});
     QCOMPARE(r.status, ExitCode::Mismatch);
     QVERIFY2(r.err.contains(QStringLiteral("did not restart")), qPrintable(r.err));
+}
+
+// The fake keeps the offset it is given but its readings stay put, as a
+// module that stores the offset without applying it: 25.34 read, 20.00 wanted,
+// offset -5.3 written (by hand: (20.00 - 25.34) to the 0.1 step).
+void TestCliValues::trimSeesAnOffsetWithoutEffect() {
+    fillModule(fake_);
+    const QString report = config_.filePath(QStringLiteral("trim.jsonl"));
+    QFile::remove(report);
+    const Ran r = run({"--report", report, "trim", "2", "--reference", "20.00", "--samples", "2"});
+    QCOMPARE(r.status, ExitCode::Mismatch);
+    QVERIFY2(r.out.contains(QStringLiteral("offset written -5.3, as left 25.34, error +5.34")),
+             qPrintable(r.out));
+    QVERIFY2(r.err.contains(QStringLiteral("the offset has no effect on CH2")), qPrintable(r.err));
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject rec = QJsonDocument::fromJson(file.readAll().split('\n').value(0)).object();
+    QCOMPARE(rec["verdict"].toString(), QStringLiteral("mismatch"));
+    QCOMPARE(rec["exit"].toInt(), ExitCode::Mismatch);
+    QVERIFY2(rec["error"].toString().contains(QStringLiteral("the offset has no effect on CH2")),
+             qPrintable(rec["error"].toString()));
+}
+
+void TestCliValues::oversizedProfileIsOneRefusal_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("one byte over") << qint64(Profile::kMaxBytes + 1);
+    QTest::newRow("two bytes over") << qint64(Profile::kMaxBytes + 2);
+    QTest::newRow("50 MB") << qint64(50) * 1024 * 1024;
+}
+
+void TestCliValues::oversizedProfileIsOneRefusal() {
+    QFETCH(qint64, size);
+    fillModule(fake_);
+    fake_.sent.clear();
+    QTemporaryFile profile;
+    QVERIFY(profile.open());
+    QVERIFY(profile.resize(size)); // a sparse file: its size is what counts
+    profile.close();
+    const Ran r = run({"apply", profile.fileName()});
+    QCOMPARE(r.status, ExitCode::Usage);
+    QVERIFY2(r.err.contains(QStringLiteral("longer than 65536 bytes; not a profile")),
+             qPrintable(r.err));
+    QVERIFY(fake_.sent.isEmpty());
+}
+
+void TestCliValues::setGivenTwiceIsRefused() {
+    fillModule(fake_);
+    fake_.sent.clear();
+    QTemporaryFile profile;
+    QVERIFY(profile.open());
+    profile.write("[CH2]\noffset = 0.5\n");
+    profile.close();
+    const Ran r = run({"apply", profile.fileName(), "--set", "address=3", "--set", "Address=4"});
+    QCOMPARE(r.status, ExitCode::Usage);
+    QVERIFY2(r.err.contains(QStringLiteral("--set address is given twice")), qPrintable(r.err));
+    QVERIFY(fake_.sent.isEmpty());
+}
+
+// No port opens (the probe here says none does): a failure, not an empty list.
+void TestCliValues::portsWithNoneFoundFail() {
+    Ran r = run({"ports"});
+    QCOMPARE(r.status, ExitCode::Port);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.contains(QStringLiteral("no port opens")), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestCliValues)

@@ -1,0 +1,128 @@
+// Late replies never give a printed value that is not its own: a module that
+// answers around the time-out under --retries (the simulator's --delay), and
+// a late reply between two calls of the program (a scripted slave).
+
+#include "CliPrograms.h"
+#include "Registers.h"
+#include "ScriptedSlave.h"
+#include "SimProgram.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+constexpr int kOk = 0, kNoReply = 4;
+
+const QStringList kPinned = {"--id",    "4660",     "--temp",  "1=21.50", "--temp",
+                             "2=22.25", "--temp",   "3=23.00", "--temp",  "4=-4.75",
+                             "--temp",  "5=100.00", "--temp",  "6=0.50"};
+
+QJsonObject jsonOf(const QString& out) {
+    return QJsonDocument::fromJson(out.trimmed().toUtf8()).object();
+}
+
+} // namespace
+
+class TestCliLateReplies : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void retriesNeverShiftAValue_data();
+    void retriesNeverShiftAValue();
+    void lateReplyBetweenTwoCalls();
+    void lateFirstReplyUnderARetry();
+
+private:
+    QTemporaryDir config_;
+    std::unique_ptr<CliPrograms> programs_;
+    QJsonObject reference_; // read all of a prompt module
+};
+
+void TestCliLateReplies::initTestCase() {
+    QVERIFY(config_.isValid());
+    programs_ = std::make_unique<CliPrograms>(config_.path());
+    SimProgram sim;
+    QVERIFY(sim.start(kPinned, nullptr, config_.path()));
+    const CliResult r = programs_->cli({"--port", sim.port(), "--json", "read", "all"});
+    QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
+    reference_ = jsonOf(r.out);
+    QCOMPARE(reference_["id"].toInt(), 4660);
+}
+
+void TestCliLateReplies::retriesNeverShiftAValue_data() {
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<QString>("retries");
+    // --timeout 100; a one-register read is some 16 ms on the line at 9600.
+    // From 250 to 330 ms each late reply lands in a later request's window.
+    for (int delay : {60, 95, 110, 130, 160, 250, 290, 310, 330, 360}) {
+        for (const char* retries : {"1", "2"})
+            QTest::addRow("delay %d, retries %s", delay, retries) << delay << QString(retries);
+    }
+}
+
+void TestCliLateReplies::retriesNeverShiftAValue() {
+    QFETCH(int, delayMs);
+    QFETCH(QString, retries);
+    SimProgram sim;
+    QVERIFY(sim.start(kPinned + QStringList{"--delay", QString::number(delayMs)}, nullptr,
+                      config_.path()));
+    const CliResult r = programs_->cli(
+        {"--port", sim.port(), "--timeout", "100", "--retries", retries, "--json", "read", "all"});
+    QVERIFY2(r.exitCode == kOk || r.exitCode == kNoReply, qPrintable(r.err));
+    const QJsonObject got = jsonOf(r.out);
+    // Every value printed is the module's own; what could not be sure is not printed.
+    for (auto it = got.begin(); it != got.end(); ++it) {
+        if (it.key() == QLatin1String("error") || it.key() == QLatin1String("exit") ||
+            it.key() == QLatin1String("message") || it.key() == QLatin1String("station"))
+            continue;
+        if (it.key() == QLatin1String("device-temp")) {
+            // It drifts; a shifted value (an ID, a code) would be far off.
+            QVERIFY2(std::fabs(it.value().toDouble() - reference_["device-temp"].toDouble()) < 3,
+                     qPrintable(r.out));
+            continue;
+        }
+        QVERIFY2(it.value() == reference_.value(it.key()),
+                 qPrintable(it.key() + QStringLiteral(": ") + r.out));
+    }
+    if (delayMs <= 95)
+        QCOMPARE(r.exitCode, kOk); // in time: everything read
+}
+
+// `read id` gets no reply within 300 ms; its reply comes at 800 ms, when the
+// next call, `read address`, has the line: the note beside the port's lock
+// makes that call wait it out, so it prints its own 1, not 255 from FF FF.
+void TestCliLateReplies::lateReplyBetweenTwoCalls() {
+    ScriptedSlave slave({{REG_DEVICE_ID, 0xFFFF}, {REG_STATION_ADDR, 1}});
+    QVERIFY(slave.isOpen());
+    slave.setDelays({800});
+    const CliResult first =
+        programs_->cli({"--port", slave.devicePath(), "--timeout", "300", "read", "id"});
+    QCOMPARE(first.exitCode, kNoReply);
+    const CliResult second =
+        programs_->cli({"--port", slave.devicePath(), "--timeout", "300", "read", "address"});
+    QVERIFY2(second.exitCode == kOk, qPrintable(second.err));
+    QCOMPARE(second.out.trimmed(), QStringLiteral("1"));
+    QCOMPARE(slave.requests(), 2);
+}
+
+// The first read is answered after its time-out, while its retry is on the
+// line; either reply is the ID's, and nothing after it is shifted.
+void TestCliLateReplies::lateFirstReplyUnderARetry() {
+    ScriptedSlave slave({{REG_DEVICE_ID, 0x0102}, {REG_STATION_ADDR, 1}, {REG_BAUD, 5}});
+    QVERIFY(slave.isOpen());
+    slave.setDelays({250});
+    const CliResult r = programs_->cli({"--port", slave.devicePath(), "--timeout", "100",
+                                        "--retries", "1", "--json", "read", "id"});
+    if (r.exitCode == kOk)
+        QCOMPARE(jsonOf(r.out)["id"].toInt(), 0x0102);
+    else
+        QCOMPARE(r.exitCode, kNoReply);
+    const CliResult next =
+        programs_->cli({"--port", slave.devicePath(), "--timeout", "100", "read", "baud"});
+    QVERIFY2(next.exitCode == kOk, qPrintable(next.err));
+    QCOMPARE(next.out.trimmed(), QStringLiteral("9600"));
+}
+
+QTEST_GUILESS_MAIN(TestCliLateReplies)
+#include "tst_clilatereplies.moc"
