@@ -131,6 +131,10 @@ private slots:
     void reportKeepsWhatALateFailureLeft();
     void restartWaitSeesAModuleThatStaysAwake();
     void trimSeesAnOffsetWithoutEffect();
+    void unknownCodesAreNullInJson_data();
+    void unknownCodesAreNullInJson();
+    void dumpWarnsOfAHighByte_data();
+    void dumpWarnsOfAHighByte();
     void oversizedProfileIsOneRefusal_data();
     void oversizedProfileIsOneRefusal();
     void setGivenTwiceIsRefused();
@@ -699,6 +703,54 @@ void TestCliValues::trimSeesAnOffsetWithoutEffect() {
     QCOMPARE(rec["exit"].toInt(), ExitCode::Mismatch);
     QVERIFY2(rec["error"].toString().contains(QStringLiteral("the offset has no effect on CH2")),
              qPrintable(rec["error"].toString()));
+}
+
+void TestCliValues::unknownCodesAreNullInJson_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("baud") << "baud" << int(REG_BAUD) << 0x34 << "code 0x34";
+    QTest::newRow("stop") << "stop" << int(REG_STOP_BITS) << 0x05 << "code 0x05";
+}
+
+// JSON keeps one type a key: a number, or null where the code names none.
+void TestCliValues::unknownCodesAreNullInJson() {
+    QFETCH(QString, what);
+    QFETCH(int, reg);
+    QFETCH(int, code);
+    fillModule(fake_);
+    fake_.registers[static_cast<uint16_t>(reg)] = static_cast<uint16_t>(code);
+    Ran r = run({"--json", "read", what});
+    QCOMPARE(r.status, ExitCode::Ok);
+    QVERIFY2(QJsonDocument::fromJson(r.out.toUtf8()).object()[what].isNull(), qPrintable(r.out));
+    r = run({"read", what});
+    QTEST(r.out.trimmed(), "text");
+}
+
+// A code register shown by its low byte: the profile would give the module
+// less than it holds.
+void TestCliValues::dumpWarnsOfAHighByte_data() {
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("baud") << int(REG_BAUD) << 0x0105 << "baud register holds 0x0105";
+    QTest::newRow("input type") << int(REG_INPUT_TYPE + 1) << 0x0100
+                                << "CH2 input-type register holds 0x0100";
+    QTest::newRow("address") << int(REG_STATION_ADDR) << 0x0101 << "address register holds 0x0101";
+}
+
+void TestCliValues::dumpWarnsOfAHighByte() {
+    QFETCH(int, reg);
+    QFETCH(int, value);
+    QFETCH(QString, named);
+    fillModule(fake_);
+    fake_.registers[static_cast<uint16_t>(reg)] = static_cast<uint16_t>(value);
+    Ran r = run({"dump"});
+    QCOMPARE(r.status, ExitCode::Ok);
+    QVERIFY2(r.err.contains(named), qPrintable(r.err));
+    r = run({"dump", "--strict"});
+    QCOMPARE(r.status, ExitCode::Mismatch);
 }
 
 void TestCliValues::oversizedProfileIsOneRefusal_data() {
