@@ -24,6 +24,17 @@ void print(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+// Read before the window system: a file that is no record needs no display.
+std::optional<int> readTrendRecord(const QString& path, StartOptions& options) {
+    TrendRecord record = ReadTrendRecord(path);
+    if (!record.ok()) {
+        print(stderr, QStringLiteral("%1: %2: %3\n").arg(kProgram, path, record.error));
+        return 1;
+    }
+    options.trendRecord = std::move(record);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<int> HandleCommandLine(int argc, char* argv[], StartOptions& options) {
@@ -48,7 +59,13 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], StartOptions& optio
         QStringLiteral("The window's language: zh (Chinese) or en (English).\n"
                        "Without it the one chosen in the window, else Chinese."),
         QStringLiteral("language"));
+    const QCommandLineOption trend(
+        QStringLiteral("trend"),
+        QStringLiteral("Show a recorded run (the trend's record or export, or the CSV of\n"
+                       "tqm6c250-cli watch --output) for review: no port is opened."),
+        QStringLiteral("file"));
     parser.addOption(help);
+    parser.addOption(trend);
     parser.addOption(version);
     parser.addOption(language);
     for (const char* name : kQtOptionsWithValue) {
@@ -88,5 +105,7 @@ std::optional<int> HandleCommandLine(int argc, char* argv[], StartOptions& optio
             return refuse(QStringLiteral("unknown language '%1' for --lang (zh or en)").arg(code));
         options.language = code;
     }
+    if (parser.isSet(trend))
+        return readTrendRecord(parser.value(trend), options);
     return std::nullopt;
 }

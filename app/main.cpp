@@ -2,11 +2,13 @@
 #include "AppIcon.h"
 #include "CommandLine.h"
 #include "MessageBoxService.h"
-#include "QtSerialPortLayer.h"
 #include "TerminationSignals.h"
 #include "TickSource.h"
+#include "TrendReview.h"
 #include "UiTranslations.h"
+#include "WindowPortLayer.h"
 #include "frmMain.h"
+#include "frmTrend.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -38,11 +40,16 @@ int main(int argc, char* argv[]) {
 
     // These outlive every window: the main window borrows them and is gone (it deletes
     // itself when closed) before the event loop ends.
-    QtSerialPortLayer layer;
+    WindowPortLayer ports;
     SystemTickSource ticks;
     QtMessageBoxService messages;
 
-    Module1::Main([&]() -> QWidget* { return new frmMain(layer, ticks, messages); });
+    if (options.trendRecord) {
+        // A recorded run only: no main window, no port.
+        OpenTrendReview(std::move(*options.trendRecord), messages)->show();
+    } else {
+        Module1::Main([&]() -> QWidget* { return new frmMain(ports.layer, ticks, messages); });
+    }
     const int result = QApplication::exec();
     // Windows closed in the loop's last turn are deleted now, while what they borrow lives.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVector>
 #include <cstdint>
@@ -19,6 +20,10 @@ inline double median(const QVector<double>& samples) {
 uint64_t heapInUseBytes();
 // Resident set size of this process in bytes.
 uint64_t residentBytes();
+
+// Runs a program to its end with its output thrown away; wall time in ms, or
+// a negative number when it failed (did not start, or exited other than 0).
+double timedRun(const QStringList& command);
 
 // One figure for scripts/bench.sh: "FIG <name> <value>" on stdout, flushed.
 void printFigure(const QString& name, double value);

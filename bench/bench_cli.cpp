@@ -24,46 +24,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Runs a program to its end with its output thrown away; wall time in ms, or
-// a negative number when it failed.
-double timedRun(const QStringList& command) {
-    std::vector<QByteArray> args;
-    for (const QString& a : command)
-        args.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
-}
 
 struct Sim {
     QProcess process;
@@ -98,7 +62,7 @@ double lineCycleMs(int baud) {
 
 // Rows per second of `watch --interval 0` over the given number of rows.
 double watchRate(const QString& cli, const QString& device, int rows) {
-    const double ms = timedRun(
+    const double ms = bench::timedRun(
         {cli, "--port", device, "watch", "--interval", "0", "--count", QString::number(rows)});
     return ms > 0 ? rows * 1000.0 / ms : -1;
 }
@@ -106,8 +70,8 @@ double watchRate(const QString& cli, const QString& device, int rows) {
 // Reads per second of `watch` over a list of stations 1..n, `rounds` rounds.
 double lineWatchRate(const QString& cli, const QString& device, int stations, int rounds) {
     const double ms =
-        timedRun({cli, "--port", device, "--address", QStringLiteral("1-%1").arg(stations), "watch",
-                  "--interval", "0", "--count", QString::number(rounds)});
+        bench::timedRun({cli, "--port", device, "--address", QStringLiteral("1-%1").arg(stations),
+                         "watch", "--interval", "0", "--count", QString::number(rounds)});
     return ms > 0 ? double(stations) * rounds * 1000.0 / ms : -1;
 }
 
@@ -161,8 +125,8 @@ int main(int argc, char* argv[]) {
     QVector<double> cliMs;
     int failures = 0;
     for (int i = 0; i < runs; ++i) {
-        const double m = timedRun(mbpoll);
-        const double c = timedRun(ours);
+        const double m = bench::timedRun(mbpoll);
+        const double c = bench::timedRun(ours);
         if (m > 0)
             mbpollMs << m;
         if (c > 0)
@@ -227,8 +191,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const double scanMs =
-        timedRun({cli, "--port", scanned.device, "--timeout", QString::number(kScanTimeoutMs),
-                  "scan", "--addresses", "1-247"});
+        bench::timedRun({cli, "--port", scanned.device, "--timeout",
+                         QString::number(kScanTimeoutMs), "scan", "--addresses", "1-247"});
     // The master waits out the request's and reply's line time by the clock,
     // so the figure on the pty is the figure on a wire.
     const double scanLimit = scanLimitMs(9600, 247, 1, kScanTimeoutMs);

@@ -4,6 +4,8 @@
 //     also published (QoS 1), counted at a mosquitto_sub subscriber;
 //   - the publisher's own ceiling: messages of a sample's size through
 //     MqttPublisher, queued at once, until the broker has confirmed them all;
+//   - with --on-change on a steady module (all six channels held): the CSV rows
+//     per second beside it and the messages published per second;
 //   - in one run, the time from the module's reply (the simulator's "tx" line
 //     on its standard error, read here) to the sample's CSV row on the reading
 //     end of standard output and to its message at the subscriber (median, p95).
@@ -91,6 +93,20 @@ QStringList subscriberArgs(const MosquittoBroker& broker) {
     return broker.clientArguments() + QStringList{"-q", "1", "-t", "bench/+/state"};
 }
 
+// The rows' own pace, first row to last after the header: the start (the
+// broker's answer) and the end (what is held sent) are not reading time.
+double rowsPerSecond(const TimedLines& rows) {
+    if (rows.times.size() < 3)
+        return NAN;
+    return (rows.lines.size() - 2) / ((rows.times.last() - rows.times.at(1)) / 1000.0);
+}
+
+void startSubscriber(QProcess& sub, const MosquittoBroker& broker) {
+    sub.start(QStringLiteral("mosquitto_sub"), subscriberArgs(broker));
+    sub.waitForStarted(5000);
+    waitUntil([] { return false; }, 500); // subscribed
+}
+
 // The stamp of a message or a row: the first time string in it.
 QString stampOf(const QString& text) {
     static const QRegularExpression time(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z"));
@@ -137,7 +153,6 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "bench: the simulator did not start\n");
         return 1;
     }
-    const QString subscriber = QStringLiteral("mosquitto_sub");
     const QStringList watch{"--port", sim.device, "watch"};
     const QStringList mqtt{"--mqtt", broker.url(), "--topic", "bench"};
 
@@ -152,15 +167,14 @@ int main(int argc, char* argv[]) {
         const double s = clock.elapsed() / 1000.0;
         rows.take();
         bench::printFigure("mqtt.rate.csv_only_samples_per_s", (rows.lines.size() - 1) / s);
+        bench::printFigure("mqtt.rate.csv_only_samples_per_s_between_rows", rowsPerSecond(rows));
     }
 
     // ---- samples per second, each also published (stdout discarded)
     {
         QProcess sub;
         TimedLines messages(sub);
-        sub.start(subscriber, subscriberArgs(broker));
-        sub.waitForStarted(5000);
-        waitUntil([] { return false; }, 500); // subscribed
+        startSubscriber(sub, broker);
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer clock;
@@ -181,6 +195,40 @@ int main(int argc, char* argv[]) {
         bench::printFigure("mqtt.rate.at_subscriber_per_s", got > 1 ? (got - 1) / spanS : NAN);
         bench::printFigure("mqtt.rate.messages_arrived", double(got));
         bench::printFigure("mqtt.rate.samples", samples);
+    }
+
+    // ---- --on-change 0.1 on a steady module: rows go on at the line's pace,
+    // messages only at the first sample (the heartbeat is a minute away)
+    {
+        Sim steady;
+        if (!startSim(steady, simProgram,
+                      {"--temp", "1=25.3", "--temp", "2=26.1", "--temp", "3=21.9", "--temp",
+                       "4=65.5", "--temp", "5=180.2", "--temp", "6=-18.3"})) {
+            std::fprintf(stderr, "bench: the simulator did not start\n");
+            return 1;
+        }
+        QProcess sub;
+        TimedLines messages(sub);
+        startSubscriber(sub, broker);
+        QProcess p;
+        TimedLines rows(p);
+        QElapsedTimer clock;
+        clock.start();
+        p.start(cli, QStringList{"--port", steady.device, "watch", "--interval", "0", "--count",
+                                 QString::number(samples), "--on-change", "0.1"} +
+                         mqtt);
+        waitUntil([&] { return p.state() == QProcess::NotRunning; }, 600000);
+        const double s = clock.elapsed() / 1000.0;
+        rows.take();
+        waitUntil([] { return false; }, 1000); // the last message, if any, arrives
+        sub.terminate();
+        sub.waitForFinished(5000);
+        bench::printFigure("mqtt.on_change.csv_samples_per_s", rowsPerSecond(rows));
+        bench::printFigure("mqtt.on_change.published_per_s", messages.lines.size() / s);
+        bench::printFigure("mqtt.on_change.messages", double(messages.lines.size()));
+        bench::printFigure("mqtt.on_change.samples", samples);
+        steady.process.terminate();
+        steady.process.waitForFinished(5000);
     }
 
     // ---- the publisher alone: its ceiling without any line
@@ -220,9 +268,7 @@ int main(int argc, char* argv[]) {
         TimedLines frames(verbose.process, true);
         QProcess sub;
         TimedLines messages(sub);
-        sub.start(subscriber, subscriberArgs(broker));
-        sub.waitForStarted(5000);
-        waitUntil([] { return false; }, 500);
+        startSubscriber(sub, broker);
         QProcess p;
         TimedLines rows(p);
         p.start(cli, QStringList{"--port", verbose.device, "watch", "--interval", "20", "--count",

@@ -10,15 +10,20 @@
 #include "RecordingMessageBoxService.h"
 #include "TickSource.h"
 #include "TrendChart.h"
+#include "TrendCsv.h"
 #include "TrendDecimation.h"
 #include "TrendFeed.h"
+#include "TrendRecordFile.h"
+#include "TrendReview.h"
 #include "WindowBenchMain.h"
 #include "frmMain.h"
 #include "frmTrend.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineSeries>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -202,6 +207,43 @@ void BM_TrendMemoryDay(benchmark::State& state) {
     }
 }
 
+// A day's record (86,400 rows as the trend writes them) opened for review:
+// read and parsed, then shown and painted in a window of its own.
+void BM_TrendOpenDayRecord(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("day.csv"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            state.SkipWithError("cannot write the record");
+        WriteTrendCsv(DayOfReadings(),
+                      [&](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); });
+    }
+    RecordingMessageBoxService messages;
+    QVector<double> ms;
+    QVector<double> readMs;
+    int rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        TrendRecord record = ReadTrendRecord(path);
+        readMs.append(double(clock.nsecsElapsed()) / 1e6);
+        rows = record.rows;
+        std::unique_ptr<frmTrend> review(OpenTrendReview(std::move(record), messages));
+        review->setAttribute(Qt::WA_DeleteOnClose, false);
+        review->resize(1000, 650);
+        review->show();
+        review->chart().viewport()->repaint();
+        const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+        ms.append(elapsed);
+        state.SetIterationTime(elapsed / 1000);
+    }
+    state.counters["ms"] = bench::median(ms);
+    state.counters["read_ms"] = bench::median(readMs);
+    state.counters["rows"] = rows;
+    state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+}
+
 // Memory first, in a fresh process: freed blocks stay resident afterwards.
 BENCHMARK(BM_TrendMemoryDay)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendRedrawDay)
@@ -211,6 +253,11 @@ BENCHMARK(BM_TrendRedrawDay)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendZoomPanDay)
     ->Iterations(120)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendOpenDayRecord)
+    ->Iterations(3)
     ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

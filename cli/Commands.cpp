@@ -322,7 +322,8 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
     if (plan.runWithoutPort)
         return plan.runWithoutPort();
     if (o.port.isEmpty()) {
-        Usage(console, QStringLiteral("--port COMn or --port DEVICE is needed"));
+        Usage(console, QStringLiteral(
+                           "--port COMn, --port DEVICE or --port URL of a network line is needed"));
         return refused(ExitCode::Usage);
     }
     RunReport report;
@@ -334,6 +335,10 @@ int RunCli(const CliOptions& o, LineOpener& opener, const PortNameMap& names,
         }
     }
     const ResolvedPort port = ResolvePort(o.port, names);
+    if (!port.ok() && port.usage) {
+        Usage(console, port.error);
+        return refused(ExitCode::Usage);
+    }
     if (!port.ok()) {
         console.error(port.error);
         return refused(ExitCode::Port);

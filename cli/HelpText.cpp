@@ -65,7 +65,7 @@ Commands:
 
 MQTT (watch --mqtt): a JSON message per station and sample on PREFIX/N/state,
 retained "online"/"offline" on PREFIX/availability (the last will) and
-PREFIX/N/availability, the drop count on PREFIX/dropped.
+PREFIX/N/availability, the count of samples dropped or maybe lost on PREFIX/dropped.
 %3
 
 Every write is read back. Values are checked before anything is sent. A broken
@@ -78,7 +78,11 @@ Exit status:
   1  a file could not be read or written
   2  usage: a bad option, command or value (nothing was sent)
   3  port: it does not exist, may not be opened (join the group dialout), is in
-     use (its holder named), or failed
+     use (its holder named), or failed; a network line: connection refused, no
+     route to host, host not found, no connection within the time-out,
+     connection lost; a network line: connection refused, no
+     route to host, host not found, no connection within the time-out,
+     connection lost
   4  no reply that fits (after the retries): no reply within N ms, incomplete
      reply, CRC error, garbled reply, reply does not fit
   5  exception: the module answered with an exception reply
@@ -86,7 +90,8 @@ Exit status:
      did not go quiet; dump --strict: a value apply would refuse)
   7  range: the offset a trim needs is beyond -12.8~12.7; not written
   8  not back: after restart --wait no answer at the new line settings
-  9  broker: the MQTT broker refused the login or its certificate is not trusted
+  9  broker: the MQTT broker refused the first login or its certificate is not
+     trusted, was never reached, or samples were dropped, not sent or maybe lost
   With a station list: the highest status of the stations.
   With --json a failed run ends with {"error": ..., "station": ..., "exit": ...}.
 

@@ -19,7 +19,8 @@ struct LineConfig {
     char parity = 'N'; // 'N', 'O' or 'E'
     int stopBits = 1;  // 1 or 2
     int timeoutMs = 500;
-    int retries = 0; // further tries after a request got no (sound) reply
+    int retries = 0;             // further tries after a request got no (sound) reply
+    int connectTimeoutMs = 3000; // a network line: how long its connection may take
 
     // "9600 8N1"
     QString describe() const;

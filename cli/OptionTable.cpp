@@ -60,7 +60,8 @@ bool takeWait(const QString&, CliOptions& o, QString&) {
 }
 
 bool takePort(const QString& value, CliOptions& o, QString& error) {
-    return named(value, o.port, QStringLiteral("--port needs COMn or a device path"), error);
+    return named(value, o.port,
+                 QStringLiteral("--port needs COMn, a device path or a network line URL"), error);
 }
 
 bool takeBaud(const QString& value, CliOptions& o, QString& error) {
@@ -106,6 +107,11 @@ bool takeAddress(const QString& value, CliOptions& o, QString& error) {
 bool takeTimeout(const QString& value, CliOptions& o, QString& error) {
     return checkedInto(WholeNumber(value, 1, 60000, QStringLiteral("--timeout (ms)")),
                        o.line.timeoutMs, error);
+}
+
+bool takeConnectTimeout(const QString& value, CliOptions& o, QString& error) {
+    return checkedInto(WholeNumber(value, 1, 60000, QStringLiteral("--connect-timeout (ms)")),
+                       o.line.connectTimeoutMs, error);
 }
 
 bool takeRetries(const QString& value, CliOptions& o, QString& error) {
@@ -240,11 +246,20 @@ const QList<CliOption>& CliOptionTable() {
     static const QList<CliOption> table = {
         {"--port",
          {},
-         "COMn|DEVICE",
+         "COMn|DEVICE|URL",
          {},
          "the port: a COM number as the window numbers them (comN\n"
-         "links in ~/.config/tqm6c250/ports/ win), or a device path",
+         "links in ~/.config/tqm6c250/ports/ win), a device path, or a\n"
+         "line behind Ethernet: rtu+tcp://HOST:PORT (a serial device\n"
+         "server passing RTU frames) or tcp://HOST[:PORT] (a Modbus\n"
+         "TCP gateway, port 502; unit id = station); IPv6 as [::1]",
          takePort},
+        {"--connect-timeout",
+         {},
+         "MS",
+         {},
+         "a network line: how long its connection may take (default 3000)",
+         takeConnectTimeout},
         {"--baud", {}, "BPS", {}, "line speed (default 9600): " + rates, takeBaud},
         {"--parity", {}, "P", {}, "none, odd or even (default none)", takeParity},
         {"--stop", {}, "N", {}, "stop bits, 1 or 2 (default 1)", takeStop},

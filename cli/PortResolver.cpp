@@ -1,14 +1,38 @@
 #include "PortResolver.h"
 
+#include "NetworkPortName.h"
 #include "PortNameMap.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace {
+
+ResolvedPort ResolveNetworkPort(const QString& port) {
+    ResolvedPort r;
+    QString why;
+    const std::optional<NetworkPortName> name = NetworkPortName::parse(port, &why);
+    if (!name) {
+        r.label = port;
+        r.error = why.contains(QLatin1String("a port is"))
+                      ? why
+                      : why + QStringLiteral("; ") + PortNameForms();
+        r.usage = true;
+        return r;
+    }
+    r.device = name->url();
+    r.label = name->url();
+    return r;
+}
+
+} // namespace
+
 ResolvedPort ResolvePort(const QString& port, const PortNameMap& names) {
     ResolvedPort r;
     static const QRegularExpression com(QStringLiteral("^[Cc][Oo][Mm]([0-9]{1,3})$"));
     const auto m = com.match(port);
+    if (LooksLikeNetworkPort(port))
+        return ResolveNetworkPort(port);
     if (!m.hasMatch()) {
         r.device = port;
         r.label = port;

@@ -1,5 +1,6 @@
 #include "CommandSupport.h"
 #include "FrameCodec.h"
+#include "MqttStationIds.h"
 #include "MqttWatchOutput.h"
 #include "StationLoop.h"
 
@@ -144,7 +145,8 @@ int WatchRun::start() {
     if (o_.mqtt.enabled) {
         int started = ExitCode::Ok;
         mqtt_ =
-            MqttWatchOutput::start(o_.mqtt, o_.port, o_.stations, o_.hundredths, console_, started);
+            MqttWatchOutput::start(o_.mqtt, o_.port, o_.stations, o_.hundredths, console_, started,
+                                   [this](int station) { return ReadStationId(s_, station); });
         if (!mqtt_)
             return started;
     }
@@ -244,8 +246,9 @@ bool WatchRun::row(int station) {
     if (!emitLine(rowText(stamp, station, r), true))
         return false;
     if (mqtt_)
-        mqtt_->add({stamp, station, o_.hundredths, !portLost_ && r.ok(), r.value,
-                    portLost_ ? QStringLiteral("port lost") : r.error.describe(o_.line.timeoutMs)});
+        mqtt_->add(SampleOf(stamp, station, o_.hundredths, r, portLost_, o_.line.timeoutMs));
+    if (mqtt_ && !portLost_)
+        mqtt_->serveWrites(station, s_.module());
     if (portLost_) {
         status_ = WorseStatus(status_, ExitCode::Port);
     } else if (!r.ok()) {

@@ -77,7 +77,7 @@ QString OffsetText(int16_t tenths) {
 }
 
 QString OffsetRangeText() {
-    return QStringLiteral("-12.8~12.7");
+    return OffsetText(kOffsetMinTenths) + QLatin1Char('~') + OffsetText(kOffsetMaxTenths);
 }
 
 std::optional<int32_t> BaudRateOfCode(uint8_t code) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModuleQuantities.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,8 +63,8 @@ inline Temperature DeviceTemperatureFromRegister(uint16_t reg) {
 }
 
 // Offsets are signed tenths of a degree, accepted from -12.8 to 12.7.
-constexpr int16_t kOffsetMinTenths = -128;
-constexpr int16_t kOffsetMaxTenths = 127;
+constexpr int16_t kOffsetMinTenths = static_cast<int16_t>(ModuleQuantities::kOffset.min);
+constexpr int16_t kOffsetMaxTenths = static_cast<int16_t>(ModuleQuantities::kOffset.max);
 inline int16_t OffsetTenthsFromRegister(uint16_t reg) {
     return static_cast<int16_t>(reg);
 }
@@ -71,8 +73,8 @@ QString OffsetText(int16_t tenths);
 QString OffsetRangeText(); // "-12.8~12.7"
 
 // Station addresses a module can be given.
-constexpr int kStationMin = 1;
-constexpr int kStationMax = 254;
+constexpr int kStationMin = ModuleQuantities::kStationAddress.min;
+constexpr int kStationMax = ModuleQuantities::kStationAddress.max;
 
 // The module's baud-rate codes: the position in its list (300 .. 115200).
 std::optional<int32_t> BaudRateOfCode(uint8_t code);

@@ -44,6 +44,22 @@ ReplyVerdict& answer(ReplyVerdict& v, const RegisterRequest& request, QByteArray
     return v;
 }
 
+// The frame's CRC, then its station; false when that is the verdict.
+bool soundFromAnAnsweringStation(ReplyVerdict& v, const RegisterRequest& request,
+                                 QByteArrayView frame) {
+    if (!CrcHolds(frame)) {
+        v.kind = ReplyVerdict::BadCrc;
+        return false;
+    }
+    v.station = static_cast<uint8_t>(frame[0]);
+    v.function = static_cast<uint8_t>(frame[1]);
+    if (!request.acceptsStation(static_cast<uint8_t>(v.station))) {
+        v.kind = ReplyVerdict::OtherStation;
+        return false;
+    }
+    return true;
+}
+
 // The reply as long as it announces: what a master reading to that length sees.
 ReplyVerdict judgeAnnounced(const RegisterRequest& request, QByteArrayView gathered,
                             const ReplyRules& rules, ReplyVerdict v) {
@@ -54,16 +70,8 @@ ReplyVerdict judgeAnnounced(const RegisterRequest& request, QByteArrayView gathe
         return v;
     }
     const QByteArrayView frame = gathered.first(v.frameLength);
-    if (!CrcHolds(frame)) {
-        v.kind = ReplyVerdict::BadCrc;
+    if (!soundFromAnAnsweringStation(v, request, frame))
         return v;
-    }
-    v.station = static_cast<uint8_t>(frame[0]);
-    v.function = static_cast<uint8_t>(frame[1]);
-    if (!request.acceptsStation(static_cast<uint8_t>(v.station))) {
-        v.kind = ReplyVerdict::OtherStation;
-        return v;
-    }
     if (v.announced < 0 && v.function == RegisterRequest::kRead && request.isRead())
         return misfit(v, ReplyVerdict::ByteCount, static_cast<uint8_t>(frame[2]),
                       2 * request.countOrValue);
@@ -82,16 +90,8 @@ ReplyVerdict judgeWhole(const RegisterRequest& request, QByteArrayView gathered,
         v.kind = ReplyVerdict::Fragment;
         return v;
     }
-    if (!CrcHolds(gathered)) {
-        v.kind = ReplyVerdict::BadCrc;
+    if (!soundFromAnAnsweringStation(v, request, gathered))
         return v;
-    }
-    v.station = static_cast<uint8_t>(gathered[0]);
-    v.function = static_cast<uint8_t>(gathered[1]);
-    if (!request.acceptsStation(static_cast<uint8_t>(v.station))) {
-        v.kind = ReplyVerdict::OtherStation;
-        return v;
-    }
     constexpr int kShortest = RegisterRequest::kExceptionReplyBytes;
     if (v.gathered < kShortest)
         return misfit(v, ReplyVerdict::Length, v.gathered, request.longestReplyBytes());

@@ -44,7 +44,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQM_BUILD_BENCH=ON 
 cmake --build "$BUILD" --target tqm6c250 tqm6c250-sim tqm-bench-monitor tqm-bench-scan \
     tqm-bench-turnaround tqm-bench-windows tqm6c250-cli tqm-bench-cli tqm-bench-trend \
     tqm-bench-line \
-    tqm-bench-mqtt
+    tqm-bench-mqtt tqm-bench-network
 TOOL=$ROOT/$BUILD/app/tqm6c250
 SIM=$ROOT/$BUILD/sim/tqm6c250-sim
 BENCH=$ROOT/$BUILD/bench
@@ -97,6 +97,15 @@ if command -v mbpoll >/dev/null; then
     grep -o 'FIG .*' "$WORK/cli.log" >>"$FIGS"
 else
     echo "bench: no mbpoll; the command-line comparison is skipped" >&2
+fi
+
+echo "== lines behind Ethernet: watch over rtu+tcp:// against the pty, one read over tcp://"
+if command -v mbpoll >/dev/null; then
+    "$BENCH/tqm-bench-network" --cli "$ROOT/$BUILD/cli/tqm6c250-cli" --sim "$SIM" \
+        >"$WORK/network.log" 2>&1 || { cat "$WORK/network.log" >&2; exit 1; }
+    grep -o 'FIG .*' "$WORK/network.log" >>"$FIGS"
+else
+    echo "bench: no mbpoll; the network comparison is skipped" >&2
 fi
 
 echo "== watch --mqtt: samples per second, reply to row and to subscriber"
@@ -360,6 +369,20 @@ scan_share=$(v cli.scan_247.share_of_limit)
 row "CLI scan 1-247 at 9600, time-out 50 ms: s (share of the line's limit)" \
     "$(ratio "$(v cli.scan_247.pty_ms)" 1000) ($(calc "$scan_share" 2))" ">= 0.9: $(met 0.9 "<=" "$scan_share")"
 row "  the line's limit: s" "$(ratio "$(v cli.scan_247.wire_limit_ms)" 1000)"
+net_ratio=$(v net.watch.ratio)
+if [ -n "$net_ratio" ]; then
+    row "CLI watch over rtu+tcp:// / over the pty, bare: reads/s" \
+        "$(calc "$(v net.watch.rtu_tcp_reads_per_s)") / $(calc "$(v net.watch.pty_reads_per_s)") ($(calc "$net_ratio" 2))" \
+        ">= 0.9: $(met 0.9 "<=" "$net_ratio")"
+    paced_ratio=$(v net.paced_watch.ratio)
+    row "CLI watch over rtu+tcp:// / over the pty, replies held: reads/s" \
+        "$(calc "$(v net.paced_watch.rtu_tcp_reads_per_s)") / $(calc "$(v net.paced_watch.pty_reads_per_s)") ($(calc "$paced_ratio" 2))" \
+        ">= 0.9: $(met 0.9 "<=" "$paced_ratio")"
+    tcp_ratio=$(v net.tcp_one_read.ratio)
+    row "CLI / mbpoll -m tcp, one read over tcp://: ms, median" \
+        "$(calc "$(v net.tcp_one_read.cli_ms.median)") / $(calc "$(v net.tcp_one_read.mbpoll_ms.median)") ($(calc "$tcp_ratio" 2))" \
+        "<= 1.2x: $(met "$tcp_ratio" "<=" 1.2)"
+fi
 row "watch --mqtt on the bare pty: samples/s, CSV only / published (at the subscriber)" \
     "$(calc "$(v mqtt.rate.csv_only_samples_per_s)") / $(calc "$(v mqtt.rate.published_samples_per_s_run)") ($(calc "$(v mqtt.rate.at_subscriber_per_s)"))"
 row "MQTT publisher alone, QoS 1: messages confirmed per second" \

@@ -9,12 +9,12 @@ PACKAGES=(
     qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n
     qt6-tools-dev qt6-l10n-tools
     socat xvfb xauth x11-apps x11-utils imagemagick xdotool
-    libmodbus-dev mbpoll
+    libmodbus-dev mbpoll python3-pymodbus
     fonts-wqy-microhei fonts-arphic-uming
     clang libfuzzer-14-dev libclang-rt-14-dev
     clang-format desktop-file-utils dpkg-dev file lintian appstream man-db
     libbenchmark-dev procps
-    libmosquitto-dev mosquitto mosquitto-clients
+    libmosquitto-dev libssl-dev openssl mosquitto mosquitto-clients
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # docs/screenshot-trend.png: the trend window beside the main window on a 1920 x 1080
 # screen after a minute of reading the simulated module at 1 s, paused for the picture,
-# the readout under the cursor; docs/screenshot-trend-split.png: the same in the split
-# view ("分开显示"). CH1-CH3 drift, CH4 and CH5 are held, CH6 is a broken sensor and one
+# the readout under the cursor; docs/screenshot-trend-markers.png: markers A and B set
+# with the keys, their readings, B-A and the statistics between them in the table;
+# docs/screenshot-trend-split.png: the split view ("分开显示"), its charts on one time axis. CH1-CH3 drift, CH4 and CH5 are held, CH6 is a broken sensor and one
 # reply in twenty is dropped (gaps). Runs the real program on a virtual X display with a
 # throw-away configuration folder; xdotool presses "打开", Ctrl+T, "暂停" and "分开显示"
 # (installed when missing).
@@ -48,7 +49,7 @@ sleep "$SECONDS_READ"
 
 trend=$(window_of '^趋势图$')
 # "暂停" (cmdPause) in the trend window: the last reply then stays in the main window's fields.
-xdotool mousemove --window "$trend" 184 21 click 1
+xdotool mousemove --window "$trend" 180 17 click 1
 sleep 1
 
 # Both windows, cropped to them.
@@ -67,8 +68,15 @@ mkdir -p "$DOCS"
 xdotool mousemove --window "$trend" 430 300
 sleep 1
 capture "$DOCS/screenshot-trend.png"
+# Markers at a third and at five sixths of the plot (the keys A and B at the pointer).
+xdotool mousemove --window "$trend" 240 250 key a
+xdotool mousemove --window "$trend" 540 250 key b
+xdotool mousemove --window "$trend" 430 300
+sleep 1
+capture "$DOCS/screenshot-trend-markers.png"
+xdotool key Escape
 # "分开显示" (checkSplit): a chart per channel on one time axis.
-xdotool mousemove --window "$trend" 516 21 click 1
+xdotool mousemove --window "$trend" 193 46 click 1
 xdotool mousemove --window "$trend" 430 250
 sleep 1
 capture "$DOCS/screenshot-trend-split.png"

@@ -26,6 +26,12 @@ struct PortOpenFailure {
         NoPermission, // the user may not open the device
         LineSettings, // it opened but refused a line setting
         UnsupportedSpeed,
+        // A network line: its connection was refused, did not come within the
+        // connect time-out, its host name names no host, or no route leads there.
+        ConnectionRefused,
+        ConnectTimedOut,
+        HostNotFound,
+        NoRoute,
         Other,
     };
     Reason reason = Reason::None;

@@ -1,9 +1,11 @@
 #include "SimOptions.h"
 
 #include "ModuleLine.h"
+#include "ModuleQuantities.h"
 #include "Registers.h"
 
 #include <QCommandLineParser>
+#include <QHostAddress>
 #include <cmath>
 #include <variant>
 #include <vector>
@@ -107,8 +109,8 @@ bool storeParity(const QString& text, SimOptions& o, QString& error) {
     return false;
 }
 
-constexpr int kLowestStation = 1;
-constexpr int kHighestStation = 254;
+constexpr int kLowestStation = ModuleQuantities::kStationAddress.min;
+constexpr int kHighestStation = ModuleQuantities::kStationAddress.max;
 
 // "VALUE@S" into its value and station; station 0 where no "@" is given.
 bool splitStation(const QString& text, const char* name, QString& value, int& station,
@@ -213,6 +215,16 @@ bool storeSeed(const QString& text, SimOptions& o, QString& error) {
     return true;
 }
 
+bool storeListenAddress(const QString& text, SimOptions& o, QString& error) {
+    const QHostAddress address(text);
+    if (address.isNull()) {
+        error = QStringLiteral("--listen takes an IPv4 or IPv6 address (0.0.0.0 for all)");
+        return false;
+    }
+    o.listenAddress = address.toString();
+    return true;
+}
+
 // In the order of --help, which is also the order they are applied in:
 // --device after --no-link, since a real port is never linked.
 const std::vector<OptionRow>& optionTable() {
@@ -222,8 +234,10 @@ const std::vector<OptionRow>& optionTable() {
          "not a simulator's link (the user's link to an adapter, a file) is refused and left "
          "as it is.",
          "N", nullptr, WholeNumber{1, 255, [](SimOptions& o, int n) { o.comNumber = n; }}},
-        {"no-link", "Make no comN link; just print the device.", nullptr, nullptr,
-         Switch{[](SimOptions& o, bool given) { o.link = !given; }}},
+        {"no-link",
+         "Make no comN link; just print the device. With --rtu-over-tcp or --modbus-tcp: no "
+         "virtual port at all, the network line only.",
+         nullptr, nullptr, Switch{[](SimOptions& o, bool given) { o.link = !given; }}},
         {"device", "Serve this real serial port instead of a virtual one.", "PATH", nullptr,
          OwnKind{[](const QString& path, SimOptions& o, QString&) {
              o.device = path;
@@ -232,6 +246,17 @@ const std::vector<OptionRow>& optionTable() {
              }
              return true;
          }}},
+        {"rtu-over-tcp",
+         "Serve the line as a serial device server does: RTU frames through TCP on this port "
+         "(0: a free one, named on the first line). One client at a time.",
+         "PORT", nullptr,
+         WholeNumber{0, 65535, [](SimOptions& o, int n) { o.rtuOverTcpPort = n; }}},
+        {"modbus-tcp",
+         "Serve the line as a Modbus TCP gateway does: MBAP header, unit id = station, on this "
+         "port (0: a free one). One client at a time.",
+         "PORT", nullptr, WholeNumber{0, 65535, [](SimOptions& o, int n) { o.modbusTcpPort = n; }}},
+        {"listen", "The address the network lines listen on (default 127.0.0.1).", "ADDRESS",
+         nullptr, OwnKind{storeListenAddress}},
         {"baud", "Line speed and the module's baud setting (default 9600).", "BPS", "9600",
          OwnKind{storeBaud}},
         {"parity", "none, odd or even (default none).", "P", "none", OwnKind{storeParity}},
@@ -243,7 +268,7 @@ const std::vector<OptionRow>& optionTable() {
                      }}},
         {"address", "Station address, 1-254 (default 1).", "N", "1",
          WholeNumber{
-             1, 254,
+             kLowestStation, kHighestStation,
              [](SimOptions& o, int n) { o.module.stationAddress = static_cast<uint8_t>(n); }}},
         {"id", "Hardware ID, 0-65535 (default 0x1234).", "N", "0x1234",
          WholeNumber{0, 65535,
@@ -436,6 +461,11 @@ bool ParseSimOptions(const QStringList& arguments, SimOptions& options, QString&
         if (!apply(row, parser, options, error)) {
             return false;
         }
+    }
+    if (options.rtuOverTcpPort && options.modbusTcpPort && *options.rtuOverTcpPort != 0 &&
+        options.rtuOverTcpPort == options.modbusTcpPort) {
+        error = QStringLiteral("--rtu-over-tcp and --modbus-tcp need two ports");
+        return false;
     }
     if (parser.isSet(QStringLiteral("address")) && parser.isSet(QStringLiteral("stations"))) {
         error = QStringLiteral("--address and --stations: give one (a line of one: --stations N)");

@@ -54,6 +54,15 @@ struct SimOptions {
     bool checkLineSpeed = true;           // --any-speed: answer a client at any line speed
     bool verbose = false;                 // --verbose: every frame on stderr
     bool dumpOnExit = false;              // --dump-on-exit: the registers on stdout at the end
+    // --rtu-over-tcp PORT, --modbus-tcp PORT: a network line (0: a free port,
+    // named on the first line); with --no-link then no pty at all.
+    std::optional<int> rtuOverTcpPort;
+    std::optional<int> modbusTcpPort;
+    QString listenAddress = QStringLiteral("127.0.0.1"); // --listen ADDRESS
+    // A pty is made unless only network lines are asked for (--no-link with one of them).
+    bool servesPty() const {
+        return !device.isEmpty() || link || (!rtuOverTcpPort && !modbusTcpPort);
+    }
 };
 
 constexpr int kFirstComNumber = 90;

@@ -2,6 +2,7 @@
 
 #include "FrameCodec.h"
 #include "ModbusException.h"
+#include "ModuleQuantities.h"
 #include "RegisterRequest.h"
 #include "Registers.h"
 
@@ -16,10 +17,6 @@ constexpr int kMaxReadCount = 125; // what one reply frame can carry
 using ModbusException::kIllegalDataAddress;
 using ModbusException::kIllegalDataValue;
 using ModbusException::kIllegalFunction;
-
-bool isInputTypeCode(uint16_t code) {
-    return code <= 0x0A || (code >= 0x10 && code <= 0x17);
-}
 
 } // namespace
 
@@ -99,58 +96,42 @@ std::optional<uint16_t> SimulatedModule::readRegister(uint16_t reg) const {
 }
 
 uint8_t SimulatedModule::storeRegister(uint16_t reg, uint16_t value) {
-    switch (reg) {
+    using ModuleQuantities::Access;
+    const ModuleQuantities::Quantity* quantity = ModuleQuantities::At(reg);
+    if (quantity == nullptr || quantity->access == Access::Read) {
+        return kIllegalDataAddress; // read-only or not there
+    }
+    if (!quantity->accepts(value)) {
+        return kIllegalDataValue;
+    }
+    const int ch = reg - quantity->first;
+    switch (quantity->first) {
     case REG_STOP_BITS:
-        if (value > 2) {
-            return kIllegalDataValue;
-        }
         stopBitsCode_ = static_cast<uint8_t>(value);
-        return 0;
+        break;
     case REG_PARITY:
-        if (value > 2) {
-            return kIllegalDataValue;
-        }
         parityCode_ = static_cast<uint8_t>(value);
-        return 0;
+        break;
     case REG_STATION_ADDR:
-        // 0 is the address everyone hears; the panel offers 1 to 254.
-        if (value < 1 || value > 254) {
-            return kIllegalDataValue;
-        }
         stationAddress_ = static_cast<uint8_t>(value);
-        return 0;
+        break;
     case REG_BAUD:
-        if (value > 11) {
-            return kIllegalDataValue;
-        }
         baudCode_ = static_cast<uint8_t>(value);
-        return 0;
+        break;
     case REG_RESTART:
-        if (value != RESTART_CODE) {
-            return kIllegalDataValue;
-        }
         restartTick_ = now();
         ++restartCount_;
-        return 0;
-    default:
         break;
+    case REG_INPUT_TYPE:
+        inputTypes_[ch] = static_cast<uint8_t>(value);
+        break;
+    case REG_OFFSET:
+        offsets_[ch] = static_cast<int16_t>(value);
+        break;
+    default:
+        return kIllegalDataAddress;
     }
-    if (reg >= REG_INPUT_TYPE && reg < REG_INPUT_TYPE + kChannels) {
-        if (!isInputTypeCode(value)) {
-            return kIllegalDataValue;
-        }
-        inputTypes_[reg - REG_INPUT_TYPE] = static_cast<uint8_t>(value);
-        return 0;
-    }
-    if (reg >= REG_OFFSET && reg < REG_OFFSET + kChannels) {
-        const auto tenths = static_cast<int16_t>(value);
-        if (tenths < -128 || tenths > 127) { // -12.8 to 12.7 degrees
-            return kIllegalDataValue;
-        }
-        offsets_[reg - REG_OFFSET] = tenths;
-        return 0;
-    }
-    return kIllegalDataAddress; // read-only or not there
+    return 0;
 }
 
 std::optional<QByteArray> SimulatedModule::handleFrame(const QByteArray& frame) {

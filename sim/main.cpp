@@ -1,12 +1,12 @@
 // tqm6c250-sim: a simulated TQM6C250 on a virtual serial port (or a real one),
-// for trying the tool without hardware and for tests.
+// or behind a network line, for trying the tool without hardware and for tests.
 
 #include "ComPortLink.h"
 #include "FaultInjector.h"
-#include "FrameCodec.h"
-#include "FrameGatherer.h"
 #include "LineEndpoint.h"
+#include "NetworkLineEndpoint.h"
 #include "RegisterDump.h"
+#include "ServerLog.h"
 #include "SignalEvents.h"
 #include "SimOptions.h"
 #include "SimServer.h"
@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,140 @@ QString stationText(const QList<int>& stations) {
     return parts.join(QLatin1Char(','));
 }
 
+// The serial end: a new pty, or the real port of --device; nullptr with a message said.
+std::unique_ptr<LineEndpoint> openSerialLine(const SimOptions& options) {
+    QString error;
+    if (options.device.isEmpty()) {
+        auto pty = std::make_unique<PtyEndpoint>();
+        // A client that sets no speed finds the module's.
+        if (!pty->open(&error, options.line.baud)) {
+            say(stderr, QStringLiteral("tqm6c250-sim: no virtual port: %1").arg(error));
+            return nullptr;
+        }
+        return pty;
+    }
+    auto port = std::make_unique<DeviceEndpoint>();
+    if (!port->open(options.device, options.line, &error)) {
+        say(stderr, QStringLiteral("tqm6c250-sim: %1: %2").arg(options.device, error));
+        return nullptr;
+    }
+    return port;
+}
+
+// Every line the modules are served on: the serial one (unless only network
+// lines are asked for), then --rtu-over-tcp and --modbus-tcp.
+struct ServedLines {
+    std::unique_ptr<LineEndpoint> serial;
+    std::vector<std::unique_ptr<NetworkLineEndpoint>> network;
+    std::vector<std::unique_ptr<SimServer>> servers;
+};
+
+bool openNetworkLine(const SimOptions& options, NetworkLineEndpoint::Framing framing, int port,
+                     ServedLines& lines) {
+    auto line = std::make_unique<NetworkLineEndpoint>(framing);
+    QString error;
+    if (!line->listen(QHostAddress(options.listenAddress), static_cast<quint16>(port), &error)) {
+        say(stderr, QStringLiteral("tqm6c250-sim: cannot listen on %1 port %2: %3")
+                        .arg(options.listenAddress)
+                        .arg(port)
+                        .arg(error));
+        return false;
+    }
+    LogNetworkClients(*line);
+    lines.network.push_back(std::move(line));
+    return true;
+}
+
+bool openLines(const SimOptions& options, ServedLines& lines) {
+    if (options.servesPty() && !(lines.serial = openSerialLine(options)))
+        return false;
+    if (options.rtuOverTcpPort &&
+        !openNetworkLine(options, NetworkLineEndpoint::Framing::RtuOverTcp, *options.rtuOverTcpPort,
+                         lines))
+        return false;
+    return !options.modbusTcpPort ||
+           openNetworkLine(options, NetworkLineEndpoint::Framing::ModbusTcp, *options.modbusTcpPort,
+                           lines);
+}
+
+// One server per line, all on the same modules: they answer whichever line asks.
+void startServers(const SimOptions& options, SimulatedLine& modules, ServedLines& lines) {
+    std::vector<LineEndpoint*> endpoints;
+    if (lines.serial)
+        endpoints.push_back(lines.serial.get());
+    for (const auto& line : lines.network)
+        endpoints.push_back(line.get());
+    for (LineEndpoint* endpoint : endpoints) {
+        auto server = std::make_unique<SimServer>(*endpoint, modules);
+        server->setLineSpeedCheck(options.checkLineSpeed);
+        QObject::connect(server.get(), &SimServer::lineLost, [](const QString& reason) {
+            say(stderr, QStringLiteral("tqm6c250-sim: the line is gone (%1)").arg(reason));
+            QCoreApplication::exit(1);
+        });
+        if (options.verbose)
+            LogServerFrames(*server);
+        server->start(options.line.baud);
+        lines.servers.push_back(std::move(server));
+    }
+}
+
+// The comN link of the pty; "-" without one; nullopt when it cannot be made.
+std::optional<QString> linkPort(const SimOptions& options, const LineEndpoint* serial,
+                                ComPortLink& link) {
+    if (!options.link || !serial)
+        return QStringLiteral("-");
+    for (int stale : link.removeStaleLinks()) {
+        say(stderr, QStringLiteral("tqm6c250-sim: removed COM%1, the link of a simulator "
+                                   "that is gone")
+                        .arg(stale));
+    }
+    QString error;
+    const bool linked = options.comNumber
+                            ? link.create(*options.comNumber, serial->devicePath(), &error)
+                            : link.createAtFirstFree(kFirstComNumber, serial->devicePath(), &error);
+    if (!linked) {
+        say(stderr, QStringLiteral("tqm6c250-sim: cannot link the port: %1").arg(error));
+        return std::nullopt;
+    }
+    return QStringLiteral("COM%1").arg(link.number());
+}
+
+void sayBanner(const SimOptions& options, const QList<int>& stations, const QString& portName,
+               const ServedLines& lines) {
+    // The first line on stdout is for scripts: the port to pick, the device,
+    // then each network line's URL.
+    QStringList first{portName, lines.serial ? lines.serial->devicePath() : QStringLiteral("-")};
+    QStringList served;
+    if (lines.serial)
+        served << (options.link ? QStringLiteral("pick %1 and the PC speed %2 in the tool")
+                                      .arg(portName)
+                                      .arg(options.line.baud)
+                                : QStringLiteral("serving %1").arg(lines.serial->devicePath()));
+    for (const auto& line : lines.network) {
+        first << line->url();
+        served << QStringLiteral("serving %1").arg(line->url());
+    }
+    say(stdout, first.join(QLatin1Char(' ')));
+    say(stderr,
+        QStringLiteral("TQM6C250 simulator, %1, %2 bit/s; %3. Ctrl-C ends it.")
+            .arg(stations.size() == 1 ? QStringLiteral("station address %1").arg(stations.front())
+                                      : QStringLiteral("a line of %1 modules at stations %2")
+                                            .arg(stations.size())
+                                            .arg(stationText(stations)))
+            .arg(options.line.baud)
+            .arg(served.join(QStringLiteral("; "))));
+}
+
+void dumpRegisters(const SimulatedLine& modules, const QList<int>& stations) {
+    for (int i = 0; i < modules.size(); ++i) {
+        if (modules.size() > 1) {
+            say(stdout, QStringLiteral("# station %1").arg(stations[i]));
+        }
+        std::fputs(qPrintable(RegisterDump(modules.module(i))), stdout);
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -65,24 +200,9 @@ int main(int argc, char* argv[]) {
         say(stderr, QStringLiteral("tqm6c250-sim: %1 (see --help)").arg(error));
         return 2;
     }
-
-    std::unique_ptr<LineEndpoint> line;
-    if (options.device.isEmpty()) {
-        auto pty = std::make_unique<PtyEndpoint>();
-        // A client that sets no speed finds the module's.
-        if (!pty->open(&error, options.line.baud)) {
-            say(stderr, QStringLiteral("tqm6c250-sim: no virtual port: %1").arg(error));
-            return 1;
-        }
-        line = std::move(pty);
-    } else {
-        auto port = std::make_unique<DeviceEndpoint>();
-        if (!port->open(options.device, options.line, &error)) {
-            say(stderr, QStringLiteral("tqm6c250-sim: %1: %2").arg(options.device, error));
-            return 1;
-        }
-        line = std::move(port);
-    }
+    ServedLines lines;
+    if (!openLines(options, lines))
+        return 1;
 
     SystemTickSource ticks;
     const QList<int> stations = StationAddresses(options);
@@ -91,98 +211,20 @@ int main(int argc, char* argv[]) {
         const StationSetup setup = SetupOfStation(options, station);
         setUp(modules.addStation(ticks, setup.module, setup.faults, options.line.baud), setup);
     }
-    SimServer server(*line, modules);
-    server.setLineSpeedCheck(options.checkLineSpeed);
+    startServers(options, modules, lines);
 
     ComPortLink link;
-    QString portName = QStringLiteral("-");
-    if (options.link) {
-        for (int stale : link.removeStaleLinks()) {
-            say(stderr, QStringLiteral("tqm6c250-sim: removed COM%1, the link of a simulator "
-                                       "that is gone")
-                            .arg(stale));
-        }
-        const bool linked =
-            options.comNumber ? link.create(*options.comNumber, line->devicePath(), &error)
-                              : link.createAtFirstFree(kFirstComNumber, line->devicePath(), &error);
-        if (!linked) {
-            say(stderr, QStringLiteral("tqm6c250-sim: cannot link the port: %1").arg(error));
-            return 1;
-        }
-        portName = QStringLiteral("COM%1").arg(link.number());
-    }
-
+    const std::optional<QString> portName = linkPort(options, lines.serial.get(), link);
+    if (!portName)
+        return 1;
     // Ends through the normal path, so the comN link is removed.
     SignalEvents shutdown;
     QObject::connect(&shutdown, &SignalEvents::received, &app, [] { QCoreApplication::exit(0); });
-    QObject::connect(&server, &SimServer::lineLost, &app, [](const QString& reason) {
-        say(stderr, QStringLiteral("tqm6c250-sim: the line is gone (%1)").arg(reason));
-        QCoreApplication::exit(1);
-    });
-    if (options.verbose) {
-        QObject::connect(&server, &SimServer::frameReceived, [](const QByteArray& frame) {
-            say(stderr, QStringLiteral("rx %1").arg(GetHEXString(frame)));
-        });
-        QObject::connect(&server, &SimServer::bytesWritten, [](const QByteArray& bytes) {
-            say(stderr, QStringLiteral("tx %1").arg(GetHEXString(bytes)));
-        });
-        QObject::connect(&server, &SimServer::replyDropped, [](const QByteArray& reply) {
-            say(stderr, QStringLiteral("dropped %1").arg(GetHEXString(reply)));
-        });
-        QObject::connect(&server, &SimServer::noiseDropped, [](quint64 bytes) {
-            say(stderr, QStringLiteral("noise: %1 bytes without a quiet gap dropped "
-                                       "(no frame is longer than %2)")
-                            .arg(bytes)
-                            .arg(FrameGatherer::kMaxFrameBytes));
-        });
-        QObject::connect(&server, &SimServer::repliesCollided, [](const QByteArray& bytes) {
-            say(stderr, QStringLiteral("collision: several modules answered at once, the line "
-                                       "carries %1")
-                            .arg(GetHEXString(bytes)));
-        });
-        QObject::connect(&server, &SimServer::stationMisheard,
-                         [](int station, int moduleBaud, int lineBaud) {
-                             say(stderr, QStringLiteral("station %1 is at %2 bit/s, the line at "
-                                                        "%3: noise to it, no reply")
-                                             .arg(station)
-                                             .arg(moduleBaud)
-                                             .arg(lineBaud));
-                         });
-        QObject::connect(&server, &SimServer::speedMismatch, [](int clientBaud, int moduleBaud) {
-            say(stderr, QStringLiteral("speed mismatch: the client is at %1 bit/s, the module at "
-                                       "%2: request not acted on, reply garbled")
-                            .arg(clientBaud > 0 ? QString::number(clientBaud)
-                                                : QStringLiteral("an unknown speed"))
-                            .arg(moduleBaud));
-        });
-    }
-    server.start(options.line.baud);
-
-    // The first line on stdout is for scripts: the port to pick and the device.
-    say(stdout, QStringLiteral("%1 %2").arg(portName, line->devicePath()));
-    say(stderr,
-        QStringLiteral("TQM6C250 simulator, %1, %2 bit/s; %3. "
-                       "Ctrl-C ends it.")
-            .arg(stations.size() == 1 ? QStringLiteral("station address %1").arg(stations.front())
-                                      : QStringLiteral("a line of %1 modules at stations %2")
-                                            .arg(stations.size())
-                                            .arg(stationText(stations)))
-            .arg(options.line.baud)
-            .arg(options.link ? QStringLiteral("pick %1 and the PC speed %2 in the tool")
-                                    .arg(portName)
-                                    .arg(options.line.baud)
-                              : QStringLiteral("serving %1").arg(line->devicePath())));
+    sayBanner(options, stations, *portName, lines);
 
     const int code = QCoreApplication::exec();
     link.remove();
-    if (options.dumpOnExit) {
-        for (int i = 0; i < modules.size(); ++i) {
-            if (modules.size() > 1) {
-                say(stdout, QStringLiteral("# station %1").arg(stations[i]));
-            }
-            std::fputs(qPrintable(RegisterDump(modules.module(i))), stdout);
-        }
-        std::fflush(stdout);
-    }
+    if (options.dumpOnExit)
+        dumpRegisters(modules, stations);
     return code;
 }

@@ -29,6 +29,8 @@ public:
     }
     QVector<TemperatureReading> temperatures() const override { return readings; }
     TrendSource source() const override { return shownSource; }
+    bool portLost() const override { return lost; }
+    bool lost = false;
 
     // The reply to the request that is out, as the window reports it.
     void finish(ReplyOutcome outcome, int32_t kind = rkAllChannels) {
@@ -69,5 +71,11 @@ public:
         if (!value)
             awaiting = false;
         emit portOpenChanged(value);
+    }
+    // The device went away under the open port: the window closes it.
+    void losePort() {
+        lost = true;
+        setOpen(false);
+        lost = false;
     }
 };

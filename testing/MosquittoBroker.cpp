@@ -81,6 +81,7 @@ QString MosquittoBroker::program() {
 }
 
 MosquittoBroker::~MosquittoBroker() {
+    thaw();
     if (process_.state() != QProcess::NotRunning) {
         process_.kill();
         process_.waitForFinished(5000);
@@ -109,6 +110,82 @@ QProcessEnvironment MosquittoBroker::clientEnvironment(const QString& user) cons
     return env;
 }
 
+bool MosquittoBroker::writePasswords(QString* error) {
+    // A plain "user:password" file, hashed in place by mosquitto_passwd -U:
+    // no password on a command line.
+    QByteArray plain;
+    for (auto it = options_.users.constBegin(); it != options_.users.constEnd(); ++it) {
+        plain += it.key().toUtf8() + ':' + it.value().toUtf8() + '\n';
+        const QString home = dir_.filePath(QStringLiteral("client-") + it.key());
+        QDir().mkpath(home);
+        if (!writeFile(home + QStringLiteral("/mosquitto_sub"),
+                       "-u " + it.key().toUtf8() + "\n-P " + it.value().toUtf8() + "\n", error))
+            return false;
+    }
+    const QString passwords = dir_.filePath(QStringLiteral("passwords"));
+    return writeFile(passwords, plain, error) &&
+           run(findTool(QStringLiteral("mosquitto_passwd")), {QStringLiteral("-U"), passwords},
+               dir_.path(), error);
+}
+
+bool MosquittoBroker::makeServerCertificate(QString* error) {
+    const QString openssl = findTool(QStringLiteral("openssl"));
+    const QString dir = dir_.path();
+    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"),
+                         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                         QStringLiteral("-nodes")};
+    return writeFile(dir_.filePath(QStringLiteral("server.ext")),
+                     "subjectAltName=IP:127.0.0.1,DNS:localhost\n", error) &&
+           run(openssl,
+               QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                   QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"),
+                               QStringLiteral("-out"), QStringLiteral("ca.pem"),
+                               QStringLiteral("-days"), QStringLiteral("2"),
+                               QStringLiteral("-subj"), QStringLiteral("/CN=test authority")},
+               dir, error) &&
+           run(openssl,
+               QStringList{QStringLiteral("req")} + ec +
+                   QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
+                               QStringLiteral("-out"), QStringLiteral("server.csr"),
+                               QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
+               dir, error) &&
+           run(openssl,
+               {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
+                QStringLiteral("server.pem"), QStringLiteral("-days"), QStringLiteral("2"),
+                QStringLiteral("-extfile"), QStringLiteral("server.ext")},
+               dir, error);
+}
+
+bool MosquittoBroker::makeClientCertificate(const QString& name, bool selfSigned, QString* error) {
+    const QString openssl = findTool(QStringLiteral("openssl"));
+    const QStringList ec{
+        QStringLiteral("-newkey"),     QStringLiteral("ec"),
+        QStringLiteral("-pkeyopt"),    QStringLiteral("ec_paramgen_curve:prime256v1"),
+        QStringLiteral("-nodes"),      QStringLiteral("-keyout"),
+        name + QStringLiteral(".key"), QStringLiteral("-subj"),
+        QStringLiteral("/CN=") + name};
+    if (selfSigned)
+        return run(openssl,
+                   QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                       QStringList{QStringLiteral("-out"), name + QStringLiteral(".pem"),
+                                   QStringLiteral("-days"), QStringLiteral("2")},
+                   dir_.path(), error);
+    return run(openssl,
+               QStringList{QStringLiteral("req")} + ec +
+                   QStringList{QStringLiteral("-out"), name + QStringLiteral(".csr")},
+               dir_.path(), error) &&
+           run(openssl,
+               {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                name + QStringLiteral(".csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
+                name + QStringLiteral(".pem"), QStringLiteral("-days"), QStringLiteral("2")},
+               dir_.path(), error);
+}
+
 bool MosquittoBroker::writeFiles(QString* error) {
     const QString dir = dir_.path();
     QByteArray config = "listener " + QByteArray::number(port_) +
@@ -127,56 +204,19 @@ bool MosquittoBroker::writeFiles(QString* error) {
     if (options_.users.isEmpty()) {
         config += "allow_anonymous true\n";
     } else {
-        // A plain "user:password" file, hashed in place by mosquitto_passwd -U:
-        // no password on a command line.
-        QByteArray plain;
-        for (auto it = options_.users.constBegin(); it != options_.users.constEnd(); ++it) {
-            plain += it.key().toUtf8() + ':' + it.value().toUtf8() + '\n';
-            const QString home = dir_.filePath(QStringLiteral("client-") + it.key());
-            QDir().mkpath(home);
-            if (!writeFile(home + QStringLiteral("/mosquitto_sub"),
-                           "-u " + it.key().toUtf8() + "\n-P " + it.value().toUtf8() + "\n", error))
-                return false;
-        }
-        const QString passwords = dir_.filePath(QStringLiteral("passwords"));
-        if (!writeFile(passwords, plain, error) ||
-            !run(findTool(QStringLiteral("mosquitto_passwd")), {QStringLiteral("-U"), passwords},
-                 dir, error))
+        if (!writePasswords(error))
             return false;
-        config += "allow_anonymous false\npassword_file " + passwords.toLocal8Bit() + "\n";
+        config += "allow_anonymous false\npassword_file " +
+                  dir_.filePath(QStringLiteral("passwords")).toLocal8Bit() + "\n";
     }
     if (options_.tls) {
-        const QString openssl = findTool(QStringLiteral("openssl"));
-        const QStringList ec{
-            QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-        if (!writeFile(dir_.filePath(QStringLiteral("server.ext")),
-                       "subjectAltName=IP:127.0.0.1,DNS:localhost\n", error) ||
-            !run(openssl,
-                 QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
-                     QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"),
-                                 QStringLiteral("-out"), QStringLiteral("ca.pem"),
-                                 QStringLiteral("-days"), QStringLiteral("2"),
-                                 QStringLiteral("-subj"), QStringLiteral("/CN=test authority")},
-                 dir, error) ||
-            !run(openssl,
-                 QStringList{QStringLiteral("req")} + ec +
-                     QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
-                                 QStringLiteral("-out"), QStringLiteral("server.csr"),
-                                 QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
-                 dir, error) ||
-            !run(openssl,
-                 {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                  QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
-                  QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
-                  QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
-                  QStringLiteral("server.pem"), QStringLiteral("-days"), QStringLiteral("2"),
-                  QStringLiteral("-extfile"), QStringLiteral("server.ext")},
-                 dir, error))
+        if (!makeServerCertificate(error))
             return false;
         config += "cafile " + caFile().toLocal8Bit() + "\ncertfile " +
                   dir_.filePath(QStringLiteral("server.pem")).toLocal8Bit() + "\nkeyfile " +
                   dir_.filePath(QStringLiteral("server.key")).toLocal8Bit() + "\n";
+        if (options_.requireClientCertificate)
+            config += "require_certificate true\n";
     }
     return writeFile(dir_.filePath(QStringLiteral("mosquitto.conf")), config, error);
 }
@@ -241,6 +281,21 @@ bool MosquittoBroker::stop() {
 
 bool MosquittoBroker::restart(QString* error) {
     return stop() && launch(error);
+}
+
+void MosquittoBroker::freeze() {
+    if (process_.state() != QProcess::NotRunning)
+        ::kill(pid_t(process_.processId()), SIGSTOP);
+}
+
+void MosquittoBroker::thaw() {
+    if (process_.state() != QProcess::NotRunning)
+        ::kill(pid_t(process_.processId()), SIGCONT);
+}
+
+bool MosquittoBroker::rotatePassword(const QString& user, const QString& password, QString* error) {
+    options_.users.insert(user, password);
+    return writePasswords(error) && restart(error);
 }
 
 MosquittoSubscriber::~MosquittoSubscriber() {
@@ -325,4 +380,26 @@ QString RetainedValue(const MosquittoBroker& broker, const QString& user, const 
                                                    QStringLiteral("-t"), topic});
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+bool PublishMessage(const MosquittoBroker& broker, const QString& user, const QString& topic,
+                    const QByteArray& payload, bool retained) {
+    QProcess p;
+    // mosquitto_pub reads the same per-user options file as mosquitto_sub.
+    QProcessEnvironment env = broker.clientEnvironment(user);
+    const QString home = env.value(QStringLiteral("XDG_CONFIG_HOME"));
+    QFile::remove(home + QStringLiteral("/mosquitto_pub"));
+    QFile::copy(home + QStringLiteral("/mosquitto_sub"), home + QStringLiteral("/mosquitto_pub"));
+    p.setProcessEnvironment(env);
+    QStringList args =
+        broker.clientArguments() + QStringList{QStringLiteral("-q"), QStringLiteral("1"),
+                                               QStringLiteral("-t"), topic, QStringLiteral("-s")};
+    if (retained)
+        args << QStringLiteral("-r");
+    p.start(findTool(QStringLiteral("mosquitto_pub")), args);
+    if (!p.waitForStarted(10000))
+        return false;
+    p.write(payload);
+    p.closeWriteChannel();
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }

@@ -15,6 +15,7 @@ public:
     struct Options {
         QMap<QString, QString> users; // none: anonymous clients are let in
         bool tls = false;
+        bool requireClientCertificate = false; // with tls: one signed by its authority
     };
 
     // The broker program, or empty when mosquitto is not installed.
@@ -26,6 +27,16 @@ public:
     bool stop();
     // Again at the same port with the same config and state.
     bool restart(QString* error = nullptr);
+    // SIGSTOP and SIGCONT: a broker that hangs, its connections still open.
+    void freeze();
+    void thaw();
+    // A user's password changed on the broker, which starts again with it.
+    bool rotatePassword(const QString& user, const QString& password, QString* error = nullptr);
+    // With tls: a client certificate and key signed by the broker's authority
+    // (or, selfSigned, by nobody it trusts), written as NAME.pem and NAME.key.
+    bool makeClientCertificate(const QString& name, bool selfSigned = false,
+                               QString* error = nullptr);
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
 
     int port() const { return port_; }
     QString folder() const { return dir_.path(); }
@@ -40,6 +51,8 @@ public:
 private:
     bool launch(QString* error);
     bool writeFiles(QString* error);
+    bool writePasswords(QString* error);
+    bool makeServerCertificate(QString* error);
 
     Options options_;
     QTemporaryDir dir_;
@@ -73,3 +86,7 @@ private:
 // The retained payload of one topic as mosquitto_sub reads it (empty when
 // there is none within a second or two).
 QString RetainedValue(const MosquittoBroker& broker, const QString& user, const QString& topic);
+
+// One message sent by mosquitto_pub at QoS 1; true when it was.
+bool PublishMessage(const MosquittoBroker& broker, const QString& user, const QString& topic,
+                    const QByteArray& payload, bool retained = false);

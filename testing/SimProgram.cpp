@@ -37,12 +37,13 @@ bool SimProgram::start(const QStringList& arguments, QString* error, const QStri
     }
     const QStringList fields =
         QString::fromLocal8Bit(process_.readLine()).trimmed().split(QLatin1Char(' '));
-    if (fields.size() != 2) {
+    if (fields.size() < 2) {
         *error = fields.join(QLatin1Char(' '));
         return false;
     }
     port_ = fields[0];
     device_ = fields[1];
+    urls_ = fields.mid(2);
     return true;
 }
 

@@ -13,7 +13,7 @@ public:
     // Ends it (SIGTERM, then SIGKILL) if it still runs.
     ~SimProgram();
 
-    // Starts it and waits for its first line ("COMN /dev/pts/M"); the event
+    // Starts it and waits for its first line ("COMN /dev/pts/M", then any URLs); the event
     // loop runs meanwhile. On failure error (when given) says why.
     bool start(const QStringList& arguments, QString* error = nullptr,
                const QString& configHome = QString());
@@ -23,6 +23,8 @@ public:
 
     QString port() const { return port_; } // "COM91", or "-" without a link
     QString device() const { return device_; }
+    // The network lines it serves (--rtu-over-tcp, --modbus-tcp), in that order.
+    QStringList urls() const { return urls_; }
     QProcess& process() { return process_; }
     // Everything the program said on stderr so far (with --verbose: "rx ..." per frame).
     QString stderrText();
@@ -31,5 +33,6 @@ private:
     QProcess process_;
     QString port_;
     QString device_;
+    QStringList urls_;
     QString stderr_;
 };

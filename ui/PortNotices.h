@@ -13,8 +13,12 @@
 QString OpenFailedNotice(const QString& portEntry, const QString& baudText,
                          const PortOpenFailure& failure);
 
-// "串口 COM12 已断开": the device of the open port went away.
-QString PortLostNotice(int32_t port);
+// Why a port or network line did not open: "设备不存在", "拒绝连接", ...
+QString OpenFailureReasonText(const PortOpenFailure& failure);
+
+// "串口 COM12 已断开": the device of the open port went away; for a network
+// line (its entry a URL) "网络端口 rtu+tcp://10.0.0.5:4001 连接已断开".
+QString PortLostNotice(int32_t port, const QString& portEntry = QString());
 
 // A read of the open port failed while its device is still there.
 QString ReadFaultNotice(int32_t port);

@@ -69,6 +69,25 @@ QString SettingsStore::readText(const QString& key) const {
     return readTexts({key}).constFirst();
 }
 
+QStringList SettingsStore::readTextList(const QString& key, int maxParts, int maxLength) const {
+    const QString path = filePath();
+    if (!fileIsUsable(path))
+        return {};
+    const QSettings settings(path, QSettings::IniFormat);
+    const QVariant stored = settings.value(kSection + QLatin1Char('/') + key);
+    QStringList parts;
+    if (stored.typeId() == QMetaType::QStringList)
+        parts = stored.toStringList();
+    else if (stored.typeId() == QMetaType::QString)
+        parts = stored.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList kept;
+    for (const QString& part : parts) {
+        if (kept.size() < maxParts && part.trimmed().size() <= maxLength)
+            kept << part.trimmed();
+    }
+    return kept;
+}
+
 QStringList SettingsStore::readTexts(const QStringList& keys) const {
     QStringList texts;
     texts.reserve(keys.size());

@@ -34,6 +34,9 @@ public:
     QString readText(const QString& key) const;
     // readText of each key, in the given order, from one read of the file.
     QStringList readTexts(const QStringList& keys) const;
+    // The parts of a stored comma-separated text (written by hand without
+    // quotes it is read as a list: the same parts); at most maxParts, none longer than maxLength.
+    QStringList readTextList(const QString& key, int maxParts, int maxLength) const;
     // What readPosition makes of a stored text.
     static int positionFromText(const QString& text, int count);
     bool writeText(const QString& key, const QString& text);

@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "CombinedPortLayer.h"
 #include "DeviceRequests.h"
 #include "FrameCodec.h"
 #include "Global.h"
@@ -8,6 +9,7 @@
 #include "ListUseWatcher.h"
 #include "MonitorBox.h"
 #include "MonitorMenu.h"
+#include "NetworkLines.h"
 #include "PortNotices.h"
 #include "Registers.h"
 #include "ReplyTargets.h"
@@ -90,6 +92,11 @@ frmMain::frmMain(SerialPortLayer& layer, TickSource& ticks, MessageBoxService& m
     monitorMenu_ = std::make_unique<MonitorMenu>(*c_.txtMonitor, Messages_, Settings_,
                                                  [this] { statistics_->showStatistics(); });
     lineView_ = std::make_unique<LineViewLauncher>(*this, c_);
+    if (auto* combined = dynamic_cast<CombinedPortLayer*>(&Layer_)) {
+        NetworkLines_ = new NetworkLines(combined->network(), *c_.ComboPort, *this);
+        connect(NetworkLines_, &NetworkLines::changed, this, &frmMain::ShowNetworkLines);
+        connect(NetworkLines_, &NetworkLines::monitorLine, this, &frmMain::AddMonitorLine);
+    }
 }
 
 frmMain::~frmMain() {
@@ -140,13 +147,16 @@ void frmMain::Load() {
     QVector<int32_t> ports;
     const int32_t count = oComm_->GetComPortList(ports);
     // One read of the settings file for all three.
-    const QStringList stored = Settings_.readTexts(
+    QStringList stored = Settings_.readTexts(
         {SettingsStore::kComPortNameKey, SettingsStore::kComPortKey, SettingsStore::kBaudrateKey});
+    if (NetworkLines_ && stored[0].isEmpty())
+        stored[0] = NetworkLines_->rememberedEntry();
     if (count == 0) {
         Messages_.showMessage(QCoreApplication::translate("frmMain", "未发现串口!"),
                               MessageBoxService::Icon::Information,
                               QCoreApplication::translate("frmMain", "警告"));
-    } else {
+    }
+    if (count > 0 || (NetworkLines_ && !NetworkLines_->kept().isEmpty())) {
         const QScopedValueRollback filling(FillingPortList_, true);
         FillPortList(ports, count);
         // The stored name follows the port when others come or go before it in the list.
@@ -191,6 +201,7 @@ void frmMain::SetButtonState() {
     if (open != ShownPortOpen_) {
         ShownPortOpen_ = open;
         emit PortOpenChanged(open);
+        PortLost_ = false; // told; the next close is the user's unless the device goes again
     }
 }
 
@@ -198,7 +209,7 @@ void frmMain::OpenPort() {
     const QString entry = c_.ComboPort->currentText();
     if (entry.isEmpty() || !oComm_)
         return;
-    const int32_t port = entry.mid(3).toInt();
+    const int32_t port = PortNumberOf(entry);
     const int32_t baud = c_.Combt->currentText().toInt();
     const bool wasOpen = oComm_->PortOpen();
     oComm_->OpenComm(port, baud, c_.StopBit->currentIndex(), c_.Parity->currentIndex());
@@ -228,8 +239,9 @@ void frmMain::ClosePort() {
 void frmMain::OnPortLost() {
     const int32_t port = oComm_->Port().PortNo;
     Counters_.portLost();
+    PortLost_ = true;
     ClosePort();
-    const QString notice = PortLostNotice(port);
+    const QString notice = PortLostNotice(port, c_.ComboPort->currentText());
     AddMonitorLine(notice);
     // Last: the box waits for the user, and the window is in its closed state by then.
     Messages_.showMessage(notice, MessageBoxService::Icon::Warning, ApplicationTitle());
@@ -253,6 +265,19 @@ void frmMain::FillPortList(const QVector<int32_t>& ports, int32_t count) {
     c_.ComboPort->clear();
     for (int32_t i = 0; i < count; ++i)
         c_.ComboPort->addItem(QStringLiteral("COM") + QString::number(ports[i]));
+    if (NetworkLines_)
+        c_.ComboPort->addItems(NetworkLines_->entries());
+}
+
+int32_t frmMain::PortNumberOf(const QString& entry) const {
+    const int32_t network = NetworkLines_ ? NetworkLines_->portOf(entry) : 0;
+    return network > 0 ? network : entry.mid(3).toInt();
+}
+
+void frmMain::ShowNetworkLines() {
+    // As a change of the devices present: the list is scanned and filled anew.
+    ScannedDevices_ = ~Layer_.presentDevicesStamp();
+    RefreshPortList();
 }
 
 void frmMain::RefreshPortList() {
@@ -271,7 +296,7 @@ void frmMain::RefreshPortList() {
     int shown = c_.ComboPort->findText(WantedPort_);
     if (shown < 0)
         shown = c_.ComboPort->findText(selected);
-    c_.ComboPort->setCurrentIndex(shown >= 0 ? shown : (count > 0 ? 0 : -1));
+    c_.ComboPort->setCurrentIndex(shown >= 0 ? shown : (c_.ComboPort->count() > 0 ? 0 : -1));
 }
 
 void frmMain::AddMonitorLine(const QString& text) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+class NetworkLines;
 class SerialPortLayer;
 class TickSource;
 class cComm;
@@ -72,6 +73,8 @@ public:
     // True from the moment a request is written until a gathered reply was
     // processed (whatever came of it) or the reply time-out passed.
     bool AwaitingReply() const { return AwaitingReply_; }
+    // The port was closed because its device went away (not by the user).
+    bool PortLost() const { return PortLost_; }
     // What the decoder made of the last processed reply (its typed
     // temperatures among it); valid while ReplyFinished is handled.
     const DecodeResult& LastDecoded() const { return LastDecoded_; }
@@ -114,6 +117,9 @@ private:
     // since the last scan; never while a port is open.
     void RefreshPortList();
     void FillPortList(const QVector<int32_t>& ports, int32_t count);
+    // The kept network lines changed: the list shows them at once.
+    void ShowNetworkLines();
+    int32_t PortNumberOf(const QString& entry) const;
     void ClearMonitor();
     // Keeps bt off the two speeds the PC side cannot run.
     void GuardDeviceBaud();
@@ -144,6 +150,8 @@ private:
     void CentreOnScreen();
 
     SerialPortLayer& Layer_;
+    // The kept network lines, where the port layer reaches them; else null.
+    NetworkLines* NetworkLines_ = nullptr;
     TickSource& Ticks_;
     MessageBoxService& Messages_;
     SettingsStore Settings_;
@@ -185,6 +193,7 @@ private:
     bool ShownPortOpen_ = false;
     // Whether a read fault was shown since the last request was written.
     bool ReadFaultShown_ = false;
+    bool PortLost_ = false;
     // The port the user chose by name: selected again whenever it is listed.
     QString WantedPort_;
     // While the list is filled and its entry chosen by the window itself.

@@ -5,14 +5,70 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QUrl>
+#include <cmath>
 
 namespace {
 
-const QStringList kValueOptions = {QStringLiteral("--mqtt"),     QStringLiteral("--topic"),
-                                   QStringLiteral("--qos"),      QStringLiteral("--client-id"),
-                                   QStringLiteral("--username"), QStringLiteral("--password-file"),
-                                   QStringLiteral("--ca-file"),  QStringLiteral("--queue")};
-const QStringList kFlagOptions = {QStringLiteral("--ha-discovery"), QStringLiteral("--quiet")};
+const QStringList kValueOptions = {QStringLiteral("--mqtt"),
+                                   QStringLiteral("--topic"),
+                                   QStringLiteral("--qos"),
+                                   QStringLiteral("--client-id"),
+                                   QStringLiteral("--username"),
+                                   QStringLiteral("--password-file"),
+                                   QStringLiteral("--ca-file"),
+                                   QStringLiteral("--queue"),
+                                   QStringLiteral("--cert"),
+                                   QStringLiteral("--key"),
+                                   QStringLiteral("--discovery-prefix"),
+                                   QStringLiteral("--offline-after"),
+                                   QStringLiteral("--on-change"),
+                                   QStringLiteral("--heartbeat")};
+const QStringList kFlagOptions = {QStringLiteral("--ha-discovery"), QStringLiteral("--quiet"),
+                                  QStringLiteral("--ha-remove"), QStringLiteral("--accept-writes")};
+
+// The options whose value or presence is kept as it is.
+struct TextOption {
+    const char* name;
+    QString MqttOptions::*field;
+};
+const TextOption kTextOptions[] = {{"--username", &MqttOptions::username},
+                                   {"--password-file", &MqttOptions::passwordFile},
+                                   {"--ca-file", &MqttOptions::caFile},
+                                   {"--cert", &MqttOptions::certFile},
+                                   {"--key", &MqttOptions::keyFile}};
+struct FlagOption {
+    const char* name;
+    bool MqttOptions::*field;
+};
+const FlagOption kFlagFields[] = {{"--quiet", &MqttOptions::quiet},
+                                  {"--ha-discovery", &MqttOptions::haDiscovery},
+                                  {"--ha-remove", &MqttOptions::haRemove},
+                                  {"--accept-writes", &MqttOptions::acceptWrites}};
+
+// Wildcards name many topics and cannot be published to.
+bool publishableTopic(const QString& value) {
+    return !value.contains(QLatin1Char('+')) && !value.contains(QLatin1Char('#')) &&
+           !value.contains(QChar(0)) && !value.startsWith(QLatin1Char('$')) &&
+           value.toUtf8().size() <= 60000;
+}
+
+QString withoutTrailingSlashes(QString topic) {
+    while (topic.endsWith(QLatin1Char('/')))
+        topic.chop(1);
+    return topic;
+}
+
+bool degrees(const QString& name, const QString& value, double& into, QString& error) {
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d < 0.01 || d > 1000 || value.trimmed() != value) {
+        error =
+            QStringLiteral("%1: '%2' is not a number of degrees within 0.01~1000").arg(name, value);
+        return false;
+    }
+    into = d;
+    return true;
+}
 
 bool parseBroker(const QString& value, MqttOptions& o, QString& error) {
     const QUrl url(value, QUrl::StrictMode);
@@ -70,27 +126,27 @@ bool applyValue(const QString& name, const QString& value, MqttOptions& o, QStri
     if (name == QLatin1String("--queue"))
         // A sample's message is some 200 bytes: a million is 200 MB at most.
         return wholeNumber(name, value, 1, 1000000, o.queueLimit, error);
+    if (name == QLatin1String("--offline-after"))
+        return wholeNumber(name, value, 1, 1000, o.offlineAfter, error);
+    if (name == QLatin1String("--heartbeat"))
+        return wholeNumber(name, value, 1, 86400, o.heartbeatSeconds, error);
+    if (name == QLatin1String("--on-change"))
+        return degrees(name, value, o.onChange, error);
     if (value.isEmpty()) {
         error = QStringLiteral("%1 needs a value").arg(name);
         return false;
     }
-    if (name == QLatin1String("--topic")) {
-        // Wildcards name many topics and cannot be published to.
-        if (value.contains(QLatin1Char('+')) || value.contains(QLatin1Char('#')) ||
-            value.contains(QChar(0)) || value.startsWith(QLatin1Char('$')) ||
-            value.toUtf8().size() > 60000) {
-            error = QStringLiteral("--topic: '%1' is not a topic to publish under (no +, # or "
-                                   "leading $)")
-                        .arg(value);
+    if (name == QLatin1String("--topic") || name == QLatin1String("--discovery-prefix")) {
+        const QString topic = withoutTrailingSlashes(value);
+        if (!publishableTopic(value) || topic.isEmpty()) {
+            error = QStringLiteral("%1: '%2' is not a topic to publish under such as %3 (no +, "
+                                   "# or leading $)")
+                        .arg(name, value,
+                             name == QLatin1String("--topic") ? QStringLiteral("plant/line1")
+                                                              : QStringLiteral("homeassistant"));
             return false;
         }
-        o.topic = value;
-        while (o.topic.endsWith(QLatin1Char('/')))
-            o.topic.chop(1);
-        if (o.topic.isEmpty()) {
-            error = QStringLiteral("--topic needs a prefix such as plant/line1");
-            return false;
-        }
+        (name == QLatin1String("--topic") ? o.topic : o.discoveryPrefix) = topic;
         return true;
     }
     if (name == QLatin1String("--client-id")) {
@@ -101,15 +157,42 @@ bool applyValue(const QString& name, const QString& value, MqttOptions& o, QStri
         o.clientId = value;
         return true;
     }
-    if (name == QLatin1String("--username")) {
-        o.username = value;
-        return true;
+    for (const TextOption& option : kTextOptions)
+        if (name == QLatin1String(option.name))
+            o.*option.field = value;
+    return true;
+}
+
+void setFlag(const QString& name, MqttOptions& o) {
+    for (const FlagOption& option : kFlagFields)
+        if (name == QLatin1String(option.name))
+            o.*option.field = true;
+}
+
+// Options that only mean something beside another one.
+bool checkPairs(const MqttOptions& o, const QStringList& given, QString& error) {
+    const struct {
+        const char* option;
+        bool needed;
+        const char* needs;
+    } pairs[] = {
+        {"--password-file", !o.username.isEmpty(), "--password-file needs --username"},
+        {"--ca-file", o.tls, "--ca-file needs an mqtts:// broker"},
+        {"--cert", o.tls, "--cert needs an mqtts:// broker"},
+        {"--cert", !o.keyFile.isEmpty(), "--cert needs --key (the certificate's private key)"},
+        {"--key", !o.certFile.isEmpty(), "--key needs --cert"},
+        {"--heartbeat", o.onChange > 0, "--heartbeat goes with --on-change"},
+        {"--discovery-prefix", o.haDiscovery || o.haRemove,
+         "--discovery-prefix goes with --ha-discovery or --ha-remove"},
+        {"--ha-remove", !o.haDiscovery,
+         "--ha-remove clears what --ha-discovery publishes: give one"},
+    };
+    for (const auto& pair : pairs) {
+        if (given.contains(QLatin1String(pair.option)) && !pair.needed) {
+            error = QLatin1String(pair.needs);
+            return false;
+        }
     }
-    if (name == QLatin1String("--password-file")) {
-        o.passwordFile = value;
-        return true;
-    }
-    o.caFile = value; // --ca-file
     return true;
 }
 
@@ -137,7 +220,7 @@ bool TakeMqttOptions(QStringList& arguments, MqttOptions& o, QStringList& given,
                 error = QStringLiteral("%1 takes no value").arg(name);
                 return false;
             }
-            (name == QLatin1String("--quiet") ? o.quiet : o.haDiscovery) = true;
+            setFlag(name, o);
             given << name;
             continue;
         }
@@ -171,15 +254,7 @@ bool CheckMqttOptions(const MqttOptions& o, const QStringList& given, QString& e
         }
         return true;
     }
-    if (!o.passwordFile.isEmpty() && o.username.isEmpty()) {
-        error = QStringLiteral("--password-file needs --username");
-        return false;
-    }
-    if (!o.caFile.isEmpty() && !o.tls) {
-        error = QStringLiteral("--ca-file needs an mqtts:// broker");
-        return false;
-    }
-    return true;
+    return checkPairs(o, given, error);
 }
 
 QString TopicPortName(const QString& port) {

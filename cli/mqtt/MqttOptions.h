@@ -16,9 +16,17 @@ struct MqttOptions {
     QString username;
     QString passwordFile;
     QString caFile;
+    QString certFile; // a TLS client certificate and its key
+    QString keyFile;
     int queueLimit = 10000;
     bool haDiscovery = false;
-    bool quiet = false; // no CSV/stdout rows beside the messages
+    bool haRemove = false; // clear the discovery configs and end
+    QString discoveryPrefix = QStringLiteral("homeassistant");
+    int offlineAfter = 3;      // failed reads in a row before a station is "offline"
+    bool acceptWrites = false; // PREFIX/<station>/set is subscribed
+    double onChange = 0;       // > 0: publish on a change of this many degrees
+    int heartbeatSeconds = 60; // with onChange: at least this often
+    bool quiet = false;        // no CSV/stdout rows beside the messages
 
     // "mqtt://127.0.0.1:1883", without user or password
     QString brokerText() const;

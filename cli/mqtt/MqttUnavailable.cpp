@@ -10,13 +10,16 @@ MqttWatchOutput::~MqttWatchOutput() = default;
 
 std::unique_ptr<MqttWatchOutput> MqttWatchOutput::start(const MqttOptions&, const QString&,
                                                         const QList<int>&, bool,
-                                                        const Console& console, int& exitCode) {
+                                                        const Console& console, int& exitCode,
+                                                        const StationIdReader&) {
     console.error(QStringLiteral("--mqtt: this build of tqm6c250-cli has no MQTT client"));
     exitCode = ExitCode::Usage;
     return nullptr;
 }
 
 void MqttWatchOutput::add(const WatchSample&) {}
+
+void MqttWatchOutput::serveWrites(int, ModuleClient&) {}
 
 bool MqttWatchOutput::refused() const {
     return false;

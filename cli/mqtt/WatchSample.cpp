@@ -1,8 +1,58 @@
 #include "WatchSample.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+namespace {
+
+const QString kPortLost = QStringLiteral("port-lost");
+
+} // namespace
+
+QString StatusWord(MasterError::Kind kind) {
+    switch (kind) {
+    case MasterError::None:
+        return QStringLiteral("ok");
+    case MasterError::NoReply:
+        return QStringLiteral("no-reply");
+    case MasterError::Incomplete:
+        return QStringLiteral("incomplete");
+    case MasterError::CrcError:
+        return QStringLiteral("crc-error");
+    case MasterError::Garbled:
+        return QStringLiteral("garbled");
+    case MasterError::Exception:
+        return QStringLiteral("exception");
+    case MasterError::BadReply:
+        return QStringLiteral("not-fitting");
+    case MasterError::LineBusy:
+        return QStringLiteral("busy");
+    case MasterError::LineFault:
+        return kPortLost;
+    }
+    return QStringLiteral("not-fitting");
+}
+
+WatchSample SampleOf(const QString& time, int station, bool hundredths,
+                     const MasterResult<QVector<DeviceValues::Temperature>>& read, bool portLost,
+                     int timeoutMs) {
+    WatchSample s;
+    s.time = time;
+    s.station = station;
+    s.hundredths = hundredths;
+    s.ok = !portLost && read.ok();
+    if (s.ok) {
+        s.temperatures = read.value;
+        s.status = StatusWord(MasterError::None);
+    } else if (portLost && read.ok()) {
+        s.status = kPortLost;
+        s.error = QStringLiteral("port lost");
+    } else {
+        s.status = portLost ? kPortLost : StatusWord(read.error.kind);
+        s.error = read.error.describe(timeoutMs);
+    }
+    return s;
+}
 
 QByteArray StateMessage(const WatchSample& s) {
     QJsonObject message{{QStringLiteral("time"), s.time},
@@ -17,6 +67,8 @@ QByteArray StateMessage(const WatchSample& s) {
                          t.broken ? QJsonValue(QJsonValue::Null) : QJsonValue(t.degrees()));
         }
         message.insert(QStringLiteral("temp"), temps);
+    } else {
+        message.insert(QStringLiteral("error"), s.error);
     }
     return QJsonDocument(message).toJson(QJsonDocument::Compact);
 }
@@ -37,38 +89,10 @@ QString DroppedTopic(const QString& prefix) {
     return prefix + QStringLiteral("/dropped");
 }
 
-QVector<RetainedMessage> HomeAssistantConfigs(const QString& prefix, const QString& portName,
-                                              int station, bool hundredths) {
-    const QString node = QStringLiteral("tqm6c250_%1_%2").arg(portName).arg(station);
-    const QJsonObject device{{QStringLiteral("identifiers"), QJsonArray{node}},
-                             {QStringLiteral("name"),
-                              QStringLiteral("TQM6C250 %1 station %2").arg(portName).arg(station)},
-                             {QStringLiteral("model"), QStringLiteral("TQM6C250")}};
-    const QJsonArray availability{
-        QJsonObject{{QStringLiteral("topic"), AvailabilityTopic(prefix)}},
-        QJsonObject{{QStringLiteral("topic"), StationAvailabilityTopic(prefix, station)}}};
-    QVector<RetainedMessage> configs;
-    for (int ch = 1; ch <= 6; ++ch) {
-        const QString id = QStringLiteral("%1_ch%2").arg(node).arg(ch);
-        // A sample without a reply has no "temp", a broken sensor is null:
-        // both become "None", which Home Assistant shows as unknown.
-        const QString value =
-            QStringLiteral("{{ (value_json.temp | default({})).CH%1 | default(None) }}").arg(ch);
-        const QJsonObject config{
-            {QStringLiteral("name"), QStringLiteral("CH%1").arg(ch)},
-            {QStringLiteral("unique_id"), id},
-            {QStringLiteral("object_id"), id},
-            {QStringLiteral("state_topic"), StateTopic(prefix, station)},
-            {QStringLiteral("value_template"), value},
-            {QStringLiteral("device_class"), QStringLiteral("temperature")},
-            {QStringLiteral("state_class"), QStringLiteral("measurement")},
-            {QStringLiteral("unit_of_measurement"), QStringLiteral("°C")},
-            {QStringLiteral("suggested_display_precision"), hundredths ? 2 : 1},
-            {QStringLiteral("availability"), availability},
-            {QStringLiteral("availability_mode"), QStringLiteral("all")},
-            {QStringLiteral("device"), device}};
-        configs.push_back({QStringLiteral("homeassistant/sensor/%1/ch%2/config").arg(node).arg(ch),
-                           QJsonDocument(config).toJson(QJsonDocument::Compact)});
-    }
-    return configs;
+QString SetTopic(const QString& prefix, int station) {
+    return QStringLiteral("%1/%2/set").arg(prefix).arg(station);
+}
+
+QString ResultTopic(const QString& prefix, int station) {
+    return QStringLiteral("%1/%2/result").arg(prefix).arg(station);
 }

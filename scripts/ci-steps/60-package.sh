@@ -81,7 +81,8 @@ done
 
 contents=$(dpkg-deb -c "$DEB" | awk '{print $NF}' | sed 's|^\./|/|')
 METAINFO=/usr/share/metainfo/com.example.tqm6c250.metainfo.xml
-expected=("$APP" /usr/share/applications/tqm6c250.desktop "$METAINFO"
+expected=("$APP" /usr/share/applications/tqm6c250.desktop
+    /usr/share/applications/tqm6c250-trend.desktop "$METAINFO"
     /usr/share/doc/tqm6c250/copyright /usr/share/doc/tqm6c250/changelog.gz)
 # A manual page for every page in the tree, each program's among them.
 for page in "$ROOT"/packaging/man/*.1; do
@@ -140,6 +141,8 @@ fi
 [[ $(command -v tqm6c250) == "$APP" ]] || fail "tqm6c250 on PATH is '$(command -v tqm6c250)'"
 desktop-file-validate /usr/share/applications/tqm6c250.desktop ||
     fail "desktop-file-validate rejects the menu entry"
+desktop-file-validate /usr/share/applications/tqm6c250-trend.desktop ||
+    fail "desktop-file-validate rejects the entry that opens recorded runs"
 command -v appstreamcli >/dev/null || fail "appstreamcli is missing (scripts/deps.sh)"
 appstream_out=$(appstreamcli validate --no-net --pedantic "$METAINFO" 2>&1) ||
     fail "appstreamcli rejects $METAINFO: $appstream_out"

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -55,6 +56,10 @@ private slots:
     void withoutOptionsTheWindowSystemIsNeeded();
     void aKnownLanguageGoesOnToTheWindow_data();
     void aKnownLanguageGoesOnToTheWindow();
+    void aTrendFileThatIsNoRecordEndsAtOnce_data();
+    void aTrendFileThatIsNoRecordEndsAtOnce();
+    void aRecordGoesOnToTheWindow();
+    void aRecordIsShownUntilTheProgramIsEnded();
 };
 
 void TestCommandLine::help_data() {
@@ -112,6 +117,7 @@ void TestCommandLine::refused_data() {
     QTest::newRow("--lang EN") << QStringList{"--lang", "EN"} << "'EN'";
     QTest::newRow("--lang en_US") << QStringList{"--lang=en_US"} << "'en_US'";
     QTest::newRow("--lang without its value") << QStringList{"--lang"} << "lang";
+    QTest::newRow("--trend without its value") << QStringList{"--trend"} << "trend";
     // A wrong option is refused even beside --help.
     QTest::newRow("--help --bogus") << QStringList{"--help", "--bogus"} << "bogus";
 }
@@ -153,6 +159,79 @@ void TestCommandLine::aKnownLanguageGoesOnToTheWindow() {
              qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("display")), qPrintable(run.err));
     QVERIFY2(!run.err.contains(QStringLiteral("--lang")), qPrintable(run.err));
+}
+
+namespace {
+
+// A run of tqm6c250-cli watch --output, as it writes it.
+const QByteArray kWatchCsv = "time,CH1,CH2,CH3,CH4,CH5,CH6\n"
+                             "2027-01-15T08:00:00.000Z,25.3,-5.7,300.0,错误,0.0,1234.5\n"
+                             "2027-01-15T08:00:01.000Z,25.4,-5.7,300.0,错误,0.0,1234.5\n";
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return {};
+    return path;
+}
+
+} // namespace
+
+void TestCommandLine::aTrendFileThatIsNoRecordEndsAtOnce_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("text"); // null: no such file
+    QTest::newRow("no such file") << "missing.csv" << QByteArray();
+    QTest::newRow("a profile") << "module.ini" << QByteArray("[Module]\nstation=7\n");
+    QTest::newRow("an empty file") << "empty.csv" << QByteArray("");
+}
+
+// Read before the window system: status 1 and the reason, no display needed.
+void TestCommandLine::aTrendFileThatIsNoRecordEndsAtOnce() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    const QString path = text.isNull() ? dir.filePath(name) : WriteFile(dir, name, text);
+    QVERIFY(!path.isEmpty());
+    const Run run = runTool({"--trend", path});
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.startsWith(QStringLiteral("tqm6c250: ") + path + QStringLiteral(": ")),
+             qPrintable(run.err));
+    QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+}
+
+void TestCommandLine::aRecordGoesOnToTheWindow() {
+    QTemporaryDir dir;
+    const Run run = runTool({"--trend", WriteFile(dir, QStringLiteral("line.csv"), kWatchCsv)});
+    QVERIFY2(run.exitStatus == QProcess::CrashExit || (run.exitCode != 0 && run.exitCode != 2),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("display")), qPrintable(run.err));
+}
+
+// On the offscreen platform: the review stays open (no port, no main window)
+// until a termination signal closes it; the program then ends as usual.
+void TestCommandLine::aRecordIsShownUntilTheProgramIsEnded() {
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TQM_TOOL_PATH),
+                  {"--trend", WriteFile(dir, QStringLiteral("line.csv"), kWatchCsv)});
+    QVERIFY(process.waitForStarted(5000));
+    QVERIFY(!process.waitForFinished(1500)); // shown, waiting for the user
+    process.terminate();
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(!QString::fromLocal8Bit(process.readAllStandardError()).contains("tqm6c250:"));
+    // No settings written: the main window never loaded.
+    QVERIFY(!QDir(dir.filePath(QStringLiteral("config"))).exists(QStringLiteral("tqm6c250")));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -7,6 +7,7 @@
 #include "SimProgram.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,10 +15,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
-constexpr int kOk = 0, kBroker = 9;
+constexpr int kOk = 0, kUsage = 2, kNoReply = 4, kBroker = 9;
 const QString kUser = QStringLiteral("plant");
 const QString kPassword = QStringLiteral("Kx7-valve-93");
 const QString kPrefix = QStringLiteral("test/line");
@@ -100,6 +102,23 @@ private slots:
     void tlsWithTheTestsOwnAuthority_data();
     void tlsWithTheTestsOwnAuthority();
     void homeAssistantDiscovery();
+    void discoveryIdentities();
+    void statusWords_data();
+    void statusWords();
+    void availabilityRidesOutLostReplies_data();
+    void availabilityRidesOutLostReplies();
+    void passwordRotatedForAWhile();
+    void qos0LossesCounted();
+    void brokerFileRefusedBeforeReading_data();
+    void brokerFileRefusedBeforeReading();
+    void neverReached_data();
+    void neverReached();
+    void settingsWrittenOverMqtt_data();
+    void settingsWrittenOverMqtt();
+    void onChange_data();
+    void onChange();
+    void clientCertificate_data();
+    void clientCertificate();
 
 private:
     bool startBroker(MosquittoBroker& broker, bool tls = false);
@@ -295,7 +314,8 @@ void TestCliMqtt::brokerAwayTenSecondsLosesNothing() {
 }
 
 // A queue of 100 and an outage long enough to overflow it: what the program
-// says it dropped is exactly what never arrived, and the broker holds that count.
+// says it dropped is exactly what never arrived, the broker holds that count,
+// and the run's status says that samples were lost.
 void TestCliMqtt::fullQueueCountsItsDrops() {
     MosquittoBroker broker;
     QVERIFY(startBroker(broker));
@@ -321,7 +341,7 @@ void TestCliMqtt::fullQueueCountsItsDrops() {
 
     QString out, err;
     QVERIFY(endWatch(watch, out, err));
-    QCOMPARE(watch.exitCode(), kOk);
+    QCOMPARE(watch.exitCode(), kBroker);
     int published = 0, dropped = 0;
     QVERIFY2(summary(err, published, dropped), qPrintable(err));
     const QStringList csv = csvRows(out);
@@ -487,6 +507,499 @@ void TestCliMqtt::homeAssistantDiscovery() {
     }
     QCOMPARE(names, (QSet<QString>{"CH1", "CH2", "CH3", "CH4", "CH5", "CH6"}));
     QCOMPARE(ids.size(), 6);
+}
+
+// Two prefixes on the one port are two devices with entities of their own; a
+// port path with dots and colons (as udev names them by path) still gives
+// node ids Home Assistant takes; --ha-remove takes one prefix's configs back
+// and leaves the other's.
+void TestCliMqtt::discoveryIdentities() {
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker));
+    SimProgram sim;
+    QVERIFY(sim.start({"--id", "4660"}, nullptr, dir_.path()));
+    const QString byPath = dir_.filePath(QStringLiteral("serial/by-path"));
+    QVERIFY(QDir().mkpath(byPath));
+    const QString dotted = byPath + QStringLiteral("/pci-0000:00:14.0-usb-0:2:1.0-port0");
+    QVERIFY(QFile::link(sim.device(), dotted));
+    auto run = [&](const QString& port, const QStringList& more) {
+        QStringList args{"--port",
+                         port,
+                         "watch",
+                         "--mqtt",
+                         broker.url(),
+                         "--username",
+                         kUser,
+                         "--password-file",
+                         passwordFile_,
+                         "--count",
+                         "1",
+                         "--quiet",
+                         "--discovery-prefix",
+                         "ha"};
+        return programs_->cli(args + more);
+    };
+    for (const QString& prefix : {QStringLiteral("plant/lineA"), QStringLiteral("plant/lineB")}) {
+        const CliResult r = run(sim.port(), {"--topic", prefix, "--ha-discovery"});
+        QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
+    }
+    CliResult r = run(dotted, {"--ha-discovery"}); // the default prefix, from the port's name
+    QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
+
+    MosquittoSubscriber peer;
+    QVERIFY(peer.start(broker, kUser, {QStringLiteral("ha/#")}));
+    QVERIFY(peer.waitForLines(QStringLiteral("ha/"), 18, 20000));
+    static const QRegularExpression topicRule(
+        QStringLiteral("^ha/sensor/([a-zA-Z0-9_-]+)/(ch[1-6])/config$"));
+    QSet<QString> nodes, uniqueIds, stateTopics;
+    for (const QString& line : peer.lines()) {
+        const Message m = parseLine(line);
+        const auto match = topicRule.match(m.topic);
+        QVERIFY2(match.hasMatch(), qPrintable(m.topic));
+        nodes << match.captured(1);
+        uniqueIds << m.json.value("unique_id").toString();
+        stateTopics << m.json.value("state_topic").toString();
+        QCOMPARE(m.json.value("device").toObject().value("serial_number").toString(),
+                 QStringLiteral("4660"));
+    }
+    QCOMPARE(nodes.size(), 3);
+    QCOMPARE(uniqueIds.size(), 18);
+    QVERIFY(stateTopics.contains(QStringLiteral("plant/lineA/1/state")));
+    QVERIFY(stateTopics.contains(QStringLiteral("plant/lineB/1/state")));
+
+    r = run(sim.port(), {"--topic", "plant/lineA", "--ha-remove"});
+    QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    const QString lineA = QStringLiteral("ha/sensor/tqm6c250_plant_lineA_1_4660/ch1/config");
+    const QString lineB = QStringLiteral("ha/sensor/tqm6c250_plant_lineB_1_4660/ch1/config");
+    QCOMPARE(RetainedValue(broker, kUser, lineA), QString());
+    QVERIFY(!RetainedValue(broker, kUser, lineB).isEmpty());
+}
+
+void TestCliMqtt::statusWords_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QStringList>("words");  // of the three samples
+    QTest::addColumn<QStringList>("errors"); // a part of each detail
+    QTest::newRow("no reply") << QStringList{"--drop-rate", "1"}
+                              << QStringList{"no-reply", "no-reply", "no-reply"}
+                              << QStringList{"no reply within", "no reply within",
+                                             "no reply within"};
+    // One damaged reply is noise, the next in a row a line set up otherwise.
+    QTest::newRow("CRC errors") << QStringList{"--crc-error-rate", "1"}
+                                << QStringList{"crc-error", "garbled", "garbled"}
+                                << QStringList{"CRC error", "garbled reply", "garbled reply"};
+}
+
+// A failed sample carries a word of the short set in "status" (one series a
+// word for a time-series database) and the detail apart in "error".
+void TestCliMqtt::statusWords() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, errors);
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker));
+    MosquittoSubscriber peer;
+    QVERIFY(peer.start(broker, kUser, {kPrefix + QStringLiteral("/1/state")}));
+    SimProgram sim;
+    QVERIFY(sim.start(simArgs, nullptr, dir_.path()));
+    const CliResult r =
+        programs_->cli(watchArgs(sim, broker, {"--count", "3", "--interval", "50"}), 60000);
+    QCOMPARE(r.exitCode, kNoReply);
+    QVERIFY(peer.waitForLines(kPrefix, 3, 20000));
+    const QList<Message> messages = withoutRepeats(peer.lines());
+    QCOMPARE(messages.size(), 3);
+    for (int i = 0; i < messages.size(); ++i) {
+        const Message& m = messages.at(i);
+        QCOMPARE(m.json.value("status").toString(), words.at(i));
+        QVERIFY2(m.json.value("error").toString().contains(errors.at(i)), qPrintable(m.payload));
+        QVERIFY(!m.json.contains("temp"));
+    }
+}
+
+void TestCliMqtt::availabilityRidesOutLostReplies_data() {
+    QTest::addColumn<int>("offlineAfter"); // 0: the default, 3
+    QTest::newRow("default") << 0;
+    QTest::newRow("--offline-after 1") << 1;
+}
+
+// Half the replies lost: the station's availability follows its rows by the
+// rule, offline only after that many failed reads in a row and online at the
+// next good one, then offline at the end.
+void TestCliMqtt::availabilityRidesOutLostReplies() {
+    QFETCH(int, offlineAfter);
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker));
+    const QString topic = kPrefix + QStringLiteral("/1/availability");
+    MosquittoSubscriber peer;
+    QVERIFY(peer.start(broker, kUser, {topic}));
+    SimProgram sim;
+    QVERIFY(sim.start({"--drop-rate", "0.5", "--seed", "7"}, nullptr, dir_.path()));
+    QStringList more{"--count", "40", "--interval", "20"};
+    if (offlineAfter)
+        more << "--offline-after" << QString::number(offlineAfter);
+    const CliResult r =
+        programs_->cli(QStringList{"--timeout", "100"} + watchArgs(sim, broker, more));
+    QVERIFY2(r.exitCode == kNoReply, qPrintable(r.err));
+    const int n = offlineAfter ? offlineAfter : 3;
+    QStringList expected;
+    int failedInARow = 0;
+    QString state;
+    for (const QString& row : csvRows(r.out)) {
+        const bool ok = !row.contains(QLatin1String("no reply"));
+        failedInARow = ok ? 0 : failedInARow + 1;
+        const QString next = ok                  ? QStringLiteral("online")
+                             : failedInARow >= n ? QStringLiteral("offline")
+                                                 : state;
+        if (next != state && !next.isEmpty())
+            expected << next;
+        state = next;
+    }
+    if (state == QLatin1String("online"))
+        expected << QStringLiteral("offline");
+    QVERIFY(peer.waitForLines(topic, int(expected.size()), 20000));
+    QTest::qWait(500);
+    QStringList got;
+    for (const QString& line : peer.linesStartingWith(topic))
+        got << line.section(QLatin1Char(' '), 1);
+    QCOMPARE(got, expected);
+}
+
+// The broker comes back with another password for the program's user for a
+// while, then the right one again: the run goes on reading and writing its
+// rows, says so once, and publishes everything once it may log in again.
+void TestCliMqtt::passwordRotatedForAWhile() {
+    MosquittoBroker broker;
+    MosquittoBroker::Options options;
+    options.users.insert(kUser, kPassword);
+    options.users.insert(QStringLiteral("peer"), QStringLiteral("peer-pass-5"));
+    QString error;
+    QVERIFY2(broker.start(options, &error), qPrintable(error));
+    MosquittoSubscriber peer;
+    QVERIFY(peer.start(broker, QStringLiteral("peer"), {kPrefix + QStringLiteral("/+/state")},
+                       QStringLiteral("peer-rotation")));
+    SimProgram sim;
+    QVERIFY(sim.start({}, nullptr, dir_.path()));
+    QProcess watch;
+    startWatch(watch, watchArgs(sim, broker, {"--interval", "100"}));
+    QVERIFY(peer.waitForLines(kPrefix, 5, 20000));
+
+    QVERIFY2(broker.rotatePassword(kUser, QStringLiteral("rotated-77"), &error), qPrintable(error));
+    QTest::qWait(1000);
+    QString out = QString::fromUtf8(watch.readAllStandardOutput());
+    const int rowsAtRotation = int(csvRows(out).size());
+    QTest::qWait(12000);
+    out += QString::fromUtf8(watch.readAllStandardOutput());
+    // Reading and the rows go on while the broker refuses the login.
+    QVERIFY2(csvRows(out).size() >= rowsAtRotation + 80,
+             qPrintable(QString::number(csvRows(out).size())));
+    QCOMPARE(watch.state(), QProcess::Running);
+    const int before = peer.linesStartingWith(kPrefix).size();
+    QVERIFY2(broker.rotatePassword(kUser, kPassword, &error), qPrintable(error));
+    QVERIFY(peer.waitForLines(kPrefix, before + 100, 40000));
+
+    QString err;
+    QVERIFY(endWatch(watch, out, err));
+    QVERIFY2(watch.exitCode() == kOk, qPrintable(err));
+    // Told once, not at every attempt of the back-off.
+    QVERIFY2(err.count(QStringLiteral("not authorised")) == 1, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("reconnected to")), qPrintable(err));
+    QVERIFY(!err.contains(QStringLiteral("rotated-77")) && !err.contains(kPassword));
+    const QStringList csv = csvRows(out);
+    QVERIFY(peer.waitForLines(kPrefix, csv.size(), 20000));
+    QTest::qWait(500);
+    QStringList rowKeys, messageKeys;
+    for (const QString& row : csv)
+        rowKeys << QStringLiteral("%1 1").arg(row.section(QLatin1Char(','), 0, 0));
+    for (const Message& m : withoutRepeats(peer.lines()))
+        messageKeys << messageKey(m);
+    QCOMPARE(messageKeys, rowKeys);
+}
+
+// QoS 0 and a broker that hangs until the connection's keep-alive gives up:
+// what was written meanwhile is not counted as published but as "may be
+// lost", on PREFIX/dropped too, and the run's status says so. What arrived is
+// what was published, at most with some of the "may be lost" ones.
+void TestCliMqtt::qos0LossesCounted() {
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker));
+    MosquittoSubscriber peer;
+    QVERIFY(peer.start(broker, kUser, {kPrefix + QStringLiteral("/+/state")},
+                       QStringLiteral("peer-qos0")));
+    SimProgram sim;
+    QVERIFY(sim.start({}, nullptr, dir_.path()));
+    QProcess watch;
+    startWatch(watch, watchArgs(sim, broker, {"--interval", "50", "--qos", "0"}));
+    QVERIFY(peer.waitForLines(kPrefix, 10, 20000));
+    // Noticed after some 36 s: sixteen unconfirmed marks fill the window,
+    // the keep-alive pings after 10 s of quiet and gives up 10 s later.
+    broker.freeze();
+    QTest::qWait(50000);
+    broker.thaw();
+    const int before = peer.linesStartingWith(kPrefix).size();
+    QVERIFY(peer.waitForLines(kPrefix, before + 40, 40000));
+
+    QString out, err;
+    QVERIFY(endWatch(watch, out, err));
+    QVERIFY2(watch.exitCode() == kBroker, qPrintable(err));
+    static const QRegularExpression lost(QStringLiteral(", (\\d+) may be lost"));
+    const auto m = lost.match(err);
+    QVERIFY2(m.hasMatch(), qPrintable(err));
+    const int mayBeLost = m.captured(1).toInt();
+    int published = 0, dropped = 0;
+    QVERIFY(summary(err, published, dropped));
+    QVERIFY2(mayBeLost > 0, qPrintable(err));
+    QTest::qWait(1000);
+    const int rows = int(csvRows(out).size());
+    const int arrived = int(withoutRepeats(peer.lines()).size());
+    QCOMPARE(published + mayBeLost + dropped, rows);
+    QVERIFY2(arrived >= published && arrived <= published + mayBeLost,
+             qPrintable(QStringLiteral("%1 arrived: %2").arg(arrived).arg(err)));
+    QCOMPARE(RetainedValue(broker, kUser, kPrefix + QStringLiteral("/dropped")),
+             QString::number(mayBeLost + dropped));
+}
+
+void TestCliMqtt::brokerFileRefusedBeforeReading_data() {
+    QTest::addColumn<QString>("file"); // notes, fifo, missing
+    QTest::addColumn<QString>("option");
+    QTest::newRow("CA: a text, not a certificate") << "notes"
+                                                   << "--ca-file";
+    QTest::newRow("CA: a FIFO") << "fifo"
+                                << "--ca-file";
+    QTest::newRow("CA: missing") << "missing"
+                                 << "--ca-file";
+    QTest::newRow("password file: a FIFO") << "fifo"
+                                           << "--password-file";
+}
+
+// A file of the broker settings that is not what it should be is a settings
+// error: exit status 2 at once, before a request goes out or a row is written.
+void TestCliMqtt::brokerFileRefusedBeforeReading() {
+    QFETCH(QString, file);
+    QFETCH(QString, option);
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker, true));
+    SimProgram sim;
+    QVERIFY(sim.start({"--verbose"}, nullptr, dir_.path()));
+    const QString path = dir_.filePath(file);
+    QFile::remove(path);
+    if (file == QLatin1String("notes")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("the broker's authority is on the wiki\n");
+    } else if (file == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    QStringList args{"--port",  sim.port(), "watch",   "--mqtt", broker.url(),
+                     "--topic", kPrefix,    "--count", "3"};
+    if (option == QLatin1String("--ca-file"))
+        args << "--username" << kUser << "--password-file" << passwordFile_ << option << path;
+    else
+        args << "--username" << kUser << option << path << "--ca-file" << broker.caFile();
+    const CliResult r = programs_->cli(args, 30000);
+    QCOMPARE(r.exitCode, kUsage);
+    QVERIFY2(r.ms < 10000, qPrintable(QString::number(r.ms)));
+    QVERIFY2(r.err.contains(option) && r.err.contains(path), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(!sim.stderrText().contains(QStringLiteral("rx")), qPrintable(sim.stderrText()));
+}
+
+void TestCliMqtt::neverReached_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("nobody at the port") << "closed";
+    QTest::newRow("plain MQTT to the TLS port") << "mqtt-to-tls";
+    QTest::newRow("TLS to the plain port") << "tls-to-mqtt";
+}
+
+// A broker never reached is told while the run lasts and ends it with exit 9,
+// though every row was read and written.
+void TestCliMqtt::neverReached() {
+    QFETCH(QString, how);
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker, how == QLatin1String("mqtt-to-tls")));
+    QString url = broker.url();
+    if (how == QLatin1String("mqtt-to-tls"))
+        url.replace(QStringLiteral("mqtts://"), QStringLiteral("mqtt://"));
+    else if (how == QLatin1String("tls-to-mqtt"))
+        url.replace(QStringLiteral("mqtt://"), QStringLiteral("mqtts://"));
+    else
+        QVERIFY(broker.stop());
+    SimProgram sim;
+    QVERIFY(sim.start({}, nullptr, dir_.path()));
+    const CliResult r = programs_->cli({"--port", sim.port(), "watch", "--mqtt", url, "--username",
+                                        kUser, "--password-file", passwordFile_, "--topic", kPrefix,
+                                        "--count", "2", "--interval", "50"},
+                                       60000);
+    QCOMPARE(r.exitCode, kBroker);
+    QCOMPARE(csvRows(r.out).size(), 2);
+    QVERIFY2(r.err.contains(QStringLiteral("not reached")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("was never reached")), qPrintable(r.err));
+}
+
+void TestCliMqtt::settingsWrittenOverMqtt_data() {
+    QTest::addColumn<bool>("acceptWrites");
+    QTest::newRow("--accept-writes") << true;
+    QTest::newRow("without --accept-writes") << false;
+}
+
+// An offset asked for on PREFIX/1/set is written between two reads and read
+// back, the result published; the station address is refused. Without
+// --accept-writes nothing is listened to and the module keeps its settings.
+// Either way the command line reads the module afterwards.
+void TestCliMqtt::settingsWrittenOverMqtt() {
+    QFETCH(bool, acceptWrites);
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker));
+    MosquittoSubscriber peer;
+    QVERIFY(
+        peer.start(broker, kUser,
+                   {kPrefix + QStringLiteral("/1/state"), kPrefix + QStringLiteral("/1/result")}));
+    SimProgram sim;
+    QVERIFY(sim.start({}, nullptr, dir_.path()));
+    QProcess watch;
+    QStringList more{"--interval", "100"};
+    if (acceptWrites)
+        more << "--accept-writes";
+    startWatch(watch, watchArgs(sim, broker, more));
+    QVERIFY(peer.waitForLines(kPrefix + QStringLiteral("/1/state"), 3, 20000));
+    const QString set = kPrefix + QStringLiteral("/1/set");
+    QVERIFY(PublishMessage(broker, kUser, set, R"({"offset":{"CH1":0.5}})"));
+    QVERIFY(PublishMessage(broker, kUser, set, R"({"address":7})"));
+    const QString result = kPrefix + QStringLiteral("/1/result");
+    if (acceptWrites) {
+        QVERIFY2(peer.waitForLines(result, 2, 20000), qPrintable(peer.lines().join('\n')));
+        const QStringList results = peer.linesStartingWith(result);
+        const Message written = parseLine(results.at(0));
+        QCOMPARE(written.json.value("verdict").toString(), QStringLiteral("ok"));
+        QCOMPARE(written.json.value("readBack").toObject().value("offset").toObject().value("CH1"),
+                 QJsonValue(0.5));
+        const Message refused = parseLine(results.at(1));
+        QCOMPARE(refused.json.value("verdict").toString(), QStringLiteral("refused"));
+        QVERIFY(refused.json.value("error").toString().contains(QLatin1String("address")));
+    } else {
+        QTest::qWait(3000);
+        QVERIFY(peer.linesStartingWith(result).isEmpty());
+    }
+    QString out, err;
+    QVERIFY(endWatch(watch, out, err));
+    QVERIFY2(watch.exitCode() == kOk, qPrintable(err));
+    const CliResult offset =
+        programs_->cli({"--port", sim.port(), "--json", "read", "offset", "1"});
+    QVERIFY2(offset.exitCode == kOk, qPrintable(offset.err));
+    QCOMPARE(QJsonDocument::fromJson(offset.out.toUtf8())
+                 .object()
+                 .value("offset")
+                 .toObject()
+                 .value("CH1")
+                 .toDouble(),
+             acceptWrites ? 0.5 : 0.0);
+    const CliResult address = programs_->cli({"--port", sim.port(), "read", "address"});
+    QCOMPARE(address.out.trimmed(), QStringLiteral("1"));
+}
+
+void TestCliMqtt::onChange_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QStringList>("watchMore");
+    QTest::addColumn<double>("deadband");
+    QTest::addColumn<int>("fewest"); // state messages
+    QTest::addColumn<int>("most");
+    const QStringList held{"--temp", "1=25.3", "--temp", "2=26.1",  "--temp", "3=21.9",
+                           "--temp", "4=65.5", "--temp", "5=180.2", "--temp", "6=-18.3"};
+    QTest::newRow("held: the first sample only")
+        << held << QStringList{"--count", "30", "--on-change", "0.5"} << 0.5 << 1 << 1;
+    QTest::newRow("held, a heartbeat a second")
+        << held << QStringList{"--count", "36", "--on-change", "0.5", "--heartbeat", "1"} << 0.5
+        << 3 << 5;
+    QTest::newRow("moving in hundredths")
+        << QStringList{} << QStringList{"--count", "60", "--on-change", "0.05", "--hundredths"}
+        << 0.05 << 2 << 59;
+}
+
+// With --on-change a sample goes out only when a channel moved by the
+// deadband since the last one that went out, or the heartbeat is due. Checked
+// against the rows of the same run: every row not published is within the
+// deadband of the last published one, every published one equals its row.
+void TestCliMqtt::onChange() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(QStringList, watchMore);
+    QFETCH(double, deadband);
+    QFETCH(int, fewest);
+    QFETCH(int, most);
+    MosquittoBroker broker;
+    QVERIFY(startBroker(broker));
+    MosquittoSubscriber peer;
+    QVERIFY(peer.start(broker, kUser, {kPrefix + QStringLiteral("/1/state")}));
+    SimProgram sim;
+    QVERIFY(sim.start(simArgs, nullptr, dir_.path()));
+    const CliResult r =
+        programs_->cli(watchArgs(sim, broker, QStringList{"--interval", "100"} + watchMore));
+    QVERIFY2(r.exitCode == kOk, qPrintable(r.err));
+    QVERIFY(peer.waitForLines(kPrefix, fewest, 20000));
+    QTest::qWait(1000);
+    QMap<QString, QJsonObject> published;
+    for (const Message& m : withoutRepeats(peer.lines()))
+        published.insert(m.json.value("time").toString(), m.json.value("temp").toObject());
+    QVERIFY2(published.size() >= fewest && published.size() <= most,
+             qPrintable(QString::number(published.size())));
+    const QStringList csv = csvRows(r.out);
+    QVERIFY(published.contains(csv.first().section(QLatin1Char(','), 0, 0)));
+    QVector<double> last;
+    for (const QString& row : csv) {
+        const QStringList cells = row.split(QLatin1Char(','));
+        QVector<double> values;
+        for (int ch = 1; ch <= 6; ++ch)
+            values << cells.at(ch).toDouble();
+        const auto it = published.constFind(cells.at(0));
+        if (it == published.constEnd()) {
+            for (int ch = 0; ch < 6; ++ch)
+                QVERIFY2(std::abs(values[ch] - last[ch]) < deadband - 1e-9, qPrintable(row));
+            continue;
+        }
+        for (int ch = 0; ch < 6; ++ch)
+            QCOMPARE(it->value(QStringLiteral("CH%1").arg(ch + 1)).toDouble(), values[ch]);
+        last = values;
+    }
+}
+
+void TestCliMqtt::clientCertificate_data() {
+    QTest::addColumn<QString>("certificate"); // none, signed, self-signed
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("signed by the broker's authority") << "signed" << kOk;
+    QTest::newRow("none") << "none" << kBroker;
+    QTest::newRow("signed by nobody the broker trusts") << "self-signed" << kBroker;
+}
+
+// A broker that asks for a client certificate: with one its authority signed
+// the samples arrive; without, or with one it does not trust, its refusal at
+// the first connection ends the run before it reads, exit 9.
+void TestCliMqtt::clientCertificate() {
+    QFETCH(QString, certificate);
+    QFETCH(int, exitCode);
+    MosquittoBroker broker;
+    MosquittoBroker::Options options;
+    options.users.insert(kUser, kPassword);
+    options.tls = true;
+    options.requireClientCertificate = true;
+    QString error;
+    QVERIFY2(broker.start(options, &error), qPrintable(error));
+    QStringList more{"--count", "3", "--interval", "50", "--ca-file", broker.caFile()};
+    if (certificate != QLatin1String("none")) {
+        QVERIFY2(broker.makeClientCertificate(QStringLiteral("watch"),
+                                              certificate == QLatin1String("self-signed"), &error),
+                 qPrintable(error));
+        more << "--cert" << broker.filePath(QStringLiteral("watch.pem")) << "--key"
+             << broker.filePath(QStringLiteral("watch.key"));
+    }
+    SimProgram sim;
+    QVERIFY(sim.start({}, nullptr, dir_.path()));
+    const CliResult r = programs_->cli(watchArgs(sim, broker, more), 60000);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
+    if (exitCode == kOk) {
+        QCOMPARE(csvRows(r.out).size(), 3);
+        QVERIFY2(r.err.contains(QStringLiteral("3 published")), qPrintable(r.err));
+    } else {
+        QVERIFY(r.out.isEmpty()); // before the first read
+        QVERIFY2(r.err.contains(QStringLiteral("refused the TLS handshake")), qPrintable(r.err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliMqtt)

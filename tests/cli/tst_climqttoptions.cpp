@@ -92,6 +92,31 @@ void TestCliMqttOptions::refused_data() {
         << QStringList{"--mqtt", "mqtt://h", "--ca-file", "ca.pem"} << "mqtts://";
     QTest::newRow("flag with a value")
         << QStringList{"--mqtt", "mqtt://h", "--quiet=yes"} << "--quiet";
+    QTest::newRow("certificate without its key")
+        << QStringList{"--mqtt", "mqtts://h", "--cert", "c.pem"} << "--key";
+    QTest::newRow("key without a certificate")
+        << QStringList{"--mqtt", "mqtts://h", "--key", "c.key"} << "--cert";
+    QTest::newRow("client certificate for plain MQTT")
+        << QStringList{"--mqtt", "mqtt://h", "--cert", "c.pem", "--key", "c.key"} << "mqtts://";
+    QTest::newRow("heartbeat without on-change")
+        << QStringList{"--mqtt", "mqtt://h", "--heartbeat", "60"} << "--on-change";
+    QTest::newRow("on-change 0") << QStringList{"--mqtt", "mqtt://h", "--on-change", "0"}
+                                 << "--on-change";
+    QTest::newRow("on-change nan")
+        << QStringList{"--mqtt", "mqtt://h", "--on-change", "nan"} << "--on-change";
+    QTest::newRow("heartbeat 0") << QStringList{"--mqtt", "mqtt://h",    "--on-change",
+                                                "0.5",    "--heartbeat", "0"}
+                                 << "--heartbeat";
+    QTest::newRow("offline-after 0")
+        << QStringList{"--mqtt", "mqtt://h", "--offline-after", "0"} << "--offline-after";
+    QTest::newRow("discovery prefix without discovery")
+        << QStringList{"--mqtt", "mqtt://h", "--discovery-prefix", "ha"} << "--ha-discovery";
+    QTest::newRow("discovery prefix with a wildcard")
+        << QStringList{"--mqtt", "mqtt://h", "--ha-discovery", "--discovery-prefix", "ha/#"}
+        << "--discovery-prefix";
+    QTest::newRow("remove and publish at once")
+        << QStringList{"--mqtt", "mqtt://h", "--ha-discovery", "--ha-remove"} << "--ha-remove";
+    QTest::newRow("writes without broker") << QStringList{"--accept-writes"} << "--accept-writes";
 }
 
 void TestCliMqttOptions::refused() {
@@ -142,9 +167,9 @@ void TestCliMqttOptions::stateMessage_data() {
                                               R"("temp":{"CH1":25.34,"CH2":25,"CH3":-18.05,)"
                                               R"("CH4":0.01,"CH5":null,"CH6":null},)"
                                               R"("time":"2026-12-31T08:00:00.250Z"})");
-    QTest::newRow("no reply") << false << QVector<int>{} << "no reply within 500 ms"
-                              << QByteArray(R"({"resolution":0.1,"station":3,)"
-                                            R"("status":"no reply within 500 ms",)"
+    QTest::newRow("no reply") << false << QVector<int>{} << "no-reply"
+                              << QByteArray(R"({"error":"no reply within 500 ms",)"
+                                            R"("resolution":0.1,"station":3,"status":"no-reply",)"
                                             R"("time":"2026-12-31T08:00:00.250Z"})");
 }
 
@@ -159,6 +184,8 @@ void TestCliMqttOptions::stateMessage() {
     s.hundredths = hundredths;
     s.ok = status == QLatin1String("ok");
     s.status = status;
+    if (!s.ok)
+        s.error = QStringLiteral("no reply within 500 ms");
     for (int r : raw)
         s.temperatures.push_back({hundredths, r == kBroken ? 0 : r, r == kBroken});
     QCOMPARE(StateMessage(s), expected);

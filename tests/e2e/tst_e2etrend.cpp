@@ -6,14 +6,18 @@
 #include "Registers.h"
 #include "TrendChart.h"
 #include "TrendLauncher.h"
+#include "TrendReview.h"
 #include "WindowRig.h"
+#include "cComm.h"
 #include "frmTrend.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -58,6 +62,8 @@ private slots:
     void opensBesideTheMainWindowOnAFullHdScreen();
     void widthStaysAfterAnExportWithALongPath_data();
     void widthStaysAfterAnExportWithALongPath();
+    void recordedRunsOpenForReview();
+    void deviceGoneIsNamedApartFromAClose();
 
 private:
     // Opens the trend with Ctrl+T at the shortest interval.
@@ -418,6 +424,93 @@ void TestE2eTrend::widthStaysAfterAnExportWithALongPath() {
     QVERIFY(trend->rect().contains(exportButton->geometry()));
     if (trend->isRecording())
         trend->toggleRecording();
+}
+
+// The trend's own record and a tqm6c250-cli watch --output file, opened as
+// --trend opens them: what they show is what the fields showed, and opening
+// them asks nothing of the line.
+void TestE2eTrend::recordedRunsOpenForReview() {
+    frmTrend* trend = openTrend();
+    QVERIFY(trend);
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("trend-log.csv"));
+    trend->setSaveFileChooser(
+        [&](QWidget*, const QString&, const QString&, const QString&) { return own; });
+    QVERIFY(trend->toggleRecording());
+    QVERIFY(waitForSamples(trend, 3));
+    pauseAndSettle(trend);
+    trend->toggleRecording();
+    QStringList shown; // what the fields showed after the trend's last reply
+    for (const Finished& f : finished_)
+        if (f.kind == rkAllChannels && f.outcome == ReplyOutcome::Decoded)
+            shown = f.fields;
+    QCOMPARE(shown.size(), kTrendChannels);
+    tool_->click("cmdClosePort"); // the line is the command line's now
+#ifdef TQM_CLI_PROGRAM
+    const QString watch = dir.filePath(QStringLiteral("watch.csv"));
+    QProcess cli;
+    cli.start(QStringLiteral(TQM_CLI_PROGRAM),
+              {"--port", sim_->devicePath(), "--address", "7", "watch", "--interval", "200",
+               "--count", "4", "--output", watch});
+    QVERIFY(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, kWaitMs));
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    const QStringList files = {own, watch};
+#else
+    const QStringList files = {own};
+#endif
+    const int framesBefore = int(received_.size());
+    for (const QString& path : files) {
+        TrendRecord record = ReadTrendRecord(path);
+        QVERIFY2(record.ok(), qPrintable(record.error));
+        std::unique_ptr<frmTrend> review(OpenTrendReview(std::move(record), tool_->messages));
+        QVERIFY(review);
+        review->setAttribute(Qt::WA_DeleteOnClose, false);
+        review->show();
+        QVERIFY(review->isReview());
+        QVERIFY(review->windowTitle().endsWith(QFileInfo(path).fileName()));
+        QCOMPARE(review->sampler().state(), TrendSampler::State::Stopped);
+        // Every row read, each the fields' values (CH4's sensor broken).
+        const TrendHistory& h = review->history();
+        QVERIFY(h.tickCount() >= (path == own ? 3 : 4));
+        for (int i = 0; i < h.size(); ++i) {
+            if (h.at(i).isBreak())
+                continue;
+            QStringList cells;
+            for (int ch = 0; ch < kTrendChannels; ++ch)
+                cells << CellText(h.at(i), ch);
+            QCOMPARE(cells, shown);
+        }
+        if (path == own) {
+            for (int i = 0; i < trend->history().size(); ++i)
+                QCOMPARE(h.at(i).msecsSinceEpoch, trend->history().at(i).msecsSinceEpoch);
+        }
+        QTest::qWait(600); // nothing asked meanwhile
+        review->close();
+    }
+    QCOMPARE(int(received_.size()), framesBefore);
+    QVERIFY(!tool_->window->oComm() || !tool_->window->oComm()->PortOpen());
+}
+
+// The device going away under the open port is "串口已断开"; the user's own
+// close stays "串口已关闭".
+void TestE2eTrend::deviceGoneIsNamedApartFromAClose() {
+    frmTrend* trend = openTrend();
+    QVERIFY(trend);
+    QVERIFY(waitForSamples(trend, 2));
+    sim_->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!tool_->window->oComm() || !tool_->window->oComm()->PortOpen(),
+                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(trend->history().latest().isBreak(), kWaitMs);
+    QCOMPARE(trend->history().latest().interruption, TrendBreak::PortLost);
+    tool_->messages.messages.clear(); // the window said so in its box
+    QString error;
+    QVERIFY2(sim_->plug(tool_->ports(), kSimPort, &error), qPrintable(error));
+    QVERIFY(tool_->openPort());
+    const int before = trend->history().size();
+    QVERIFY(waitForSamples(trend, before + 1));
+    tool_->click("cmdClosePort");
+    QTRY_VERIFY_WITH_TIMEOUT(trend->history().latest().isBreak(), kWaitMs);
+    QCOMPARE(trend->history().latest().interruption, TrendBreak::PortClosed);
 }
 
 // A 1920 x 1080 screen for the window's placement (the offscreen platform

@@ -1,4 +1,5 @@
 #include "FrameCodec.h"
+#include "HexBytes.h"
 
 #include <QtTest>
 
@@ -6,14 +7,6 @@
 
 // Expected frames and CRCs are the published Modbus examples, cross-checked
 // with an independent CRC-16/MODBUS implementation (python crcmod "modbus").
-namespace {
-
-QByteArray bytesOf(const char* hex) {
-    return QByteArray::fromHex(QByteArray(hex));
-}
-
-} // namespace
-
 class TestFrameCodec : public QObject {
     Q_OBJECT
 private slots:
@@ -100,11 +93,11 @@ void TestFrameCodec::withCrc() {
     QVERIFY(framed.has_value());
     QCOMPARE(GetHEXString(*framed), frame);
     // A reply body: low byte first.
-    QCOMPARE(WithCrc(bytesOf("0103020001")), bytesOf("01030200017984"));
+    QCOMPARE(WithCrc(HexBytes("0103020001")), HexBytes("01030200017984"));
 }
 
 void TestFrameCodec::replyAccepted() {
-    QVERIFY(CheckCRC(bytesOf("01030200017984"), 7));
+    QVERIFY(CheckCRC(HexBytes("01030200017984"), 7));
 }
 
 void TestFrameCodec::replyWithOneByteChanged_data() {
@@ -120,7 +113,7 @@ void TestFrameCodec::replyWithOneByteChanged_data() {
 void TestFrameCodec::replyWithOneByteChanged() {
     QFETCH(int, index);
     QFETCH(int, mask);
-    QByteArray reply = bytesOf("01030200017984");
+    QByteArray reply = HexBytes("01030200017984");
     reply[index] = static_cast<char>(static_cast<uint8_t>(reply[index]) ^ mask);
     QVERIFY(!CheckCRC(reply, 7));
 }
@@ -134,7 +127,7 @@ void TestFrameCodec::crcCheckValue() {
 
 void TestFrameCodec::crcOfNoBytes() {
     uint8_t crcL = 0x12, crcH = 0x34;
-    GetCRC(bytesOf("0103"), 0, crcL, crcH);
+    GetCRC(HexBytes("0103"), 0, crcL, crcH);
     QCOMPARE(crcL, uint8_t(0xFF));
     QCOMPARE(crcH, uint8_t(0xFF));
 }
@@ -143,9 +136,9 @@ void TestFrameCodec::crcCoversOnlyNums_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<int>("nums");
     QTest::addColumn<int>("crc");
-    QTest::newRow("request then junk") << bytesOf("0103001E0001FFFFFF") << 6 << 0x0CE4;
+    QTest::newRow("request then junk") << HexBytes("0103001E0001FFFFFF") << 6 << 0x0CE4;
     QTest::newRow("first five digits") << QByteArray("123456789") << 5 << 0xA471;
-    QTest::newRow("one byte of three") << bytesOf("AE0102") << 1 << 0xFC3E;
+    QTest::newRow("one byte of three") << HexBytes("AE0102") << 1 << 0xFC3E;
 }
 
 void TestFrameCodec::crcCoversOnlyNums() {
@@ -163,22 +156,22 @@ void TestFrameCodec::checkCrc_data() {
     QTest::addColumn<int>("nums");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("empty") << QByteArray() << 0 << false;
-    QTest::newRow("one byte") << bytesOf("01") << 1 << false;
-    QTest::newRow("FF FF, the CRC of no bytes") << bytesOf("FFFF") << 2 << false;
-    QTest::newRow("3 bytes, CRC of the first") << bytesOf("017E80") << 3 << true;
-    QTest::newRow("3 bytes, CRC of 00") << bytesOf("00BF40") << 3 << true;
-    QTest::newRow("3 bytes, CRC bytes swapped") << bytesOf("01807E") << 3 << false;
-    QTest::newRow("request") << bytesOf("0103001E0001E40C") << 8 << true;
-    QTest::newRow("request, CRC high first") << bytesOf("0103001E00010CE4") << 8 << false;
-    QTest::newRow("reply then junk, Nums 7") << bytesOf("01030200017984AABB") << 7 << true;
-    QTest::newRow("reply then junk, Nums 9") << bytesOf("01030200017984AABB") << 9 << false;
-    QTest::newRow("CRC read at Nums-2, Nums-1") << bytesOf("017E80017984") << 3 << true;
+    QTest::newRow("one byte") << HexBytes("01") << 1 << false;
+    QTest::newRow("FF FF, the CRC of no bytes") << HexBytes("FFFF") << 2 << false;
+    QTest::newRow("3 bytes, CRC of the first") << HexBytes("017E80") << 3 << true;
+    QTest::newRow("3 bytes, CRC of 00") << HexBytes("00BF40") << 3 << true;
+    QTest::newRow("3 bytes, CRC bytes swapped") << HexBytes("01807E") << 3 << false;
+    QTest::newRow("request") << HexBytes("0103001E0001E40C") << 8 << true;
+    QTest::newRow("request, CRC high first") << HexBytes("0103001E00010CE4") << 8 << false;
+    QTest::newRow("reply then junk, Nums 7") << HexBytes("01030200017984AABB") << 7 << true;
+    QTest::newRow("reply then junk, Nums 9") << HexBytes("01030200017984AABB") << 9 << false;
+    QTest::newRow("CRC read at Nums-2, Nums-1") << HexBytes("017E80017984") << 3 << true;
 }
 
 // A Nums beyond the data must not read past it, even where the memory after
 // the data would hold a matching CRC byte.
 void TestFrameCodec::checkCrcStaysInsideTheData() {
-    const QByteArray backing = bytesOf("017E80");
+    const QByteArray backing = HexBytes("017E80");
     const QByteArray firstTwo = QByteArray::fromRawData(backing.constData(), 2);
     QVERIFY(!CheckCRC(firstTwo, 3));
     QVERIFY(CheckCRC(backing, 3));
@@ -195,11 +188,11 @@ void TestFrameCodec::hexString_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QByteArray() << QString();
-    QTest::newRow("0A keeps its leading zero") << bytesOf("0A") << "0A";
-    QTest::newRow("00") << bytesOf("00") << "00";
-    QTest::newRow("00 FF") << bytesOf("00FF") << "00 FF";
-    QTest::newRow("upper case") << bytesOf("abcdef") << "AB CD EF";
-    QTest::newRow("reply") << bytesOf("01030200017984") << "01 03 02 00 01 79 84";
+    QTest::newRow("0A keeps its leading zero") << HexBytes("0A") << "0A";
+    QTest::newRow("00") << HexBytes("00") << "00";
+    QTest::newRow("00 FF") << HexBytes("00FF") << "00 FF";
+    QTest::newRow("upper case") << HexBytes("abcdef") << "AB CD EF";
+    QTest::newRow("reply") << HexBytes("01030200017984") << "01 03 02 00 01 79 84";
 }
 
 void TestFrameCodec::hexString() {
@@ -227,15 +220,15 @@ void TestFrameCodec::everyByteRoundTrips() {
 void TestFrameCodec::textToBytes_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("ae") << "ae" << bytesOf("AE");
-    QTest::newRow("AE") << "AE" << bytesOf("AE");
-    QTest::newRow("aE") << "aE" << bytesOf("AE");
-    QTest::newRow("request, mixed case") << "01 03 02 a8 00 0C" << bytesOf("010302A8000C");
-    QTest::newRow("leading blank") << " 01 03" << bytesOf("0103");
-    QTest::newRow("trailing blank") << "01 03 " << bytesOf("0103");
-    QTest::newRow("several blanks around") << "   01 03   " << bytesOf("0103");
-    QTest::newRow("leading zeros") << "00FF 0001" << bytesOf("FF01");
-    QTest::newRow("one digit") << "A 5" << bytesOf("0A05");
+    QTest::newRow("ae") << "ae" << HexBytes("AE");
+    QTest::newRow("AE") << "AE" << HexBytes("AE");
+    QTest::newRow("aE") << "aE" << HexBytes("AE");
+    QTest::newRow("request, mixed case") << "01 03 02 a8 00 0C" << HexBytes("010302A8000C");
+    QTest::newRow("leading blank") << " 01 03" << HexBytes("0103");
+    QTest::newRow("trailing blank") << "01 03 " << HexBytes("0103");
+    QTest::newRow("several blanks around") << "   01 03   " << HexBytes("0103");
+    QTest::newRow("leading zeros") << "00FF 0001" << HexBytes("FF01");
+    QTest::newRow("one digit") << "A 5" << HexBytes("0A05");
 }
 
 void TestFrameCodec::textToBytes() {
@@ -271,12 +264,12 @@ void TestFrameCodec::textNeverProducedIsRejected() {
 void TestFrameCodec::otherDelimiter() {
     const std::optional<QByteArray> comma = GetByteArrForHexString("01,03,FF", ",");
     QVERIFY(comma.has_value());
-    QCOMPARE(*comma, bytesOf("0103FF"));
+    QCOMPARE(*comma, HexBytes("0103FF"));
     // The delimiter is compared exactly: a blank inside a piece is no delimiter.
     QCOMPARE(GetByteArrForHexString("01, 03", ","), std::optional<QByteArray>());
     const std::optional<QByteArray> two = GetByteArrForHexString("01, 03", ", ");
     QVERIFY(two.has_value());
-    QCOMPARE(*two, bytesOf("0103"));
+    QCOMPARE(*two, HexBytes("0103"));
 }
 
 QTEST_GUILESS_MAIN(TestFrameCodec)

@@ -1,3 +1,4 @@
+#include "HexBytes.h"
 #include "ModbusException.h"
 #include "Registers.h"
 #include "ReplyDecoder.h"
@@ -9,10 +10,6 @@
 Q_DECLARE_METATYPE(ReplyExpectation)
 
 namespace {
-
-QByteArray hex(const QString& text) {
-    return QByteArray::fromHex(text.toLatin1());
-}
 
 // "PT_T1=25.0" for a text, "bt#8" for a selection: a readable trace of what the
 // window would be told to do, in order.
@@ -168,7 +165,7 @@ void TestReplyDecoder::decode() {
     QFETCH(QStringList, expected);
 
     ReplyDecoder decoder;
-    const DecodeResult result = decoder.process(hex(reply), request);
+    const DecodeResult result = decoder.process(HexBytes(reply), request);
     QCOMPARE(int(result.outcome), outcome);
     QCOMPARE(describe(result.actions), expected);
     QCOMPARE(result.echo, QStringLiteral("接收: \r\n") + reply);
@@ -202,7 +199,7 @@ void TestReplyDecoder::temperaturesAreTyped() {
     QFETCH(ReplyExpectation, request);
     QFETCH(QStringList, expected);
     ReplyDecoder decoder;
-    const DecodeResult result = decoder.process(hex(reply), request);
+    const DecodeResult result = decoder.process(HexBytes(reply), request);
     QStringList got;
     for (const TemperatureReading& t : result.temperatures)
         got << TargetObjectName(t.target) + QLatin1Char(' ') +
@@ -248,7 +245,7 @@ void TestReplyDecoder::exceptionReply() {
     QFETCH(QString, notice);
 
     ReplyDecoder decoder;
-    const DecodeResult result = decoder.process(hex(reply), request);
+    const DecodeResult result = decoder.process(HexBytes(reply), request);
     QCOMPARE(result.outcome, ReplyOutcome::Exception);
     QVERIFY(result.actions.isEmpty());
     QCOMPARE(result.echo, QStringLiteral("接收: \r\n") + reply);
@@ -296,7 +293,7 @@ void TestReplyDecoder::replyThatDoesNotFit() {
     QFETCH(QString, notice);
 
     ReplyDecoder decoder;
-    const DecodeResult result = decoder.process(hex(reply), request);
+    const DecodeResult result = decoder.process(HexBytes(reply), request);
     QCOMPARE(result.outcome, ReplyOutcome::Mismatch);
     QVERIFY(result.actions.isEmpty());
     QCOMPARE(result.echo, QStringLiteral("接收: \r\n") + reply);
@@ -311,7 +308,7 @@ void TestReplyDecoder::changedByteIsBadCrc_data() {
 
 void TestReplyDecoder::changedByteIsBadCrc() {
     QFETCH(int, position);
-    QByteArray reply = hex(QStringLiteral("01 03 02 00 01 79 84"));
+    QByteArray reply = HexBytes(QStringLiteral("01 03 02 00 01 79 84"));
     reply[position] = static_cast<char>(reply.at(position) ^ 0x10);
 
     ReplyDecoder decoder;
@@ -354,30 +351,32 @@ void TestReplyDecoder::fragmentsAndShortGatherings() {
 void TestReplyDecoder::scratchValuesOnlyFromDecodedReplies() {
     ReplyDecoder decoder;
     QCOMPARE(
-        decoder.process(hex(QStringLiteral("01 03 04 00 00 09 E6 7D E9")), readCh(0, true)).outcome,
+        decoder.process(HexBytes(QStringLiteral("01 03 04 00 00 09 E6 7D E9")), readCh(0, true))
+            .outcome,
         ReplyOutcome::Decoded);
-    QCOMPARE(decoder.process(hex(QStringLiteral("01 03 02 FF FB B8 37")), readTemp()).outcome,
+    QCOMPARE(decoder.process(HexBytes(QStringLiteral("01 03 02 FF FB B8 37")), readTemp()).outcome,
              ReplyOutcome::Decoded);
     QCOMPARE(decoder.RawLong(), int32_t(2534));
     QCOMPARE(decoder.RawInt(), int16_t(-5));
 
     for (const char* reply : {"01 83 02 C0 F1", "01 03 40 21", "01 03 02 00 FA 00 06 D2",
                               "01 03 02 00 FA 38 08", "01"}) {
-        decoder.process(hex(QString::fromLatin1(reply)), readTemp());
-        decoder.process(hex(QString::fromLatin1(reply)), readCh(1, true));
+        decoder.process(HexBytes(QString::fromLatin1(reply)), readTemp());
+        decoder.process(HexBytes(QString::fromLatin1(reply)), readCh(1, true));
         QCOMPARE(decoder.RawLong(), int32_t(2534));
         QCOMPARE(decoder.RawInt(), int16_t(-5));
     }
     // The ID sets RawLong whole to its high byte.
-    decoder.process(hex(QStringLiteral("01 03 02 12 34 B5 33")), Requests::readDeviceId(1).expects);
+    decoder.process(HexBytes(QStringLiteral("01 03 02 12 34 B5 33")),
+                    Requests::readDeviceId(1).expects);
     QCOMPARE(decoder.RawLong(), int32_t(0x12));
 }
 
 // No request in between: the second reply goes to the same control.
 void TestReplyDecoder::sameRequestDecodesEveryReply() {
     ReplyDecoder decoder;
-    const QByteArray first = hex(QStringLiteral("01 03 02 00 FA 38 07"));
-    const QByteArray second = hex(QStringLiteral("01 03 02 FF FB B8 37"));
+    const QByteArray first = HexBytes(QStringLiteral("01 03 02 00 FA 38 07"));
+    const QByteArray second = HexBytes(QStringLiteral("01 03 02 FF FB B8 37"));
     QCOMPARE(describe(decoder.process(first, readCh(1, false)).actions), QStringList{"PT_T2=25.0"});
     QCOMPARE(describe(decoder.process(second, readCh(1, false)).actions),
              QStringList{"PT_T2=-0.5"});
@@ -489,7 +488,7 @@ void TestReplyDecoder::judgedAgainstTheRequestSent() {
     QFETCH(QString, notice);
     QFETCH(int, station);
     ReplyDecoder decoder;
-    const DecodeResult result = decoder.process(hex(reply), request.expects, request.asked);
+    const DecodeResult result = decoder.process(HexBytes(reply), request.expects, request.asked);
     QCOMPARE(int(result.outcome), outcome);
     QCOMPARE(result.notice, notice);
     QCOMPARE(result.answeringStation, station);
@@ -500,7 +499,7 @@ void TestReplyDecoder::judgedAgainstTheRequestSent() {
         QCOMPARE(result.actions.size(), 1);
     // Without the request the window records no station: every reply is taken as before.
     if (outcome == int(ReplyOutcome::OtherStation))
-        QCOMPARE(decoder.process(hex(reply), request.expects).outcome, ReplyOutcome::Decoded);
+        QCOMPARE(decoder.process(HexBytes(reply), request.expects).outcome, ReplyOutcome::Decoded);
 }
 
 QTEST_APPLESS_MAIN(TestReplyDecoder)

@@ -1,4 +1,5 @@
 #include "FrameCodec.h"
+#include "HexBytes.h"
 #include "NumberReading.h"
 #include "PcPortEntries.h"
 #include "Registers.h"
@@ -10,10 +11,6 @@ Q_DECLARE_METATYPE(Request)
 Q_DECLARE_METATYPE(ReplyExpectation)
 
 namespace {
-
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 // The forms the window turns its texts into; the readings themselves are
 // tested on their own, here they only feed the composition.
@@ -59,88 +56,97 @@ void TestRequests::catalogue_data() {
     using namespace Requests;
     // station address
     QTest::newRow("read addr, station 1")
-        << readStationAddr(1) << hex("0103001E0001E40C") << int(rkStationAddr);
+        << readStationAddr(1) << HexBytes("0103001E0001E40C") << int(rkStationAddr);
     QTest::newRow("read addr, station 0")
-        << readStationAddr(0) << hex("0003001E0001E5DD") << int(rkStationAddr);
+        << readStationAddr(0) << HexBytes("0003001E0001E5DD") << int(rkStationAddr);
     QTest::newRow("read addr, text 256")
-        << readStationAddr(addrFrom("256")) << hex("0003001E0001E5DD") << int(rkStationAddr);
+        << readStationAddr(addrFrom("256")) << HexBytes("0003001E0001E5DD") << int(rkStationAddr);
     QTest::newRow("read addr, text 257")
-        << readStationAddr(addrFrom("257")) << hex("0103001E0001E40C") << int(rkStationAddr);
+        << readStationAddr(addrFrom("257")) << HexBytes("0103001E0001E40C") << int(rkStationAddr);
     QTest::newRow("read addr, text 300")
-        << readStationAddr(addrFrom("300")) << hex("2C03001E0001E271") << int(rkStationAddr);
+        << readStationAddr(addrFrom("300")) << HexBytes("2C03001E0001E271") << int(rkStationAddr);
     QTest::newRow("read addr, text -1")
-        << readStationAddr(addrFrom("-1")) << hex("FF03001E0001F1D2") << int(rkStationAddr);
+        << readStationAddr(addrFrom("-1")) << HexBytes("FF03001E0001F1D2") << int(rkStationAddr);
     QTest::newRow("write addr 300")
-        << writeStationAddr(1, newAddrFrom("300")) << hex("0106001E012CE981") << int(rkNone);
+        << writeStationAddr(1, newAddrFrom("300")) << HexBytes("0106001E012CE981") << int(rkNone);
     QTest::newRow("write addr 1") << writeStationAddr(1, newAddrFrom("1"))
-                                  << hex("0106001E0001280C") << int(rkNone);
+                                  << HexBytes("0106001E0001280C") << int(rkNone);
     QTest::newRow("write addr 70000")
-        << writeStationAddr(1, newAddrFrom("70000")) << hex("0106001E1170E478") << int(rkNone);
+        << writeStationAddr(1, newAddrFrom("70000")) << HexBytes("0106001E1170E478") << int(rkNone);
     QTest::newRow("write addr -1")
-        << writeStationAddr(1, newAddrFrom("-1")) << hex("0106001E00FFA98C") << int(rkNone);
+        << writeStationAddr(1, newAddrFrom("-1")) << HexBytes("0106001E00FFA98C") << int(rkNone);
     // device line settings
-    QTest::newRow("read baud") << readBaud(1) << hex("0103001F0001B5CC") << int(rkDeviceBaud);
-    QTest::newRow("write baud 9600") << writeBaud(1, 5) << hex("0106001F0005780F") << int(rkNone);
+    QTest::newRow("read baud") << readBaud(1) << HexBytes("0103001F0001B5CC") << int(rkDeviceBaud);
+    QTest::newRow("write baud 9600")
+        << writeBaud(1, 5) << HexBytes("0106001F0005780F") << int(rkNone);
     QTest::newRow("write baud 115200")
-        << writeBaud(1, 11) << hex("0106001F000BF9CB") << int(rkNone);
+        << writeBaud(1, 11) << HexBytes("0106001F000BF9CB") << int(rkNone);
     QTest::newRow("read stop bits")
-        << readStopBits(1) << hex("01030008000105C8") << int(rkStopBits);
+        << readStopBits(1) << HexBytes("01030008000105C8") << int(rkStopBits);
     QTest::newRow("write stop bits 2.0")
-        << writeStopBits(1, 2) << hex("01060008000289C9") << int(rkNone);
+        << writeStopBits(1, 2) << HexBytes("01060008000289C9") << int(rkNone);
     QTest::newRow("write stop bits, station 0")
-        << writeStopBits(0, 1) << hex("000600080001C819") << int(rkNone);
-    QTest::newRow("read parity") << readParity(1) << hex("0103000900015408") << int(rkParity);
+        << writeStopBits(0, 1) << HexBytes("000600080001C819") << int(rkNone);
+    QTest::newRow("read parity") << readParity(1) << HexBytes("0103000900015408") << int(rkParity);
     QTest::newRow("write parity ODD")
-        << writeParity(1, 1) << hex("0106000900019808") << int(rkNone);
+        << writeParity(1, 1) << HexBytes("0106000900019808") << int(rkNone);
     // per channel: input type
     QTest::newRow("read type CH1")
-        << readInputType(1, 0) << hex("010300DC000145F0") << int(rkInputType);
+        << readInputType(1, 0) << HexBytes("010300DC000145F0") << int(rkInputType);
     QTest::newRow("read type CH6")
-        << readInputType(1, 5) << hex("010300E10001D43C") << int(rkInputType);
+        << readInputType(1, 5) << HexBytes("010300E10001D43C") << int(rkInputType);
     QTest::newRow("read type, no channel")
-        << readInputType(1, -1) << hex("010300DB0001F431") << int(rkInputType);
+        << readInputType(1, -1) << HexBytes("010300DB0001F431") << int(rkInputType);
     QTest::newRow("write type CH3 K")
-        << writeInputType(1, 2, 11) << hex("010600DE0010E83C") << int(rkNone);
+        << writeInputType(1, 2, 11) << HexBytes("010600DE0010E83C") << int(rkNone);
     QTest::newRow("write type CH1 N")
-        << writeInputType(1, 0, 18) << hex("010600DC0017083E") << int(rkNone);
+        << writeInputType(1, 0, 18) << HexBytes("010600DC0017083E") << int(rkNone);
     // per channel: offset
     QTest::newRow("read offset CH1")
-        << readOffset(1, 0) << hex("010302F800010443") << int(rkOffset);
+        << readOffset(1, 0) << HexBytes("010302F800010443") << int(rkOffset);
     QTest::newRow("read offset, no channel")
-        << readOffset(1, -1) << hex("010302F700013440") << int(rkOffset);
+        << readOffset(1, -1) << HexBytes("010302F700013440") << int(rkOffset);
     QTest::newRow("write offset 1")
-        << writeOffset(0, 0, offsetFrom("1")) << hex("000602F8000A8855") << int(rkNone);
+        << writeOffset(0, 0, offsetFrom("1")) << HexBytes("000602F8000A8855") << int(rkNone);
     QTest::newRow("write offset -1")
-        << writeOffset(0, 0, offsetFrom("-1")) << hex("000602F8FFF6C9E4") << int(rkNone);
+        << writeOffset(0, 0, offsetFrom("-1")) << HexBytes("000602F8FFF6C9E4") << int(rkNone);
     QTest::newRow("write offset -12.8")
-        << writeOffset(0, 0, offsetFrom("-12.8")) << hex("000602F8FF804802") << int(rkNone);
+        << writeOffset(0, 0, offsetFrom("-12.8")) << HexBytes("000602F8FF804802") << int(rkNone);
     QTest::newRow("write offset 12.7")
-        << writeOffset(0, 0, offsetFrom("12.7")) << hex("000602F8007F49B2") << int(rkNone);
+        << writeOffset(0, 0, offsetFrom("12.7")) << HexBytes("000602F8007F49B2") << int(rkNone);
     QTest::newRow("write offset 0.25")
-        << writeOffset(0, 0, offsetFrom("0.25")) << hex("000602F800028993") << int(rkNone);
+        << writeOffset(0, 0, offsetFrom("0.25")) << HexBytes("000602F800028993") << int(rkNone);
     QTest::newRow("write offset 0.75")
-        << writeOffset(0, 0, offsetFrom("0.75")) << hex("000602F800080994") << int(rkNone);
+        << writeOffset(0, 0, offsetFrom("0.75")) << HexBytes("000602F800080994") << int(rkNone);
     QTest::newRow("write offset CH6")
-        << writeOffset(0, 5, offsetFrom("1")) << hex("000602FD000A9854") << int(rkNone);
+        << writeOffset(0, 5, offsetFrom("1")) << HexBytes("000602FD000A9854") << int(rkNone);
     // identity and module temperature
-    QTest::newRow("read ID") << readDeviceId(1) << hex("010300210001D400") << int(rkDeviceId);
+    QTest::newRow("read ID") << readDeviceId(1) << HexBytes("010300210001D400") << int(rkDeviceId);
     QTest::newRow("read device temp")
-        << readDeviceTemp(1) << hex("01030020000185C0") << int(rkDeviceTemp);
+        << readDeviceTemp(1) << HexBytes("01030020000185C0") << int(rkDeviceTemp);
     // channel temperatures
-    QTest::newRow("CH1 0.1") << readChannel(1, 0, false) << hex("0103002800010402") << int(rkCh1);
-    QTest::newRow("CH2 0.1") << readChannel(1, 1, false) << hex("01030029000155C2") << int(rkCh2);
-    QTest::newRow("CH2 0.01") << readChannel(1, 1, true) << hex("010302AA0002E593") << int(rkCh2);
-    QTest::newRow("CH3 0.01") << readChannel(1, 2, true) << hex("010302AC00020592") << int(rkCh3);
-    QTest::newRow("CH3 0.1") << readChannel(1, 2, false) << hex("0103002A0001A5C2") << int(rkCh3);
-    QTest::newRow("CH4 0.01") << readChannel(1, 3, true) << hex("010302AE0002A452") << int(rkCh4);
-    QTest::newRow("CH5 0.1") << readChannel(1, 4, false) << hex("0103002C000145C3") << int(rkCh5);
-    QTest::newRow("CH6 0.01") << readChannel(1, 5, true) << hex("010302B200026594") << int(rkCh6);
-    QTest::newRow("all 0.1") << readAllChannels(1, false) << hex("01030028000645C0")
+    QTest::newRow("CH1 0.1") << readChannel(1, 0, false) << HexBytes("0103002800010402")
+                             << int(rkCh1);
+    QTest::newRow("CH2 0.1") << readChannel(1, 1, false) << HexBytes("01030029000155C2")
+                             << int(rkCh2);
+    QTest::newRow("CH2 0.01") << readChannel(1, 1, true) << HexBytes("010302AA0002E593")
+                              << int(rkCh2);
+    QTest::newRow("CH3 0.01") << readChannel(1, 2, true) << HexBytes("010302AC00020592")
+                              << int(rkCh3);
+    QTest::newRow("CH3 0.1") << readChannel(1, 2, false) << HexBytes("0103002A0001A5C2")
+                             << int(rkCh3);
+    QTest::newRow("CH4 0.01") << readChannel(1, 3, true) << HexBytes("010302AE0002A452")
+                              << int(rkCh4);
+    QTest::newRow("CH5 0.1") << readChannel(1, 4, false) << HexBytes("0103002C000145C3")
+                             << int(rkCh5);
+    QTest::newRow("CH6 0.01") << readChannel(1, 5, true) << HexBytes("010302B200026594")
+                              << int(rkCh6);
+    QTest::newRow("all 0.1") << readAllChannels(1, false) << HexBytes("01030028000645C0")
                              << int(rkAllChannels);
-    QTest::newRow("all 0.01") << readAllChannels(1, true) << hex("010302A8000CC597")
+    QTest::newRow("all 0.01") << readAllChannels(1, true) << HexBytes("010302A8000CC597")
                               << int(rkAllChannels);
     // restart
-    QTest::newRow("restart") << restart(1) << hex("0106002555AA272E") << int(rkNone);
+    QTest::newRow("restart") << restart(1) << HexBytes("0106002555AA272E") << int(rkNone);
 }
 
 void TestRequests::catalogue() {
@@ -157,9 +163,10 @@ void TestRequests::catalogue() {
 }
 
 void TestRequests::echoTexts() {
-    const QByteArray frame = hex("0103001E0001E40C");
+    const QByteArray frame = HexBytes("0103001E0001E40C");
     QCOMPARE(SentEcho(frame), QStringLiteral("发送: \r\n01 03 00 1E 00 01 E4 0C"));
-    QCOMPARE(ReceivedEcho(hex("01030200017984")), QStringLiteral("接收: \r\n01 03 02 00 01 79 84"));
+    QCOMPARE(ReceivedEcho(HexBytes("01030200017984")),
+             QStringLiteral("接收: \r\n01 03 02 00 01 79 84"));
 }
 
 // What each request expects back: function, registers asked for, resolution.
@@ -193,9 +200,10 @@ void TestRequests::expectations() {
 }
 
 void TestRequests::expectationOfTypedFrame() {
-    const ReplyExpectation read = ExpectationOfFrame(hex("010302A8000CC597"), rkAllChannels, true);
+    const ReplyExpectation read =
+        ExpectationOfFrame(HexBytes("010302A8000CC597"), rkAllChannels, true);
     QCOMPARE(read, (ReplyExpectation{rkAllChannels, 0x03, 12, true}));
-    const ReplyExpectation write = ExpectationOfFrame(hex("0106001F000BF9CB"), rkNone, false);
+    const ReplyExpectation write = ExpectationOfFrame(HexBytes("0106001F000BF9CB"), rkNone, false);
     QCOMPARE(write, (ReplyExpectation{rkNone, 0x06, 0, false}));
 }
 

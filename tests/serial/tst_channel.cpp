@@ -1,4 +1,5 @@
 #include "FakePortLayer.h"
+#include "HexBytes.h"
 #include "ManualTickSource.h"
 #include "TickSource.h"
 #include "cComm.h"
@@ -51,10 +52,6 @@ QStringList trace(const FakePortLayer& port) {
         out << call.op + QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     return out;
-}
-
-QByteArray bytesOf(const char* hex) {
-    return QByteArray::fromHex(QByteArray(hex));
 }
 
 const QStringList kOpenAt9600OnPort1 = {
@@ -230,7 +227,7 @@ void TestChannel::sendData() {
         seenAtOnSend = trace(rig.port);
         sent = bytes;
     });
-    const QByteArray frame = bytesOf("0103001E0001E40C");
+    const QByteArray frame = HexBytes("0103001E0001E40C");
     rig.channel->SendData(frame);
 
     const QStringList expected = {"sio_GetWriteTimeouts(1)", "sio_getbaud(1)",
@@ -248,13 +245,13 @@ void TestChannel::sendData() {
 void TestChannel::sendDataLeavesGatheredBytesInFront() {
     Rig rig;
     QCOMPARE(rig.channel->OpenComm(1, 9600, 0, 0), 0);
-    QVERIFY(rig.receiveAt(1000, bytesOf("AABB")));
-    rig.channel->SendData(bytesOf("0103001E0001E40C"));
+    QVERIFY(rig.receiveAt(1000, HexBytes("AABB")));
+    rig.channel->SendData(HexBytes("0103001E0001E40C"));
     QCOMPARE(rig.channel->DataLen(), 2);
-    QVERIFY(rig.receiveAt(1050, bytesOf("01030200017984")));
+    QVERIFY(rig.receiveAt(1050, HexBytes("01030200017984")));
     QVERIFY(rig.tickAt(1151));
     QCOMPARE(rig.replies->size(), 1);
-    QCOMPARE(rig.channel->GetData(), bytesOf("AABB01030200017984"));
+    QCOMPARE(rig.channel->GetData(), HexBytes("AABB01030200017984"));
 }
 
 void TestChannel::refusedSpeed_data() {
@@ -397,9 +394,9 @@ void TestChannel::whyAnOpenFailed() {
 void TestChannel::chunksLessThanTheGapApartMakeOneReply() {
     Rig rig;
     QCOMPARE(rig.channel->OpenComm(1, 9600, 0, 0), 0);
-    QVERIFY(rig.receiveAt(50, bytesOf("0103")));
-    QVERIFY(rig.receiveAt(100, bytesOf("0200")));
-    QVERIFY(rig.receiveAt(150, bytesOf("017984")));
+    QVERIFY(rig.receiveAt(50, HexBytes("0103")));
+    QVERIFY(rig.receiveAt(100, HexBytes("0200")));
+    QVERIFY(rig.receiveAt(150, HexBytes("017984")));
     for (uint32_t now : {200u, 250u}) {
         QVERIFY(rig.tickAt(now));
         QCOMPARE(rig.replies->size(), 0);
@@ -410,7 +407,7 @@ void TestChannel::chunksLessThanTheGapApartMakeOneReply() {
     for (uint32_t now : {350u, 400u, 5000u})
         QVERIFY(rig.tickAt(now));
     QCOMPARE(rig.replies->size(), 1);
-    QCOMPARE(rig.channel->GetData(), bytesOf("01030200017984"));
+    QCOMPARE(rig.channel->GetData(), HexBytes("01030200017984"));
 }
 
 void TestChannel::replyEndsOnlyAfterMoreThanTheGap_data() {
@@ -427,7 +424,7 @@ void TestChannel::replyEndsOnlyAfterMoreThanTheGap() {
     QFETCH(bool, ended);
     Rig rig;
     QCOMPARE(rig.channel->OpenComm(1, 9600, 0, 0), 0);
-    QVERIFY(rig.receiveAt(1000, bytesOf("01")));
+    QVERIFY(rig.receiveAt(1000, HexBytes("01")));
     QCOMPARE(rig.replies->size(), 0);
     QVERIFY(rig.tickAt(1000 + static_cast<uint32_t>(quietMs)));
     QCOMPARE(rig.replies->size(), ended ? 1 : 0);
@@ -436,27 +433,27 @@ void TestChannel::replyEndsOnlyAfterMoreThanTheGap() {
 void TestChannel::chunkOnTheHundredthMillisecondBelongsToTheReply() {
     Rig rig;
     QCOMPARE(rig.channel->OpenComm(1, 9600, 0, 0), 0);
-    QVERIFY(rig.receiveAt(1000, bytesOf("010302")));
-    QVERIFY(rig.receiveAt(1100, bytesOf("00017984")));
+    QVERIFY(rig.receiveAt(1000, HexBytes("010302")));
+    QVERIFY(rig.receiveAt(1100, HexBytes("00017984")));
     QCOMPARE(rig.replies->size(), 0);
     QVERIFY(rig.tickAt(1200));
     QCOMPARE(rig.replies->size(), 0);
     QVERIFY(rig.tickAt(1201));
     QCOMPARE(rig.replies->size(), 1);
-    QCOMPARE(rig.channel->GetData(), bytesOf("01030200017984"));
+    QCOMPARE(rig.channel->GetData(), HexBytes("01030200017984"));
 }
 
 void TestChannel::bytesAfterOnCommAreAppended() {
     Rig rig;
     QCOMPARE(rig.channel->OpenComm(1, 9600, 0, 0), 0);
-    QVERIFY(rig.receiveAt(1000, bytesOf("01030200017984")));
+    QVERIFY(rig.receiveAt(1000, HexBytes("01030200017984")));
     QVERIFY(rig.tickAt(1150));
     QCOMPARE(rig.replies->size(), 1);
-    QVERIFY(rig.receiveAt(1200, bytesOf("AA55")));
+    QVERIFY(rig.receiveAt(1200, HexBytes("AA55")));
     QVERIFY(rig.tickAt(1350));
     QCOMPARE(rig.replies->size(), 2);
     QCOMPARE(rig.channel->DataLen(), 9);
-    QCOMPARE(rig.channel->GetData(), bytesOf("01030200017984AA55"));
+    QCOMPARE(rig.channel->GetData(), HexBytes("01030200017984AA55"));
     QCOMPARE(rig.channel->DataLen(), 0);
 }
 
@@ -466,22 +463,22 @@ void TestChannel::getDataWithNothingGathered() {
     QCOMPARE(rig.channel->DataLen(), 0);
 
     QCOMPARE(rig.channel->OpenComm(1, 9600, 0, 0), 0);
-    QVERIFY(rig.receiveAt(1000, bytesOf("7E0102")));
-    QCOMPARE(rig.channel->GetData(), bytesOf("7E0102"));
+    QVERIFY(rig.receiveAt(1000, HexBytes("7E0102")));
+    QCOMPARE(rig.channel->GetData(), HexBytes("7E0102"));
     // Taken: what is left is the first byte of the earlier reply, once and again.
-    QCOMPARE(rig.channel->GetData(), bytesOf("7E"));
+    QCOMPARE(rig.channel->GetData(), HexBytes("7E"));
     QCOMPARE(rig.channel->DataLen(), 0);
-    QCOMPARE(rig.channel->GetData(), bytesOf("7E"));
+    QCOMPARE(rig.channel->GetData(), HexBytes("7E"));
     QCOMPARE(rig.channel->DataLen(), 0);
 }
 
 void TestChannel::nextReplyOverwritesFromTheStart() {
     Rig rig;
     QCOMPARE(rig.channel->OpenComm(1, 9600, 0, 0), 0);
-    QVERIFY(rig.receiveAt(1000, bytesOf("01030200017984")));
+    QVERIFY(rig.receiveAt(1000, HexBytes("01030200017984")));
     QCOMPARE(rig.channel->GetData().size(), 7);
-    QVERIFY(rig.receiveAt(2000, bytesOf("0A0B")));
-    QCOMPARE(rig.channel->GetData(), bytesOf("0A0B"));
+    QVERIFY(rig.receiveAt(2000, HexBytes("0A0B")));
+    QCOMPARE(rig.channel->GetData(), HexBytes("0A0B"));
 }
 
 void TestChannel::readFailuresAreNoData() {
@@ -494,11 +491,11 @@ void TestChannel::readFailuresAreNoData() {
     QCOMPARE(rig.channel->DataLen(), 0);
 
     // A failed read between chunks neither adds bytes nor restarts the gap.
-    QVERIFY(rig.receiveAt(1000, bytesOf("01")));
+    QVERIFY(rig.receiveAt(1000, HexBytes("01")));
     QVERIFY(rig.tickAt(1050));
     QVERIFY(rig.tickAt(1101));
     QCOMPARE(rig.replies->size(), 1);
-    QCOMPARE(rig.channel->GetData(), bytesOf("01"));
+    QCOMPARE(rig.channel->GetData(), HexBytes("01"));
 }
 
 void TestChannel::pollTakesAtMostOneChunkPerTick() {
@@ -540,8 +537,8 @@ void TestChannel::fullBufferDropsTheExcessAndKeepsDraining() {
     QCOMPARE(rig.replies->size(), 1);
     QCOMPARE(rig.channel->GetData(), stream.left(20480));
 
-    QVERIFY(rig.receiveAt(now += 50, bytesOf("0103")));
-    QCOMPARE(rig.channel->GetData(), bytesOf("0103"));
+    QVERIFY(rig.receiveAt(now += 50, HexBytes("0103")));
+    QCOMPARE(rig.channel->GetData(), HexBytes("0103"));
 }
 
 void TestChannel::gapAcrossTickWrap_data() {
@@ -555,7 +552,7 @@ void TestChannel::gapAcrossTickWrap() {
     QFETCH(uint32_t, lastChunk);
     Rig rig;
     QCOMPARE(rig.channel->OpenComm(1, 9600, 0, 0), 0);
-    QVERIFY(rig.receiveAt(lastChunk, bytesOf("01")));
+    QVERIFY(rig.receiveAt(lastChunk, HexBytes("01")));
     QVERIFY(rig.tickAt(lastChunk + 50));
     QVERIFY(rig.tickAt(lastChunk + 100));
     QCOMPARE(rig.replies->size(), 0);
@@ -607,7 +604,7 @@ void TestChannel::closeNeverOpened() {
 void TestChannel::pollRunsOnAfterClose() {
     Rig rig;
     QCOMPARE(rig.channel->OpenComm(3, 9600, 0, 0), 0);
-    QVERIFY(rig.receiveAt(1000, bytesOf("01030200017984")));
+    QVERIFY(rig.receiveAt(1000, HexBytes("01030200017984")));
     rig.port.clearCalls();
     rig.channel->CloseComm();
     QCOMPARE(trace(rig.port), QStringList{"sio_close(3)"});
@@ -623,7 +620,7 @@ void TestChannel::pollRunsOnAfterClose() {
     QCOMPARE(rig.replies->size(), 0);
     QVERIFY(rig.tickAt(1150));
     QCOMPARE(rig.replies->size(), 1);
-    QCOMPARE(rig.channel->GetData(), bytesOf("01030200017984"));
+    QCOMPARE(rig.channel->GetData(), HexBytes("01030200017984"));
 }
 
 void TestChannel::destructionStopsTheTimerAndCloses() {

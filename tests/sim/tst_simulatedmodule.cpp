@@ -1,6 +1,7 @@
 // The simulated module's slave logic, frame in and frame out. Expected frames
 // are the tool's worked examples or carry CRCs computed outside this code base.
 
+#include "HexBytes.h"
 #include "ManualTickSource.h"
 #include "Registers.h"
 #include "SimulatedModule.h"
@@ -9,10 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray bytes(const char* text) {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 QString hex(const std::optional<QByteArray>& frame) {
     return frame ? QString::fromLatin1(frame->toHex(' ').toUpper()) : QStringLiteral("(none)");
@@ -50,39 +47,40 @@ void TestSimulatedModule::answersFrames_data() {
     QTest::addColumn<QString>("reply");
 
     QTest::newRow("read station address")
-        << bytes("01 03 00 1E 00 01 E4 0C") << "01 03 02 00 01 79 84";
+        << HexBytes("01 03 00 1E 00 01 E4 0C") << "01 03 02 00 01 79 84";
     QTest::newRow("read at address 00")
-        << bytes("00 03 00 1E 00 01 E5 DD") << "00 03 02 00 01 44 44";
+        << HexBytes("00 03 00 1E 00 01 E5 DD") << "00 03 02 00 01 44 44";
     QTest::newRow("write baud echoed")
-        << bytes("01 06 00 1F 00 05 78 0F") << "01 06 00 1F 00 05 78 0F";
+        << HexBytes("01 06 00 1F 00 05 78 0F") << "01 06 00 1F 00 05 78 0F";
     QTest::newRow("offset write at 00")
-        << bytes("00 06 02 F8 00 0A 88 55") << "00 06 02 F8 00 0A 88 55";
+        << HexBytes("00 06 02 F8 00 0A 88 55") << "00 06 02 F8 00 0A 88 55";
     QTest::newRow("negative offset at 00")
-        << bytes("00 06 02 F8 FF F6 C9 E4") << "00 06 02 F8 FF F6 C9 E4";
-    QTest::newRow("ID") << bytes("01 03 00 21 00 01 D4 00") << "01 03 02 12 34 B5 33";
+        << HexBytes("00 06 02 F8 FF F6 C9 E4") << "00 06 02 F8 FF F6 C9 E4";
+    QTest::newRow("ID") << HexBytes("01 03 00 21 00 01 D4 00") << "01 03 02 12 34 B5 33";
 
-    QTest::newRow("unknown register") << bytes("01 03 00 22 00 01 24 00") << "01 83 02 C0 F1";
+    QTest::newRow("unknown register") << HexBytes("01 03 00 22 00 01 24 00") << "01 83 02 C0 F1";
     QTest::newRow("range runs into unknown")
-        << bytes("01 03 00 20 00 06 C4 02") << "01 83 02 C0 F1";
-    QTest::newRow("range beyond FFFF") << bytes("01 03 FF FF 00 02 C4 2F") << "01 83 02 C0 F1";
+        << HexBytes("01 03 00 20 00 06 C4 02") << "01 83 02 C0 F1";
+    QTest::newRow("range beyond FFFF") << HexBytes("01 03 FF FF 00 02 C4 2F") << "01 83 02 C0 F1";
     QTest::newRow("restart register is write-only")
-        << bytes("01 03 00 25 00 01 95 C1") << "01 83 02 C0 F1";
-    QTest::newRow("count 0") << bytes("01 03 00 1E 00 00 25 CC") << "01 83 03 01 31";
-    QTest::newRow("count 126") << bytes("01 03 00 1E 00 7E A5 EC") << "01 83 03 01 31";
-    QTest::newRow("write read-only ID") << bytes("01 06 00 21 00 01 18 00") << "01 86 02 C3 A1";
-    QTest::newRow("station address 0") << bytes("01 06 00 1E 00 00 E9 CC") << "01 86 03 02 61";
-    QTest::newRow("station address 255") << bytes("01 06 00 1E 00 FF A9 8C") << "01 86 03 02 61";
-    QTest::newRow("baud code 12") << bytes("01 06 00 1F 00 0C B8 09") << "01 86 03 02 61";
-    QTest::newRow("stop code 3") << bytes("01 06 00 08 00 03 48 09") << "01 86 03 02 61";
-    QTest::newRow("input type 0B") << bytes("01 06 00 DC 00 0B 09 F7") << "01 86 03 02 61";
-    QTest::newRow("offset 12.8") << bytes("00 06 02 F8 00 80 09 F2") << "00 86 03 53 A1";
-    QTest::newRow("wrong restart code") << bytes("01 06 00 25 12 34 95 76") << "01 86 03 02 61";
-    QTest::newRow("function 10") << bytes("01 10 00 1E 00 01 61 CF") << "01 90 01 8D C0";
-    QTest::newRow("9 bytes, right CRC") << bytes("01 03 00 1E 00 01 00 0C 4B") << "01 83 03 01 31";
+        << HexBytes("01 03 00 25 00 01 95 C1") << "01 83 02 C0 F1";
+    QTest::newRow("count 0") << HexBytes("01 03 00 1E 00 00 25 CC") << "01 83 03 01 31";
+    QTest::newRow("count 126") << HexBytes("01 03 00 1E 00 7E A5 EC") << "01 83 03 01 31";
+    QTest::newRow("write read-only ID") << HexBytes("01 06 00 21 00 01 18 00") << "01 86 02 C3 A1";
+    QTest::newRow("station address 0") << HexBytes("01 06 00 1E 00 00 E9 CC") << "01 86 03 02 61";
+    QTest::newRow("station address 255") << HexBytes("01 06 00 1E 00 FF A9 8C") << "01 86 03 02 61";
+    QTest::newRow("baud code 12") << HexBytes("01 06 00 1F 00 0C B8 09") << "01 86 03 02 61";
+    QTest::newRow("stop code 3") << HexBytes("01 06 00 08 00 03 48 09") << "01 86 03 02 61";
+    QTest::newRow("input type 0B") << HexBytes("01 06 00 DC 00 0B 09 F7") << "01 86 03 02 61";
+    QTest::newRow("offset 12.8") << HexBytes("00 06 02 F8 00 80 09 F2") << "00 86 03 53 A1";
+    QTest::newRow("wrong restart code") << HexBytes("01 06 00 25 12 34 95 76") << "01 86 03 02 61";
+    QTest::newRow("function 10") << HexBytes("01 10 00 1E 00 01 61 CF") << "01 90 01 8D C0";
+    QTest::newRow("9 bytes, right CRC")
+        << HexBytes("01 03 00 1E 00 01 00 0C 4B") << "01 83 03 01 31";
 
-    QTest::newRow("bad CRC") << bytes("01 03 00 1E 00 01 E4 0D") << "(none)";
-    QTest::newRow("another station") << bytes("02 03 00 1E 00 01 E4 3F") << "(none)";
-    QTest::newRow("fragment") << bytes("01 03 00") << "(none)";
+    QTest::newRow("bad CRC") << HexBytes("01 03 00 1E 00 01 E4 0D") << "(none)";
+    QTest::newRow("another station") << HexBytes("02 03 00 1E 00 01 E4 3F") << "(none)";
+    QTest::newRow("fragment") << HexBytes("01 03 00") << "(none)";
     QTest::newRow("nothing") << QByteArray() << "(none)";
 }
 
@@ -99,16 +97,16 @@ void TestSimulatedModule::writesChangeRegisters_data() {
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("value");
 
-    QTest::newRow("baud 38400") << bytes("01 06 00 1F 00 07 F9 CE") << int(REG_BAUD) << 7;
-    QTest::newRow("parity even") << bytes("01 06 00 09 00 02 D8 09") << int(REG_PARITY) << 2;
-    QTest::newRow("input type K") << bytes("01 06 00 DC 00 10 49 FC") << int(REG_INPUT_TYPE)
+    QTest::newRow("baud 38400") << HexBytes("01 06 00 1F 00 07 F9 CE") << int(REG_BAUD) << 7;
+    QTest::newRow("parity even") << HexBytes("01 06 00 09 00 02 D8 09") << int(REG_PARITY) << 2;
+    QTest::newRow("input type K") << HexBytes("01 06 00 DC 00 10 49 FC") << int(REG_INPUT_TYPE)
                                   << 0x10;
     QTest::newRow("offset +1.0 via 00")
-        << bytes("00 06 02 F8 00 0A 88 55") << int(REG_OFFSET) << 10;
+        << HexBytes("00 06 02 F8 00 0A 88 55") << int(REG_OFFSET) << 10;
     QTest::newRow("offset -1.0 via 00")
-        << bytes("00 06 02 F8 FF F6 C9 E4") << int(REG_OFFSET) << 0xFFF6;
+        << HexBytes("00 06 02 F8 FF F6 C9 E4") << int(REG_OFFSET) << 0xFFF6;
     QTest::newRow("station address via 00")
-        << bytes("00 06 00 1E 00 07 A9 DF") << int(REG_STATION_ADDR) << 7;
+        << HexBytes("00 06 00 1E 00 07 A9 DF") << int(REG_STATION_ADDR) << 7;
 }
 
 void TestSimulatedModule::writesChangeRegisters() {
@@ -125,21 +123,22 @@ void TestSimulatedModule::newStationAddressTakesEffectAfterEcho() {
     ManualTickSource ticks;
     SimulatedModule module(ticks);
     // The echo still comes from station 1.
-    QCOMPARE(hex(module.handleFrame(bytes("01 06 00 1E 00 07 A8 0E"))), "01 06 00 1E 00 07 A8 0E");
-    QCOMPARE(hex(module.handleFrame(bytes("01 03 00 1E 00 01 E4 0C"))), "(none)");
-    QCOMPARE(hex(module.handleFrame(bytes("07 03 00 1E 00 01 E4 6A"))), "07 03 02 00 07 71 86");
-    QCOMPARE(hex(module.handleFrame(bytes("00 03 00 1E 00 01 E5 DD"))), "00 03 02 00 07 C4 46");
+    QCOMPARE(hex(module.handleFrame(HexBytes("01 06 00 1E 00 07 A8 0E"))),
+             "01 06 00 1E 00 07 A8 0E");
+    QCOMPARE(hex(module.handleFrame(HexBytes("01 03 00 1E 00 01 E4 0C"))), "(none)");
+    QCOMPARE(hex(module.handleFrame(HexBytes("07 03 00 1E 00 01 E4 6A"))), "07 03 02 00 07 71 86");
+    QCOMPARE(hex(module.handleFrame(HexBytes("00 03 00 1E 00 01 E5 DD"))), "00 03 02 00 07 C4 46");
 }
 
 void TestSimulatedModule::restartEchoesThenStaysSilent() {
     ManualTickSource ticks(1000);
     SimulatedModule module(ticks);
-    const QByteArray restart = bytes("01 06 00 25 55 AA 27 2E");
+    const QByteArray restart = HexBytes("01 06 00 25 55 AA 27 2E");
     QCOMPARE(RESTART_CODE, uint16_t{0x55AA}); // the frame above carries it
     QCOMPARE(hex(module.handleFrame(restart)), hex(restart));
     QCOMPARE(module.restartCount(), 1);
 
-    const QByteArray read = bytes("01 03 00 1E 00 01 E4 0C");
+    const QByteArray read = HexBytes("01 03 00 1E 00 01 E4 0C");
     QCOMPARE(hex(module.handleFrame(read)), "(none)");
     ticks.advance(999);
     QCOMPARE(hex(module.handleFrame(read)), "(none)");
@@ -159,9 +158,9 @@ void TestSimulatedModule::readingsInBothResolutionsAgree_data() {
     QTest::newRow("25.35 rounds up") << 2535 << QByteArray() << 2535 << 254;
     QTest::newRow("-5.25 rounds away") << -525 << QByteArray() << -525 << -53;
     QTest::newRow("-5.24") << -524 << QByteArray() << -524 << -52;
-    QTest::newRow("+1.0 offset") << 2534 << bytes("00 06 02 F8 00 0A 88 55") << 2634 << 263;
-    QTest::newRow("-1.0 offset") << 2534 << bytes("00 06 02 F8 FF F6 C9 E4") << 2434 << 243;
-    QTest::newRow("-12.8 offset") << -1830 << bytes("00 06 02 F8 FF 80 48 02") << -3110 << -311;
+    QTest::newRow("+1.0 offset") << 2534 << HexBytes("00 06 02 F8 00 0A 88 55") << 2634 << 263;
+    QTest::newRow("-1.0 offset") << 2534 << HexBytes("00 06 02 F8 FF F6 C9 E4") << 2434 << 243;
+    QTest::newRow("-12.8 offset") << -1830 << HexBytes("00 06 02 F8 FF 80 48 02") << -3110 << -311;
 }
 
 void TestSimulatedModule::readingsInBothResolutionsAgree() {
@@ -175,8 +174,8 @@ void TestSimulatedModule::readingsInBothResolutionsAgree() {
     if (!offsetWrite.isEmpty()) {
         QCOMPARE(hex(module.handleFrame(offsetWrite)), hex(offsetWrite));
     }
-    const auto low = module.handleFrame(bytes("01 03 00 28 00 01 04 02"));
-    const auto high = module.handleFrame(bytes("01 03 02 A8 00 02 44 53"));
+    const auto low = module.handleFrame(HexBytes("01 03 00 28 00 01 04 02"));
+    const auto high = module.handleFrame(HexBytes("01 03 02 A8 00 02 44 53"));
     QVERIFY(low && high);
     QCOMPARE(int16_t(words(*low).at(0)), int16_t(tenths));
     const QVector<uint16_t> pair = words(*high);
@@ -193,22 +192,22 @@ void TestSimulatedModule::readsAllChannelsAsTheToolExpects() {
         module.sensors().pinChannel(ch, tenthsPins[ch]);
     }
     module.setBroken(3, true);
-    QCOMPARE(hex(module.handleFrame(bytes("01 03 00 28 00 06 45 C0"))),
+    QCOMPARE(hex(module.handleFrame(HexBytes("01 03 00 28 00 06 45 C0"))),
              "01 03 0C 00 FA 00 FB FF FB F8 00 00 00 01 2C D6 A1");
 
     const int hundredthsPins[] = {2500, 2501, -5, 0, 0, 30000};
     for (int ch = 0; ch < 6; ++ch) {
         module.sensors().pinChannel(ch, hundredthsPins[ch]);
     }
-    QCOMPARE(hex(module.handleFrame(bytes("01 03 02 A8 00 0C C5 97"))),
+    QCOMPARE(hex(module.handleFrame(HexBytes("01 03 02 A8 00 0C C5 97"))),
              "01 03 18 00 00 09 C4 00 00 09 C5 FF FF FF FB FF FF B0 00 00 00 00 00 00 00 75 30 6F "
              "01");
 
     module.sensors().pinChannel(0, 2534);
-    QCOMPARE(hex(module.handleFrame(bytes("01 03 02 A8 00 02 44 53"))),
+    QCOMPARE(hex(module.handleFrame(HexBytes("01 03 02 A8 00 02 44 53"))),
              "01 03 04 00 00 09 E6 7D E9");
     module.sensors().pinDevice(250);
-    QCOMPARE(hex(module.handleFrame(bytes("01 03 00 20 00 01 85 C0"))), "01 03 02 00 FA 38 07");
+    QCOMPARE(hex(module.handleFrame(HexBytes("01 03 00 20 00 01 85 C0"))), "01 03 02 00 FA 38 07");
 }
 
 void TestSimulatedModule::brokenSensorReadsErrorValues() {
@@ -216,12 +215,12 @@ void TestSimulatedModule::brokenSensorReadsErrorValues() {
     SimulatedModule module(ticks);
     module.setBroken(0, true);
     // An offset does not move an error value.
-    QVERIFY(module.handleFrame(bytes("00 06 02 F8 00 0A 88 55")));
-    QCOMPARE(hex(module.handleFrame(bytes("01 03 00 28 00 01 04 02"))), "01 03 02 F8 00 FB 84");
-    QCOMPARE(hex(module.handleFrame(bytes("01 03 02 A8 00 02 44 53"))),
+    QVERIFY(module.handleFrame(HexBytes("00 06 02 F8 00 0A 88 55")));
+    QCOMPARE(hex(module.handleFrame(HexBytes("01 03 00 28 00 01 04 02"))), "01 03 02 F8 00 FB 84");
+    QCOMPARE(hex(module.handleFrame(HexBytes("01 03 02 A8 00 02 44 53"))),
              "01 03 04 FF FF B0 00 8F D7");
     module.setBroken(0, false);
-    const auto healed = module.handleFrame(bytes("01 03 00 28 00 01 04 02"));
+    const auto healed = module.handleFrame(HexBytes("01 03 00 28 00 01 04 02"));
     QVERIFY(healed);
     QVERIFY(int16_t(words(*healed).at(0)) != TEMP_0_1_ERROR);
 }

@@ -1,4 +1,5 @@
 #include "DeviceRequests.h"
+#include "HexBytes.h"
 #include "Registers.h"
 #include "Requests.h"
 #include "WindowRig.h"
@@ -66,10 +67,6 @@ static QByteArray BitwiseModbusCrc(const QByteArray& bytes) {
     onTheLine.append(static_cast<char>(crc & 0xFF));
     onTheLine.append(static_cast<char>(crc >> 8));
     return onTheLine;
-}
-
-static QByteArray bytes(const char* hex) {
-    return QByteArray::fromHex(QByteArray(hex));
 }
 
 // Opens COM1 at 9600 and empties the call record.
@@ -353,66 +350,66 @@ void TestDeviceRequests::replies_data() {
     const QStringList sixBlanks{" ", " ", " ", " ", " ", " "};
 
     // clang-format off
-    QTest::newRow("module temperature") << "Command37" << false << bytes("010302 00FA 3807")
+    QTest::newRow("module temperature") << "Command37" << false << HexBytes("010302 00FA 3807")
         << QStringList{"device_Temp"} << QStringList{"25.0"} << echo;
-    QTest::newRow("module temperature error") << "Command37" << false << bytes("010302 F800 FB84")
+    QTest::newRow("module temperature error") << "Command37" << false << HexBytes("010302 F800 FB84")
         << QStringList{"device_Temp"} << QStringList{"错误"} << echo;
-    QTest::newRow("CH1 hundredths") << "Command41" << true << bytes("010304 000009E6 7DE9")
+    QTest::newRow("CH1 hundredths") << "Command41" << true << HexBytes("010304 000009E6 7DE9")
         << QStringList{"PT_T1"} << QStringList{"25.34"} << echo;
     QTest::newRow("all channels tenths")
-        << "Command45" << false << bytes("01030C 00FA 00FB FFFB F800 0000 012C D6A1")
+        << "Command45" << false << HexBytes("01030C 00FA 00FB FFFB F800 0000 012C D6A1")
         << QStringList{"PT_T1", "PT_T2", "PT_T3", "PT_T4", "PT_T5", "PT_T6"}
         << QStringList{"25.0", "25.1", "-0.5", "错误", "0.0", "30.0"} << echo;
-    QTest::newRow("station address") << "Command20" << false << bytes("010302 012C B809")
+    QTest::newRow("station address") << "Command20" << false << HexBytes("010302 012C B809")
         << QStringList{"fhGPRSaddr"} << QStringList{"44"} << echo;
-    QTest::newRow("identity number") << "Command29" << false << bytes("010302 FFFF B9F4")
+    QTest::newRow("identity number") << "Command29" << false << HexBytes("010302 FFFF B9F4")
         << QStringList{"random_ID"} << QStringList{"65535"} << echo;
-    QTest::newRow("offset") << "Command11" << false << bytes("010302 0005 7847")
+    QTest::newRow("offset") << "Command11" << false << HexBytes("010302 0005 7847")
         << QStringList{"TM_User_revise"} << QStringList{"0.5"} << echo;
     // A reported baud code the PC side cannot run ends at 9600 through the guard.
-    QTest::newRow("device baud 43000") << "Command7" << false << bytes("010302 0008 B982")
+    QTest::newRow("device baud 43000") << "Command7" << false << HexBytes("010302 0008 B982")
         << QStringList{"bt"} << QStringList{"9600"} << echo;
-    QTest::newRow("input type K") << "Command30" << false << bytes("010302 0010 B988")
+    QTest::newRow("input type K") << "Command30" << false << HexBytes("010302 0010 B988")
         << QStringList{"IN_Type"} << QStringList{"K"} << echo;
-    QTest::newRow("stop bits beyond the list") << "Command65" << false << bytes("010302 0003 F845")
+    QTest::newRow("stop bits beyond the list") << "Command65" << false << HexBytes("010302 0003 F845")
         << QStringList{"usart_stop"} << QStringList{""} << echo;
-    QTest::newRow("wrong CRC") << "Command37" << false << bytes("010302 0001 7985")
+    QTest::newRow("wrong CRC") << "Command37" << false << HexBytes("010302 0001 7985")
         << QStringList{"device_Temp"} << QStringList{" "}
         << "接收(校验错误): \n01 03 02 00 01 79 85\n";
-    QTest::newRow("write echo") << "Command38" << false << bytes("010600 2555AA 272E")
+    QTest::newRow("write echo") << "Command38" << false << HexBytes("010600 2555AA 272E")
         << QStringList{"fhGPRSaddr"} << QStringList{"1"} << echo;
     // The resolution is the request's, whatever the box shows when the reply comes.
-    QTest::newRow("box ticked after a 0.1 request") << "Command41" << false << bytes("010302 00FA 3807")
+    QTest::newRow("box ticked after a 0.1 request") << "Command41" << false << HexBytes("010302 00FA 3807")
         << QStringList{"PT_T1"} << QStringList{"25.0"} << echo;
-    QTest::newRow("box unticked after a 0.01 request") << "Command41" << true << bytes("010304 000009E6 7DE9")
+    QTest::newRow("box unticked after a 0.01 request") << "Command41" << true << HexBytes("010304 000009E6 7DE9")
         << QStringList{"PT_T1"} << QStringList{"25.34"} << echo;
     // Exception replies fill nothing: blanks stay blank, lists without a selection.
-    QTest::newRow("exception to the module temperature") << "Command37" << false << bytes("018302 C0F1")
+    QTest::newRow("exception to the module temperature") << "Command37" << false << HexBytes("018302 C0F1")
         << QStringList{"device_Temp"} << QStringList{" "}
         << "接收: \n01 83 02 C0 F1\n异常应答: 功能码 03, 异常码 02 (非法数据地址)\n";
-    QTest::newRow("exception to read all") << "Command45" << false << bytes("018302 C0F1")
+    QTest::newRow("exception to read all") << "Command45" << false << HexBytes("018302 C0F1")
         << allSix << sixBlanks
         << "接收: \n01 83 02 C0 F1\n异常应答: 功能码 03, 异常码 02 (非法数据地址)\n";
-    QTest::newRow("exception to the station address") << "Command20" << false << bytes("018302 C0F1")
+    QTest::newRow("exception to the station address") << "Command20" << false << HexBytes("018302 C0F1")
         << QStringList{"fhGPRSaddr"} << QStringList{" "}
         << "接收: \n01 83 02 C0 F1\n异常应答: 功能码 03, 异常码 02 (非法数据地址)\n";
-    QTest::newRow("exception to the baud read") << "Command7" << false << bytes("018302 C0F1")
+    QTest::newRow("exception to the baud read") << "Command7" << false << HexBytes("018302 C0F1")
         << QStringList{"bt"} << QStringList{""}
         << "接收: \n01 83 02 C0 F1\n异常应答: 功能码 03, 异常码 02 (非法数据地址)\n";
-    QTest::newRow("exception to a write") << "Command38" << false << bytes("018602 C3A1")
+    QTest::newRow("exception to a write") << "Command38" << false << HexBytes("018602 C3A1")
         << QStringList{"fhGPRSaddr"} << QStringList{"1"}
         << "接收: \n01 86 02 C3 A1\n异常应答: 功能码 06, 异常码 02 (非法数据地址)\n";
     // Replies that do not fit the request.
-    QTest::newRow("short reply") << "Command37" << false << bytes("0103 4021")
+    QTest::newRow("short reply") << "Command37" << false << HexBytes("0103 4021")
         << QStringList{"device_Temp"} << QStringList{" "}
         << "接收: \n01 03 40 21\n应答与请求不符: 长度 4 字节, 应为 7 字节\n";
-    QTest::newRow("one channel to read all") << "Command45" << true << bytes("010304 000009E6 7DE9")
+    QTest::newRow("one channel to read all") << "Command45" << true << HexBytes("010304 000009E6 7DE9")
         << allSix << sixBlanks
         << "接收: \n01 03 04 00 00 09 E6 7D E9\n应答与请求不符: 字节数 4, 应为 24\n";
-    QTest::newRow("read reply to a write") << "Command38" << false << bytes("010302 0005 7847")
+    QTest::newRow("read reply to a write") << "Command38" << false << HexBytes("010302 0005 7847")
         << QStringList{"TM_User_revise"} << QStringList{"1"}
         << "接收: \n01 03 02 00 05 78 47\n应答与请求不符: 功能码 03, 应为 06\n";
-    QTest::newRow("one byte") << "Command29" << false << bytes("01")
+    QTest::newRow("one byte") << "Command29" << false << HexBytes("01")
         << QStringList{"random_ID"} << QStringList{" "} << "接收(不完整): \n01\n";
     // clang-format on
 }
@@ -481,7 +478,7 @@ void TestDeviceRequests::requestRefusedOnAClosedPortExpectsNothing() {
     QVERIFY(h.window->oComm()->PortOpen());
 
     // 25.0 degrees, as the module temperature would have answered.
-    deliver(h, bytes("010302 00FA 3807"));
+    deliver(h, HexBytes("010302 00FA 3807"));
 
     QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral(" "));
     QCOMPARE(h.control<QLineEdit>("fhGPRSaddr")->text(), QStringLiteral(" "));
@@ -499,8 +496,8 @@ void TestDeviceRequests::replyInChunksThroughThePoll() {
     QCOMPARE(field->text(), QStringLiteral(" "));
 
     // Two chunks on consecutive poll ticks, 50 ms apart: one reply.
-    h.layer.queueRead(bytes("010302"));
-    h.layer.queueRead(bytes("00FA3807"));
+    h.layer.queueRead(HexBytes("010302"));
+    h.layer.queueRead(HexBytes("00FA3807"));
     QElapsedTimer clock;
     clock.start();
     QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("25.0"), 5000);
@@ -595,7 +592,7 @@ void TestDeviceRequests::newRequestRestartsTheWaitAndALateReplyStillDecodes() {
 
     // The reply after the time-out is decoded as usual.
     QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
-    deliver(h, bytes("010302 00FA 3807"));
+    deliver(h, HexBytes("010302 00FA 3807"));
     QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral("25.0"));
     QVERIFY(h.control<QPlainTextEdit>("txtMonitor")
                 ->toPlainText()
@@ -613,12 +610,12 @@ void TestDeviceRequests::nothingGatheredGivesNoLine() {
     QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
     QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
 
-    h.layer.queueRead(bytes("010302"));
+    h.layer.queueRead(HexBytes("010302"));
     QTRY_VERIFY(h.window->oComm()->DataLen() > 0);
     h.ticks.advance(101);
     QTRY_VERIFY(h.window->Timer1().isActive());
     // The second burst comes while the reply timer runs; its quiet gap is not over.
-    h.layer.queueRead(bytes("00FA3807"));
+    h.layer.queueRead(HexBytes("00FA3807"));
     QTRY_COMPARE(h.window->oComm()->DataLen(), 7);
     QTRY_VERIFY(!h.window->Timer1().isActive());
     QCOMPARE(h.control<QLineEdit>("device_Temp")->text(), QStringLiteral("25.0"));
@@ -712,7 +709,7 @@ void TestDeviceRequests::replyStillUnderWayAtTheTimeOutIsDecoded() {
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
     QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
     QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
-    h.layer.queueRead(bytes("010302 00FA 3807"));
+    h.layer.queueRead(HexBytes("010302 00FA 3807"));
     QTRY_VERIFY(h.window->oComm()->DataLen() > 0);
     // The 516 ms pass with the reply gathered and its gap not over.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -735,7 +732,7 @@ void TestDeviceRequests::earlierGatheringDoesNotEndTheNewWait() {
     h.control<QLineEdit>("Slaveaddr")->setText(QStringLiteral("1"));
     QSignalSpy finished(h.window.data(), &frmMain::ReplyFinished);
     QTest::mouseClick(h.control<QPushButton>("Command37"), Qt::LeftButton);
-    h.layer.queueRead(bytes("010302 00FA 3807"));
+    h.layer.queueRead(HexBytes("010302 00FA 3807"));
     QTRY_VERIFY(h.window->oComm()->DataLen() > 0);
     h.ticks.advance(101);
     QTRY_VERIFY(h.window->Timer1().isActive());
@@ -776,9 +773,9 @@ void TestDeviceRequests::replyFinishedComesAfterFieldsAndLines() {
 
     QTest::mouseClick(h.control<QPushButton>("Command45"), Qt::LeftButton);
     QVERIFY(h.window->AwaitingReply());
-    deliver(h, bytes("01030C 00FA 00FB FFFB F800 0000 012C D6A1"));
+    deliver(h, HexBytes("01030C 00FA 00FB FFFB F800 0000 012C D6A1"));
     QTest::mouseClick(h.control<QPushButton>("Command45"), Qt::LeftButton);
-    deliver(h, bytes("018302 C0F1"));
+    deliver(h, HexBytes("018302 C0F1"));
 
     QCOMPARE(seen,
              (QStringList{

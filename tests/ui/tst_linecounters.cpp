@@ -1,3 +1,4 @@
+#include "HexBytes.h"
 #include "LineCounters.h"
 #include "Registers.h"
 #include "ReplyDecoder.h"
@@ -13,10 +14,6 @@
 
 namespace {
 
-QByteArray Bytes(const char* hex) {
-    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
-}
-
 ReplyExpectation ReadOne(int32_t kind) {
     return {kind, 0x03, 1, false};
 }
@@ -29,6 +26,7 @@ class TestLineCounters : public QObject {
 private slots:
     void outcomeLandsInItsClass_data();
     void outcomeLandsInItsClass();
+    void anotherStationsReplyIsAMismatch();
     void perStationAndTotal();
     void responseTimeFromWriteToLastByte();
     void quantiles_data();
@@ -43,16 +41,17 @@ void TestLineCounters::outcomeLandsInItsClass_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("counter");
     QTest::newRow("device temperature 25.0")
-        << Bytes("01 03 02 00 FA 38 07") << int(rkDeviceTemp) << "decoded";
-    QTest::newRow("ID 4660") << Bytes("01 03 02 12 34 B5 33") << int(rkDeviceId) << "decoded";
-    QTest::newRow("write echo") << Bytes("01 06 00 1F 00 05 78 0F") << int(rkNone) << "decoded";
-    QTest::newRow("exception 02") << Bytes("01 83 02 C0 F1") << int(rkDeviceTemp) << "exception 02";
+        << HexBytes("01 03 02 00 FA 38 07") << int(rkDeviceTemp) << "decoded";
+    QTest::newRow("ID 4660") << HexBytes("01 03 02 12 34 B5 33") << int(rkDeviceId) << "decoded";
+    QTest::newRow("write echo") << HexBytes("01 06 00 1F 00 05 78 0F") << int(rkNone) << "decoded";
+    QTest::newRow("exception 02") << HexBytes("01 83 02 C0 F1") << int(rkDeviceTemp)
+                                  << "exception 02";
     QTest::newRow("one byte changed")
-        << Bytes("01 03 02 00 02 79 84") << int(rkStationAddr) << "crc";
-    QTest::newRow("single byte") << Bytes("01") << int(rkDeviceId) << "fragment";
+        << HexBytes("01 03 02 00 02 79 84") << int(rkStationAddr) << "crc";
+    QTest::newRow("single byte") << HexBytes("01") << int(rkDeviceId) << "fragment";
     // Four registers with a right CRC where one was asked for.
     QTest::newRow("too many registers")
-        << Bytes("01 03 04 00 00 09 E6 7D E9") << int(rkDeviceTemp) << "mismatch";
+        << HexBytes("01 03 04 00 00 09 E6 7D E9") << int(rkDeviceTemp) << "mismatch";
 }
 
 void TestLineCounters::outcomeLandsInItsClass() {
@@ -80,12 +79,28 @@ void TestLineCounters::outcomeLandsInItsClass() {
     QCOMPARE(c.lastResponseMs, std::optional<int>(40));
 }
 
+// Station 4's reading to a request for station 3 is a reply that does not fit.
+void TestLineCounters::anotherStationsReplyIsAMismatch() {
+    const QByteArray reply = HexBytes("04 03 02 00 FA F4 07");
+    const Request asked = Requests::readDeviceTemp(3);
+    ReplyDecoder decoder;
+    const DecodeResult result = decoder.process(reply, asked.expects, asked.asked);
+    QCOMPARE(result.outcome, ReplyOutcome::OtherStation);
+
+    LineCounters counters;
+    counters.requestWritten(3, 1000);
+    counters.replyProcessed(result.outcome, reply, 1040);
+    QCOMPARE(counters.total().mismatches, 1u);
+    QCOMPARE(counters.total().decoded, 0u);
+    QCOMPARE(counters.total().failures(), 1u);
+}
+
 void TestLineCounters::perStationAndTotal() {
     ReplyDecoder decoder;
     LineCounters counters;
     QSignalSpy changed(&counters, &LineCounters::changed);
-    const QByteArray good = Bytes("01 03 02 12 34 B5 33");
-    const QByteArray bad = Bytes("01 03 02 12 35 B5 33");
+    const QByteArray good = HexBytes("01 03 02 12 34 B5 33");
+    const QByteArray bad = HexBytes("01 03 02 12 35 B5 33");
     // Station 1 answers twice, station 2 once with a broken CRC, station 3 not at all.
     counters.requestWritten(1, 0);
     counters.replyProcessed(decoder.process(good, ReadOne(rkDeviceId)).outcome, good, 30);
@@ -113,12 +128,12 @@ void TestLineCounters::perStationAndTotal() {
 
 void TestLineCounters::responseTimeFromWriteToLastByte() {
     LineCounters counters;
-    const QByteArray reply = Bytes("01 03 02 00 FA 38 07");
+    const QByteArray reply = HexBytes("01 03 02 00 FA 38 07");
     counters.requestWritten(1, 0xFFFFFFF0u); // the tick wraps during the reply
     counters.replyProcessed(ReplyOutcome::Decoded, reply, 0x00000010u);
     QCOMPARE(counters.total().lastResponseMs, std::optional<int>(32));
     // A second gathering for the same request (late noise) counts, but has no time.
-    counters.replyProcessed(ReplyOutcome::BadCrc, Bytes("FF 00"), 0x00000100u);
+    counters.replyProcessed(ReplyOutcome::BadCrc, HexBytes("FF 00"), 0x00000100u);
     QCOMPARE(counters.total().responseTimes.count(), 1u);
     QCOMPARE(counters.total().badCrc, 1u);
 }
@@ -179,16 +194,16 @@ void TestLineCounters::resetStartsAnew() {
     QCOMPARE(counters.total().noReply, 0u);
     QVERIFY(counters.stations().isEmpty());
     // A reply after the reset answers no request of the new record: no time.
-    counters.replyProcessed(ReplyOutcome::Decoded, Bytes("01 03 02 00 FA 38 07"), 50);
+    counters.replyProcessed(ReplyOutcome::Decoded, HexBytes("01 03 02 00 FA 38 07"), 50);
     QVERIFY(!counters.total().lastResponseMs);
 }
 
 void TestLineCounters::clipboardText() {
     LineCounters counters;
     counters.requestWritten(2, 0);
-    counters.replyProcessed(ReplyOutcome::Exception, Bytes("01 83 02 C0 F1"), 25);
+    counters.replyProcessed(ReplyOutcome::Exception, HexBytes("01 83 02 C0 F1"), 25);
     counters.requestWritten(2, 100);
-    counters.replyProcessed(ReplyOutcome::Exception, Bytes("01 83 03 01 31"), 145);
+    counters.replyProcessed(ReplyOutcome::Exception, HexBytes("01 83 03 01 31"), 145);
     const QStringList lines = CountersText(counters).split(QLatin1Char('\n'));
     QVERIFY(lines[0].startsWith(QStringLiteral("通信统计 自 ")));
     QCOMPARE(lines[1], CountsColumnTitles().join(QLatin1Char('\t')));

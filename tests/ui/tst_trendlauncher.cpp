@@ -131,38 +131,45 @@ void TestTrendLauncher::closingTheMainWindowClosesTheTrend() {
     QVERIFY(TrendWindows().isEmpty());
 }
 
-// The main window's frame is 561 x 646 plus a title bar, its temperature
-// fields a frame inside it; the trend wants 640 x 620 and can shrink to 580 x 320.
+// The main window's frame is 561 x 674 with its title bar, its fields two
+// blocks of frames inside it; the trend wants 640 x 620 and can shrink to 380 x 560.
 void TestTrendLauncher::placement_data() {
     QTest::addColumn<QRect>("screen");
     QTest::addColumn<QRect>("main");
     QTest::addColumn<QRect>("expected");
-    const QRect hd(0, 0, 1920, 1040); // 1920 x 1080 less a 40-pixel panel
+    QTest::addColumn<bool>("besideMain"); // covers nothing of the main window
+    const QRect hd(0, 0, 1920, 1040);     // 1920 x 1080 less a 40-pixel panel
     // Centred on it, as the main window opens: 671 px free either side.
     QTest::newRow("1920x1080, main centred: to its right")
-        << hd << QRect(679, 183, 561, 674) << QRect(1248, 183, 640, 620);
+        << hd << QRect(679, 183, 561, 674) << QRect(1248, 183, 640, 620) << true;
     QTest::newRow("main at the right edge: to its left")
-        << hd << QRect(1359, 100, 561, 674) << QRect(711, 100, 640, 620);
+        << hd << QRect(1359, 100, 561, 674) << QRect(711, 100, 640, 620) << true;
     QTest::newRow("main low on the screen: kept on the screen")
-        << hd << QRect(100, 800, 561, 674) << QRect(669, 420, 640, 620);
+        << hd << QRect(100, 800, 561, 674) << QRect(669, 420, 640, 620) << true;
     // 1366 x 768: 797 px beside the main window at the left edge.
     QTest::newRow("1366x768, main at the left")
-        << QRect(0, 0, 1366, 728) << QRect(0, 27, 561, 674) << QRect(569, 27, 640, 620);
-    // 1024 x 768, main centred: 223 px either side, 20 below. The trend goes
-    // right of the temperature fields (which end at x = 460), shrunk.
-    QTest::newRow("1024x768: beside the fields, never over them")
-        << QRect(0, 0, 1024, 728) << QRect(231, 27, 561, 674) << QRect(469, 27, 555, 620);
+        << QRect(0, 0, 1366, 728) << QRect(0, 27, 561, 674) << QRect(569, 27, 640, 620) << true;
+    // Centred: 395 px to its right, 394 to its left; the right, narrower.
+    QTest::newRow("1366x768, main centred: narrower, to its right")
+        << QRect(0, 0, 1366, 728) << QRect(402, 27, 561, 674) << QRect(971, 27, 395, 620) << true;
+    // 1024 x 768, main centred: 223 px either side, 20 below. At its least
+    // size against the screen's right edge and top it covers 138 columns of
+    // 493 rows of the fields, less than anywhere else.
+    QTest::newRow("1024x768: over the main window where it covers least")
+        << QRect(0, 0, 1024, 728) << QRect(231, 27, 561, 674) << QRect(644, 0, 380, 560) << false;
 }
 
 void TestTrendLauncher::placement() {
     QFETCH(QRect, screen);
     QFETCH(QRect, main);
     QFETCH(QRect, expected);
-    const QRect fields(main.left() + 10, main.top() + 300, 220, 200);
-    const QRect placed = TrendPlacement(screen, main, fields, QSize(640, 620), QSize(580, 320));
+    QFETCH(bool, besideMain);
+    const QVector<QRect> fields = {QRect(main.left() + 10, main.top() + 30, 541, 300),
+                                   QRect(main.left() + 10, main.top() + 340, 541, 320)};
+    const QRect placed = TrendPlacement(screen, main, fields, QSize(640, 620), QSize(380, 560));
     QCOMPARE(placed, expected);
     QVERIFY(screen.contains(placed));
-    QVERIFY(!placed.intersects(fields));
+    QCOMPARE(!placed.intersects(main), besideMain);
 }
 
 QTEST_MAIN(TestTrendLauncher)

@@ -7,10 +7,10 @@
 #include "TrendChart.h"
 #include "frmTrend.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeAxis>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
@@ -440,8 +440,8 @@ void TestTrendWindow::zoomKeepsTheReadings() {
         QCOMPARE(p.y(), (2500 + (i * 7919) % 97) / 100.0);
     }
     const auto* axis = trend()->chart().timeAxis();
-    QCOMPARE(axis->min().toMSecsSinceEpoch(), from);
-    QCOMPARE(axis->max().toMSecsSinceEpoch(), from + 600'000);
+    QCOMPARE(qint64(axis->min()), from);
+    QCOMPARE(qint64(axis->max()), from + 600'000);
     // The temperature axis fits what is shown: 25.00 to 25.96.
     QVERIFY(trend()->chart().valueAxis()->min() <= 25.0);
     QVERIFY(trend()->chart().valueAxis()->max() >= 25.96);

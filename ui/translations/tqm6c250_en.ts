@@ -202,6 +202,48 @@
     </message>
 </context>
 <context>
+    <name>NetworkLines</name>
+    <message>
+        <source>网络端口...</source>
+        <translation>Network ports...</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkPortDialog</name>
+    <message>
+        <source>网络端口</source>
+        <translation>Network ports</translation>
+    </message>
+    <message>
+        <source>地址 (URL):</source>
+        <translation>Address (URL):</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>不是网络端口, 格式: rtu+tcp://主机:端口 或 tcp://主机[:端口], IPv6 写作 [::1]</source>
+        <translation>Not a network port; the forms: rtu+tcp://HOST:PORT or tcp://HOST[:PORT], IPv6 as [::1]</translation>
+    </message>
+    <message>
+        <source>正在连接 %1 ...</source>
+        <translation>Connecting to %1 ...</translation>
+    </message>
+    <message>
+        <source>连接成功</source>
+        <translation>Connected</translation>
+    </message>
+</context>
+<context>
     <name>NumberReading</name>
     <message>
         <source>%1超出范围，允许范围: %2</source>
@@ -266,6 +308,26 @@
         <source>串口 COM%1 读取出错 (设备仍在, 可能另有程序在读此串口), 串口保持打开</source>
         <translation>Read error on COM%1 (the device is still there; another program may be reading this port); the port stays open</translation>
     </message>
+    <message>
+        <source>拒绝连接</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>connection timed out</translation>
+    </message>
+    <message>
+        <source>主机不存在</source>
+        <translation>host not found</translation>
+    </message>
+    <message>
+        <source>无法到达主机</source>
+        <translation>no route to host</translation>
+    </message>
+    <message>
+        <source>网络端口 %1 连接已断开</source>
+        <translation>Network port %1: connection lost</translation>
+    </message>
 </context>
 <context>
     <name>ReplyDecoder</name>
@@ -310,6 +372,53 @@
     </message>
 </context>
 <context>
+    <name>TrendAxisDialog</name>
+    <message>
+        <source>纵轴与限值</source>
+        <translation>Value axes and limits</translation>
+    </message>
+    <message>
+        <source>纵轴 (℃)</source>
+        <translation>Value axis (℃)</translation>
+    </message>
+    <message>
+        <source>下限</source>
+        <translation>Low</translation>
+    </message>
+    <message>
+        <source>上限</source>
+        <translation>High</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>限值线 (℃, 空: 无)</source>
+        <translation>Limit lines (℃, empty: none)</translation>
+    </message>
+    <message>
+        <source>低限</source>
+        <translation>Low limit</translation>
+    </message>
+    <message>
+        <source>高限</source>
+        <translation>High limit</translation>
+    </message>
+    <message>
+        <source>%1: 上限须大于下限</source>
+        <translation>%1: the high end must be above the low end</translation>
+    </message>
+    <message>
+        <source>CH%1: 限值须为数字, 如 25.5</source>
+        <translation>CH%1: a limit is a number, such as 25.5</translation>
+    </message>
+    <message>
+        <source>CH%1: 高限须大于低限</source>
+        <translation>CH%1: the high limit must be above the low limit</translation>
+    </message>
+</context>
+<context>
     <name>TrendChart</name>
     <message>
         <source>时间</source>
@@ -318,6 +427,10 @@
     <message>
         <source>温度 (℃)</source>
         <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>传感器错误: %1</source>
+        <translation>Sensor error: %1</translation>
     </message>
 </context>
 <context>
@@ -348,15 +461,19 @@
     </message>
     <message>
         <source>串口已关闭</source>
-        <translation>port closed</translation>
+        <translation>Port closed</translation>
     </message>
     <message>
         <source>趋势窗口已关闭</source>
-        <translation>trend window closed</translation>
+        <translation>Trend window closed</translation>
     </message>
     <message>
         <source>时间,CH1,CH2,CH3,CH4,CH5,CH6,应答</source>
         <translation>Time,CH1,CH2,CH3,CH4,CH5,CH6,Reply</translation>
+    </message>
+    <message>
+        <source>串口已断开</source>
+        <translation>Port lost</translation>
     </message>
 </context>
 <context>
@@ -845,8 +962,84 @@
         <translation>Recorded %1 rows: %2</translation>
     </message>
     <message>
-        <source>记录到文件</source>
-        <translation>Record to file</translation>
+        <source>不是趋势记录: 第一行应为 时间,CH1,...,CH6,应答 或 time,CH1,...,CH6</source>
+        <translation>Not a trend record: the first line must be 时间,CH1,...,CH6,应答 (Time,CH1,...,CH6,Reply) or time,CH1,...,CH6</translation>
+    </message>
+    <message>
+        <source>复制表格</source>
+        <translation>Copy table</translation>
+    </message>
+    <message>
+        <source>超出限值</source>
+        <translation>Beyond the limit</translation>
+    </message>
+    <message>
+        <source>B-A (Δt %1 秒)</source>
+        <translation>B-A (Δt %1 s)</translation>
+    </message>
+    <message>
+        <source>打开...</source>
+        <translation>Open...</translation>
+    </message>
+    <message>
+        <source>打开记录的 CSV 文件 (趋势图的记录或导出, watch --output)</source>
+        <translation>Open a recorded CSV file (the trend&apos;s record or export, watch --output)</translation>
+    </message>
+    <message>
+        <source>纵轴...</source>
+        <translation>Y axis...</translation>
+    </message>
+    <message>
+        <source>纵轴范围 (自动或输入) 与限值线</source>
+        <translation>Value axis range (automatic or typed) and limit lines</translation>
+    </message>
+    <message>
+        <source>站号</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>每次读取追加一行; 已有的文件接着写, 不会替换</source>
+        <translation>Appends a row per reading; an existing file is continued, never replaced</translation>
+    </message>
+    <message>
+        <source>全部通道</source>
+        <translation>All channels</translation>
+    </message>
+    <message>
+        <source>站号 %1</source>
+        <translation>Station %1</translation>
+    </message>
+    <message>
+        <source>打开记录</source>
+        <translation>Open record</translation>
+    </message>
+    <message>
+        <source>无法打开 %1: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>记录文件 %1: %2 行</source>
+        <translation>Record %1: %2 rows</translation>
+    </message>
+    <message>
+        <source>, %1 行无法读取 (第一处: 第 %2 行)</source>
+        <translation>, %1 rows unreadable (first: line %2)</translation>
+    </message>
+    <message>
+        <source>  |  跟随最新</source>
+        <translation>  |  Following the newest</translation>
+    </message>
+    <message>
+        <source>间隔 %1 秒</source>
+        <translation>Interval %1 s</translation>
+    </message>
+    <message>
+        <source>未显示 %1</source>
+        <translation>Hidden %1</translation>
+    </message>
+    <message>
+        <source>记录到文件 (追加到已有文件之后)</source>
+        <translation>Record to file (appended to an existing one)</translation>
     </message>
 </context>
 </TS>

@@ -39,6 +39,10 @@ void MainWindowFeed::onReplyFinished(int32_t replyKind, ReplyOutcome outcome) {
             moduleId_ = set->text;
 }
 
+bool MainWindowFeed::portLost() const {
+    return window_.PortLost();
+}
+
 TrendSource MainWindowFeed::source() const {
     TrendSource source;
     if (portOpen())

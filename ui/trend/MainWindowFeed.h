@@ -19,6 +19,7 @@ public:
     void requestAllChannels() override;
     QVector<TemperatureReading> temperatures() const override;
     TrendSource source() const override;
+    bool portLost() const override;
 
 private:
     void onReplyFinished(int32_t replyKind, ReplyOutcome outcome);

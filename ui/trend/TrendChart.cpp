@@ -2,18 +2,20 @@
 
 #include "SongFont.h"
 #include "TrendCsv.h"
+#include "TrendTicks.h"
 
 #include <QBrush>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QGraphicsItem>
 #include <QGraphicsLayout>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QKeyEvent>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -44,32 +46,22 @@ constexpr double kWheelZoomStep = 0.8; // per notch, towards the cursor
 constexpr int kDragThresholdPx = 4;
 constexpr qreal kLoneMarkerSize = 5.0;
 
-// Ends on whole steps of 1, 2 or 5 times a power of ten, about five of them.
-struct NiceScale {
-    double low;
-    double high;
-    int ticks;
-};
-
-NiceScale NiceScaleFor(double low, double high) {
+// The fitted range ends on whole steps of 1, 2 or 5 times a power of ten.
+std::pair<double, double> FittedRange(double low, double high, int maxTicks) {
     const double middle = (low + high) / 2;
     const double span = std::max(high - low, kMinValueSpan) * 1.1;
     low = middle - span / 2;
     high = middle + span / 2;
-    const double raw = span / 5;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = magnitude * 10;
-    for (double factor : {1.0, 2.0, 5.0}) {
-        if (magnitude * factor >= raw) {
-            step = magnitude * factor;
-            break;
-        }
-    }
-    const double niceLow = std::floor(low / step) * step;
-    const double niceHigh = std::ceil(high / step) * step;
-    const int ticks = static_cast<int>(std::lround((niceHigh - niceLow) / step)) + 1;
-    return {niceLow, niceHigh, ticks};
+    const double step = ValueStepFor(low, high, maxTicks).step;
+    return {std::floor(low / step) * step, std::ceil(high / step) * step};
 }
+
+// Room for one time label and the space beside it.
+constexpr int kTimeLabelRoom = 34;
+// Pixels of plot height per value tick.
+constexpr int kValueTickPx = 40;
+constexpr int kCompactValueTickPx = 18;
+constexpr qreal kBrokenMarkerSize = 4.0;
 
 QString ChannelName(int ch) {
     return QStringLiteral("CH%1").arg(ch + 1);
@@ -111,26 +103,33 @@ public:
         painter->setClipRect(area_);
         painter->setRenderHint(QPainter::Antialiasing, false);
         for (int ch = 0; ch < kTrendChannels; ++ch) {
-            if (!chart_.isChannelShown(ch))
+            if (chart_.isChannelShown(ch))
+                paintChannel(painter, ch, map);
+        }
+        paintLimitLines(painter, map);
+        paintMarkers(painter, map);
+        painter->restore();
+    }
+
+private:
+    template <typename Map> void paintChannel(QPainter* painter, int ch, const Map& map) {
+        const TrendSeriesPoints& points = chart_.points_[size_t(ch)];
+        QPen line(channelColor(ch));
+        line.setWidthF(1.0); // a wider line costs three times the paint
+        painter->setPen(line);
+        run_.clear();
+        for (const QPointF& p : points.line) {
+            if (std::isnan(p.y())) {
+                if (run_.size() > 1)
+                    painter->drawPolyline(run_);
+                run_.clear();
                 continue;
-            const TrendSeriesPoints& points = chart_.points_[size_t(ch)];
-            QPen line(channelColor(ch));
-            line.setWidthF(1.0); // a wider line costs three times the paint
-            painter->setPen(line);
-            run_.clear();
-            for (const QPointF& p : points.line) {
-                if (std::isnan(p.y())) {
-                    if (run_.size() > 1)
-                        painter->drawPolyline(run_);
-                    run_.clear();
-                    continue;
-                }
-                run_.append(map(p));
             }
-            if (run_.size() > 1)
-                painter->drawPolyline(run_);
-            if (points.lone.isEmpty())
-                continue;
+            run_.append(map(p));
+        }
+        if (run_.size() > 1)
+            painter->drawPolyline(run_);
+        if (!points.lone.isEmpty()) {
             // A round cap on a zero-length line is a dot.
             QPen dot(channelColor(ch));
             dot.setWidthF(kLoneMarkerSize);
@@ -143,7 +142,57 @@ public:
             painter->drawPoints(run_);
             painter->setRenderHint(QPainter::Antialiasing, false);
         }
-        painter->restore();
+        paintBroken(painter, ch, points.broken, map);
+    }
+
+    // A cross at each broken reading: on the line where it broke off, along
+    // the plot's foot where the channel had no value before.
+    template <typename Map>
+    void paintBroken(QPainter* painter, int ch, const QList<QPointF>& broken, const Map& map) {
+        if (broken.isEmpty())
+            return;
+        QPen pen(channelColor(ch));
+        pen.setWidthF(1.5);
+        painter->setPen(pen);
+        const qreal r = kBrokenMarkerSize;
+        for (const QPointF& p : broken) {
+            QPointF at = map(QPointF(p.x(), std::isnan(p.y()) ? 0.0 : p.y()));
+            if (std::isnan(p.y()))
+                at.setY(area_.bottom() - r - 2);
+            at.setY(std::clamp(at.y(), area_.top() + r + 1, area_.bottom() - r - 1));
+            painter->drawLine(at + QPointF(-r, -r), at + QPointF(r, r));
+            painter->drawLine(at + QPointF(-r, r), at + QPointF(r, -r));
+        }
+    }
+
+    template <typename Map> void paintLimitLines(QPainter* painter, const Map& map) {
+        for (int ch = 0; ch < kTrendChannels; ++ch) {
+            if (!chart_.isChannelShown(ch))
+                continue;
+            QPen pen(channelColor(ch), 1, Qt::DashLine);
+            painter->setPen(pen);
+            const auto& [low, high] = chart_.limitLines_[size_t(ch)];
+            for (double v : {low, high}) {
+                if (std::isnan(v))
+                    continue;
+                const qreal y = map(QPointF(0, v)).y();
+                painter->drawLine(QPointF(area_.left(), y), QPointF(area_.right(), y));
+            }
+        }
+    }
+
+    template <typename Map> void paintMarkers(QPainter* painter, const Map& map) {
+        const std::pair<const std::optional<qint64>*, QString> markers[] = {
+            {&chart_.markerA_, QStringLiteral("A")}, {&chart_.markerB_, QStringLiteral("B")}};
+        painter->setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+        painter->setFont(SongFont(8));
+        for (const auto& [time, name] : markers) {
+            if (!*time)
+                continue;
+            const qreal x = map(QPointF(double(**time), 0)).x();
+            painter->drawLine(QPointF(x, area_.top()), QPointF(x, area_.bottom()));
+            painter->drawText(QPointF(x + 3, area_.top() + 11), name);
+        }
     }
 
 private:
@@ -161,6 +210,7 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
     setObjectName(QStringLiteral("chartTrend"));
     setRenderHint(QPainter::Antialiasing, false);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus); // a click on the plot takes the keys
     setRubberBand(QChartView::NoRubberBand);
     auto* chart = new QChart;
     chart->setFont(SongFont(9));
@@ -168,7 +218,30 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
     chart->legend()->setAlignment(Qt::AlignTop);
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setAnimationOptions(QChart::NoAnimation);
+    buildAxes(chart);
+    buildSeries(chart);
+    setChart(chart);
+    plot_ = new PlotItem(*this);
+    plot_->setParentItem(chart);
+    connect(chart, &QChart::plotAreaChanged, this, [this] {
+        plot_->relayout();
+        if (compactTitle_)
+            compactTitle_->setPos(this->chart()->plotArea().topLeft() + QPointF(4, 1));
+    });
+    for (auto& lines : limitLines_)
+        lines = {std::numeric_limits<double>::quiet_NaN(),
+                 std::numeric_limits<double>::quiet_NaN()};
+    buildOverlays();
 
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    fromMsecs_ = now - 60000;
+    toMsecs_ = now;
+    timeAxis_->setRange(double(fromMsecs_), double(toMsecs_));
+    updateTimeTicks();
+    applyValueRange(0, 100);
+}
+
+void TrendChart::buildAxes(QChart* chart) {
     int held = 0;
     int only = 0;
     for (int ch = 0; ch < kTrendChannels; ++ch) {
@@ -177,23 +250,28 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
             only = ch;
         }
     }
-    timeAxis_ = new QDateTimeAxis;
-    timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
+    timeAxis_ = new QCategoryAxis;
+    timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     timeAxis_->setTitleText(QCoreApplication::translate("TrendChart", "时间"));
     timeAxis_->setTitleFont(SongFont(9));
     timeAxis_->setLabelsFont(SongFont(8));
-    timeAxis_->setTickCount(6);
     valueAxis_ = new QValueAxis;
+    valueAxis_->setTickType(QValueAxis::TicksDynamic);
+    valueAxis_->setTickAnchor(0);
     valueAxis_->setTitleText(held == 1 ? ChannelName(only) + QStringLiteral(" (℃)")
                                        : QCoreApplication::translate("TrendChart", "温度 (℃)"));
     valueAxis_->setTitleFont(SongFont(9));
     valueAxis_->setLabelsFont(SongFont(8));
     chart->addAxis(timeAxis_, Qt::AlignBottom);
     chart->addAxis(valueAxis_, Qt::AlignLeft);
+}
 
+void TrendChart::buildSeries(QChart* chart) {
+    int held = 0;
     for (int ch = 0; ch < kTrendChannels; ++ch) {
         if (!holdsChannel(ch))
             continue;
+        ++held;
         auto* line = new QLineSeries;
         line->setName(ChannelName(ch));
         line->setObjectName(line->name());
@@ -216,11 +294,9 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
             }
         });
     }
-    setChart(chart);
-    plot_ = new PlotItem(*this);
-    plot_->setParentItem(chart);
-    connect(chart, &QChart::plotAreaChanged, this, [this] { plot_->relayout(); });
+}
 
+void TrendChart::buildOverlays() {
     band_ = new QGraphicsRectItem;
     band_->setBrush(QColor(0x33, 0x66, 0xcc, 0x30));
     band_->setPen(QPen(QColor(0x33, 0x66, 0xcc, 0x90)));
@@ -240,26 +316,43 @@ TrendChart::TrendChart(QWidget* parent, unsigned channels)
     scene()->addItem(readoutBox_);
     readout_ = new QGraphicsSimpleTextItem(readoutBox_);
     readout_->setFont(SongFont(9));
-
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    fromMsecs_ = now - 60000;
-    toMsecs_ = now;
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(fromMsecs_),
-                        QDateTime::fromMSecsSinceEpoch(toMsecs_));
-    valueAxis_->setRange(0, 100);
 }
 
 void TrendChart::setCompact(bool timeLabels) {
-    chart()->setMargins(QMargins(2, 0, 6, 0));
-    chart()->layout()->setContentsMargins(0, 0, 0, 0);
-    chart()->setBackgroundRoundness(0);
-    valueAxis_->setTitleFont(SongFont(8));
-    valueAxis_->setLabelsFont(SongFont(7));
-    timeAxis_->setTitleVisible(false);
+    if (!compact_) {
+        chart()->setMargins(QMargins(0, 0, 0, 0));
+        chart()->layout()->setContentsMargins(0, 0, 0, 0);
+        chart()->setBackgroundRoundness(0);
+        valueAxis_->setLabelsFont(SongFont(7));
+        timeAxis_->setLabelsFont(SongFont(7));
+        timeAxis_->setTitleVisible(false);
+        // The name inside the plot: a rotated title does not fit a short chart.
+        valueAxis_->setTitleVisible(false);
+        compactTitle_ = new QGraphicsSimpleTextItem(valueAxis_->titleText(), chart());
+        compactTitle_->setFont(SongFont(8));
+        compactTitle_->setZValue(15);
+        for (int ch = 0; ch < kTrendChannels; ++ch)
+            if (holdsChannel(ch))
+                compactTitle_->setBrush(channelColor(ch));
+        compact_ = true;
+    }
+    compactTimeLabels_ = timeLabels;
     timeAxis_->setLabelsVisible(timeLabels);
-    timeAxis_->setLabelsFont(SongFont(7));
-    valueAxis_->setTickCount(3);
-    compact_ = true;
+    placeCompactPlot();
+}
+
+void TrendChart::placeCompactPlot() {
+    if (!compact_)
+        return;
+    // Fixed edges: wide enough for any label of the module's range.
+    const QFontMetrics labels(valueAxis_->labelsFont());
+    const qreal left = labels.horizontalAdvance(QStringLiteral("-0000.00")) + 10;
+    const qreal right = 12;
+    const qreal top = 3;
+    const qreal bottom = compactTimeLabels_ ? labels.height() + 8 : 3;
+    const QSizeF size = chart()->size();
+    chart()->setPlotArea(QRectF(left, top, std::max(size.width() - left - right, 1.0),
+                                std::max(size.height() - top - bottom, 1.0)));
 }
 
 bool TrendChart::isChannelShown(int channel) const {
@@ -303,25 +396,76 @@ void TrendChart::draw(const TrendHistory& history, TrendRange range, qint64 from
     range_ = range;
     fromMsecs_ = fromMsecs;
     toMsecs_ = toMsecs;
-    points_ = PointsForChannels(history, channels_, range, fromMsecs, toMsecs, plotColumns());
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(fromMsecs),
-                        QDateTime::fromMSecsSinceEpoch(toMsecs));
-    const qint64 span = toMsecs - fromMsecs;
-    timeAxis_->setFormat(span > 24LL * 3600 * 1000 ? QStringLiteral("MM-dd HH:mm")
-                         : span < 60LL * 1000      ? QStringLiteral("HH:mm:ss.z")
-                                                   : QStringLiteral("HH:mm:ss"));
+    const int columns = plotColumns();
+    points_ = PointsForChannels(history, channels_, range, fromMsecs, toMsecs, columns);
+    timeAxis_->setRange(double(fromMsecs), double(toMsecs));
+    updateTimeTicks();
     fitValueAxis();
+    // New labels can move the plot's edges: laid out now, the points are for
+    // the plot they are drawn in (and a redraw gives the same points).
+    chart()->layout()->activate();
+    if (plotColumns() != columns)
+        points_ = PointsForChannels(history, channels_, range, fromMsecs, toMsecs, plotColumns());
     plot_->relayout();
-    hideReadout();
+    updateBrokenToolTip();
+    // The readout stays under a pointer that is still there, with the new samples.
+    if (pointer_ && drag_ == Drag::None)
+        showReadout(*pointer_);
+    else
+        hideReadout();
+}
+
+void TrendChart::updateTimeTicks() {
+    const QFontMetrics labels(timeAxis_->labelsFont());
+    const int room = labels.horizontalAdvance(QStringLiteral("00-00 00:00")) + kTimeLabelRoom;
+    const int offset = QDateTime::fromMSecsSinceEpoch(fromMsecs_).offsetFromUtc();
+    const TimeTicks ticks = TimeTicksFor(fromMsecs_, toMsecs_, plotColumns() / room + 1, offset);
+    // The axis lays itself out anew on every change: only when the ticks differ.
+    // A label centred on a tick near the right edge would be cut there: none.
+    const double msecsPerPx = double(toMsecs_ - fromMsecs_) / std::max(plotColumns(), 1);
+    const qint64 lastTick =
+        toMsecs_ - qint64((labels.horizontalAdvance(ticks.format) / 2.0 + 2) * msecsPerPx);
+    QStringList labelsNow;
+    QList<qint64> shown;
+    for (qint64 t : ticks.ticks) {
+        if (t > lastTick && t != ticks.ticks.first())
+            continue;
+        labelsNow << QDateTime::fromMSecsSinceEpoch(t).toString(ticks.format);
+        shown << t;
+    }
+    if (labelsNow == timeAxis_->categoriesLabels() && !shown.isEmpty() &&
+        timeAxis_->endValue(labelsNow.first()) == double(shown.first()))
+        return;
+    for (const QString& label : timeAxis_->categoriesLabels())
+        timeAxis_->remove(label);
+    timeAxis_->setStartValue(double(fromMsecs_) - 1);
+    for (int i = 0; i < shown.size(); ++i)
+        timeAxis_->append(labelsNow[i], double(shown[i]));
+}
+
+void TrendChart::updateValueTicks() {
+    const qreal height = chart()->plotArea().height() > 0 ? chart()->plotArea().height() : 300;
+    const int maxTicks = std::max(1, int(height / (compact_ ? kCompactValueTickPx : kValueTickPx)));
+    const ValueStep step = ValueStepFor(valueAxis_->min(), valueAxis_->max(), maxTicks);
+    // Each change lays the chart out anew: only what differs.
+    if (valueAxis_->tickInterval() != step.step)
+        valueAxis_->setTickInterval(step.step);
+    const QString format = QStringLiteral("%.%1f").arg(step.decimals);
+    if (valueAxis_->labelFormat() != format)
+        valueAxis_->setLabelFormat(format);
+}
+
+void TrendChart::applyValueRange(double low, double high) {
+    valueAxis_->setRange(low, high);
+    updateValueTicks();
+    plot_->update();
 }
 
 void TrendChart::setValueRange(double low, double high) {
-    if (!(high > low))
+    if (!(high > low) || !std::isfinite(low) || !std::isfinite(high))
         return;
     valueZoomed_ = true;
-    valueAxis_->setTickCount(5);
-    valueAxis_->setRange(low, high);
-    plot_->update();
+    applyValueRange(low, high);
 }
 
 void TrendChart::fitValues() {
@@ -329,9 +473,69 @@ void TrendChart::fitValues() {
     fitValueAxis();
 }
 
+void TrendChart::setValueLimits(std::optional<std::pair<double, double>> limits) {
+    if (limits && !(limits->second > limits->first))
+        return;
+    valueLimits_ = limits;
+    fitValues();
+}
+
+void TrendChart::zoomValuesBy(double factor) {
+    const double middle = (valueAxis_->min() + valueAxis_->max()) / 2;
+    zoomValues(factor, middle);
+}
+
+void TrendChart::panValuesBy(double shareOfSpan) {
+    const double shift = (valueAxis_->max() - valueAxis_->min()) * shareOfSpan;
+    setValueRange(valueAxis_->min() + shift, valueAxis_->max() + shift);
+}
+
+void TrendChart::setLimitLines(int channel, double low, double high) {
+    limitLines_[size_t(channel)] = {low, high};
+    plot_->update();
+}
+
+void TrendChart::setMarkers(std::optional<qint64> a, std::optional<qint64> b) {
+    markerA_ = a;
+    markerB_ = b;
+    plot_->update();
+}
+
+double TrendChart::xOfTime(qint64 msecs) const {
+    const QRectF plot = plotRect();
+    return plot.left() + double(msecs - fromMsecs_) /
+                             double(std::max<qint64>(toMsecs_ - fromMsecs_, 1)) * plot.width();
+}
+
+QRectF TrendChart::plotRect() const {
+    return mapFromScene(chart()->mapRectToScene(chart()->plotArea())).boundingRect();
+}
+
+void TrendChart::updateBrokenToolTip() {
+    QStringList broken;
+    for (int ch = 0; ch < kTrendChannels; ++ch)
+        if (holdsChannel(ch) && !points_[size_t(ch)].broken.isEmpty())
+            broken << ChannelName(ch);
+    const QString text = broken.isEmpty()
+                             ? QString()
+                             : QCoreApplication::translate("TrendChart", "传感器错误: %1")
+                                   .arg(broken.join(QStringLiteral(", ")));
+    // On the legend and a compact chart's name, never the whole plot: a tool tip
+    // there would cover the readout.
+    brokenText_ = text;
+    if (chart()->legend()->isVisible())
+        chart()->legend()->setToolTip(text);
+    if (compactTitle_)
+        compactTitle_->setToolTip(text);
+}
+
 void TrendChart::fitValueAxis() {
     if (valueZoomed_)
         return;
+    if (valueLimits_) {
+        applyValueRange(valueLimits_->first, valueLimits_->second);
+        return;
+    }
     double low = 0;
     double high = 0;
     bool any = false;
@@ -353,15 +557,16 @@ void TrendChart::fitValueAxis() {
     }
     if (!any)
         return; // nothing to fit: the axis stays where it was
-    const NiceScale scale = NiceScaleFor(low, high);
-    // A small chart has room for its ends and the middle.
-    valueAxis_->setTickCount(compact_ ? 3 : scale.ticks);
-    valueAxis_->setRange(scale.low, scale.high);
+    // About five steps; a compact chart labels fewer of them.
+    const auto [niceLow, niceHigh] = FittedRange(low, high, 5);
+    applyValueRange(niceLow, niceHigh);
 }
 
 void TrendChart::resizeEvent(QResizeEvent* event) {
     const int before = plotColumns();
     QChartView::resizeEvent(event);
+    placeCompactPlot();
+    updateValueTicks();
     if (plotColumns() != before)
         emit plotResized();
 }
@@ -393,6 +598,8 @@ void TrendChart::zoomTime(double factor, qint64 aboutMsecs) {
 void TrendChart::zoomValues(double factor, double about) {
     const double low = valueAxis_->min();
     const double high = valueAxis_->max();
+    if ((high - low) * factor < 0.01 && factor < 1)
+        return; // finer than the module reads
     setValueRange(about - (about - low) * factor, about + (high - about) * factor);
 }
 
@@ -419,6 +626,10 @@ void TrendChart::mousePressEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
     if (!overPlot(pos))
         return;
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+        emit markerRequested(static_cast<qint64>(valueAt(pos).x()));
+        return;
+    }
     dragStart_ = pos;
     dragFromMsecs_ = fromMsecs_;
     dragToMsecs_ = toMsecs_;
@@ -454,10 +665,13 @@ void TrendChart::mouseMoveEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
     switch (drag_) {
     case Drag::None:
-        if (overPlot(pos))
+        if (overPlot(pos)) {
+            pointer_ = pos;
             showReadout(pos);
-        else
+        } else {
+            pointer_.reset();
             hideReadout();
+        }
         return;
     case Drag::TimeRange:
     case Drag::ValueRange:
@@ -514,7 +728,13 @@ void TrendChart::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TrendChart::leaveEvent(QEvent* event) {
     QChartView::leaveEvent(event);
+    pointer_.reset();
     hideReadout();
+}
+
+void TrendChart::keyPressEvent(QKeyEvent* event) {
+    // The window's keys: the time view is the window's, shared by the charts.
+    event->ignore();
 }
 
 QString TrendChart::readoutAt(qint64 msecs) const {

@@ -9,8 +9,9 @@
 #include <QPointF>
 #include <QVector>
 #include <array>
+#include <optional>
 
-class QDateTimeAxis;
+class QCategoryAxis;
 class QGraphicsLineItem;
 class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
@@ -32,7 +33,9 @@ class QValueAxis;
 // right or middle button pans; a double click shows everything again. The time
 // axis is the window's to set (timeViewRequested), the temperature axis the
 // chart's own. Under the cursor a readout gives the nearest tick's time and
-// the values of the shown channels.
+// the values of the shown channels; it stays while the pointer is over the
+// plot and follows new samples. A click with Ctrl asks for a marker at the
+// time clicked (markerRequested). Keys are left to the window.
 class TrendChart : public QChartView {
     Q_OBJECT
 public:
@@ -57,15 +60,39 @@ public:
     // Pixel columns the points are decimated to.
     int plotColumns() const;
 
-    QDateTimeAxis* timeAxis() const { return timeAxis_; }
+    // Milliseconds since the epoch, labelled at round times.
+    QCategoryAxis* timeAxis() const { return timeAxis_; }
     QValueAxis* valueAxis() const { return valueAxis_; }
     // The temperature range set by zoom or pan; off: fitted to what is shown.
     bool isValueZoomed() const { return valueZoomed_; }
     void setValueRange(double low, double high);
+    // Back to the typed limits, or fitted to what is shown ("自动").
     void fitValues();
+    // Typed limits of the temperature axis; none: "自动".
+    void setValueLimits(std::optional<std::pair<double, double>> limits);
+    std::optional<std::pair<double, double>> valueLimits() const { return valueLimits_; }
+    // Zooms the temperature axis about its middle (factor < 1: in) or moves it
+    // by a share of its span (up: positive).
+    void zoomValuesBy(double factor);
+    void panValuesBy(double shareOfSpan);
 
-    // Small, as in the split view: no margins, no axis titles, the time
-    // axis' labels only where asked (the lowest chart).
+    // A channel's limit lines, drawn across the plot (NaN: none).
+    void setLimitLines(int channel, double low, double high);
+    // The two markers' times (none: not set), drawn as labelled lines.
+    void setMarkers(std::optional<qint64> a, std::optional<qint64> b);
+
+    // The view's x of a time and the plot area, in this view's coordinates.
+    double xOfTime(qint64 msecs) const;
+    QRectF plotRect() const;
+    // Which shown channels have a broken reading in view ("传感器错误: CH3"), or "".
+    QString brokenSensorText() const { return brokenText_; }
+    // The title inside a compact chart's plot (null when not compact).
+    QGraphicsSimpleTextItem* compactTitle() const { return compactTitle_; }
+
+    // Small, as in the split view: no margins, the channel's name inside the
+    // plot, the time axis' labels only where asked (the lowest chart), and a
+    // plot area of fixed left and right edges, so the charts of a split view
+    // share their time axis to the pixel.
     void setCompact(bool timeLabels);
 
     // The readout's text for the tick nearest to a time ("" without one).
@@ -80,6 +107,8 @@ signals:
     void timeViewRequested(qint64 fromMsecs, qint64 toMsecs);
     // A double click: everything again.
     void fullViewRequested();
+    // A click with Ctrl at a time of the plot.
+    void markerRequested(qint64 msecs);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -89,12 +118,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     enum class Drag { None, TimeRange, ValueRange, Pan };
 
+    void buildAxes(QChart* chart);
+    void buildSeries(QChart* chart);
+    // The drag's band, the cursor's line and the readout, over the plot.
+    void buildOverlays();
     // Fits the temperature axis to the shown channels' points in the shown time.
     void fitValueAxis();
+    // Round ticks on both axes for their ranges and the plot's size.
+    void updateTimeTicks();
+    void updateValueTicks();
+    void applyValueRange(double low, double high);
+    void placeCompactPlot();
+    void updateBrokenToolTip();
     QPointF valueAt(const QPointF& viewPos) const;
     bool overPlot(const QPointF& viewPos) const;
     void zoomTime(double factor, qint64 aboutMsecs);
@@ -108,14 +148,21 @@ private:
     class PlotItem;
     PlotItem* plot_ = nullptr;
     std::array<TrendSeriesPoints, kTrendChannels> points_{};
-    QDateTimeAxis* timeAxis_ = nullptr;
+    QCategoryAxis* timeAxis_ = nullptr;
     QValueAxis* valueAxis_ = nullptr;
     qint64 fromMsecs_ = 0;
     qint64 toMsecs_ = 0;
     const TrendHistory* history_ = nullptr;
     TrendRange range_;
     bool valueZoomed_ = false;
+    std::optional<std::pair<double, double>> valueLimits_;
     bool compact_ = false;
+    bool compactTimeLabels_ = false;
+    std::array<std::pair<double, double>, kTrendChannels> limitLines_;
+    std::optional<qint64> markerA_;
+    std::optional<qint64> markerB_;
+    // Where the pointer is over the plot; none once it left.
+    std::optional<QPointF> pointer_;
 
     Drag drag_ = Drag::None;
     QPointF dragStart_;
@@ -127,4 +174,6 @@ private:
     QGraphicsLineItem* cursorLine_ = nullptr;
     QGraphicsRectItem* readoutBox_ = nullptr;
     QGraphicsSimpleTextItem* readout_ = nullptr;
+    QGraphicsSimpleTextItem* compactTitle_ = nullptr;
+    QString brokenText_;
 };

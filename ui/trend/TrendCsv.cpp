@@ -1,43 +1,94 @@
 #include "TrendCsv.h"
 
 #include "ReplyDecoder.h"
+#include "UiTranslations.h"
 #include "ValueTexts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QTranslator>
+#include <iterator>
+
+namespace {
+
+// The words of the export's last column, marked for translation once: the
+// record is read back in either language.
+struct OutcomeWord {
+    ReplyOutcome outcome;
+    const char* text;
+};
+constexpr OutcomeWord kOutcomeWords[] = {
+    {ReplyOutcome::NoReply, QT_TRANSLATE_NOOP("TrendCsv", "无应答")},
+    {ReplyOutcome::Exception, QT_TRANSLATE_NOOP("TrendCsv", "异常应答")},
+    {ReplyOutcome::BadCrc, QT_TRANSLATE_NOOP("TrendCsv", "校验错误")},
+    {ReplyOutcome::Fragment, QT_TRANSLATE_NOOP("TrendCsv", "不完整")},
+    {ReplyOutcome::Mismatch, QT_TRANSLATE_NOOP("TrendCsv", "应答与请求不符")},
+};
+struct BreakWord {
+    TrendBreak reason;
+    const char* text;
+};
+constexpr BreakWord kBreakWords[] = {
+    {TrendBreak::Paused, QT_TRANSLATE_NOOP("TrendCsv", "已暂停")},
+    {TrendBreak::PortClosed, QT_TRANSLATE_NOOP("TrendCsv", "串口已关闭")},
+    {TrendBreak::WindowClosed, QT_TRANSLATE_NOOP("TrendCsv", "趋势窗口已关闭")},
+    {TrendBreak::PortLost, QT_TRANSLATE_NOOP("TrendCsv", "串口已断开")},
+};
+
+QString Translated(const char* text) {
+    return QCoreApplication::translate("TrendCsv", text);
+}
+
+// The English words whatever the running language: a record written by the
+// English window is read back by the Chinese one too.
+QString English(const char* text) {
+    static QTranslator english;
+    static const bool loaded = english.load(UiTranslations::resourcePath(QStringLiteral("en")));
+    return loaded ? english.translate("TrendCsv", text) : QString();
+}
+
+bool SaysWord(const QString& cell, const char* text) {
+    if (cell == QString::fromUtf8(text) || cell == Translated(text))
+        return true;
+    const QString english = English(text);
+    return !english.isEmpty() && cell == english;
+}
+
+} // namespace
 
 QString OutcomeText(ReplyOutcome outcome) {
-    switch (outcome) {
-    case ReplyOutcome::Decoded:
+    if (outcome == ReplyOutcome::Decoded)
         return {};
-    case ReplyOutcome::NoReply:
-        return QCoreApplication::translate("TrendCsv", "无应答");
-    case ReplyOutcome::Exception:
-        return QCoreApplication::translate("TrendCsv", "异常应答");
-    case ReplyOutcome::BadCrc:
-        return QCoreApplication::translate("TrendCsv", "校验错误");
-    case ReplyOutcome::Fragment:
-        return QCoreApplication::translate("TrendCsv", "不完整");
-    case ReplyOutcome::Mismatch:
-    case ReplyOutcome::OtherStation:
-    case ReplyOutcome::EchoOnly:
-        break;
-    }
-    return QCoreApplication::translate("TrendCsv", "应答与请求不符");
+    // An echo alone, or another station's reply, is no reply that fits the request.
+    const ReplyOutcome named =
+        outcome == ReplyOutcome::EchoOnly || outcome == ReplyOutcome::OtherStation
+            ? ReplyOutcome::Mismatch
+            : outcome;
+    for (const OutcomeWord& word : kOutcomeWords)
+        if (word.outcome == named)
+            return Translated(word.text);
+    return Translated(kOutcomeWords[std::size(kOutcomeWords) - 1].text);
 }
 
 QString BreakText(TrendBreak reason) {
-    switch (reason) {
-    case TrendBreak::None:
-        break;
-    case TrendBreak::Paused:
-        return QCoreApplication::translate("TrendCsv", "已暂停");
-    case TrendBreak::PortClosed:
-        return QCoreApplication::translate("TrendCsv", "串口已关闭");
-    case TrendBreak::WindowClosed:
-        return QCoreApplication::translate("TrendCsv", "趋势窗口已关闭");
-    }
+    for (const BreakWord& word : kBreakWords)
+        if (word.reason == reason)
+            return Translated(word.text);
     return {};
+}
+
+std::optional<NoValueReason> ParseNoValueText(const QString& cell) {
+    for (const BreakWord& word : kBreakWords)
+        if (SaysWord(cell, word.text))
+            return NoValueReason{ReplyOutcome::Decoded, word.reason};
+    for (const OutcomeWord& word : kOutcomeWords)
+        if (SaysWord(cell, word.text))
+            return NoValueReason{word.outcome, TrendBreak::None};
+    return std::nullopt;
+}
+
+bool IsBrokenSensorText(const QString& cell) {
+    return cell == BrokenSensorText() || cell == QString::fromUtf8("错误");
 }
 
 QString NoValueText(const TrendSample& sample) {

@@ -5,13 +5,23 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // What a tick's reply outcome is called in the export and the status line;
 // empty for a decoded reply.
 QString OutcomeText(ReplyOutcome outcome);
 // What a break in the reading is called there: "已暂停", "串口已关闭",
-// "趋势窗口已关闭"; empty for none.
+// "趋势窗口已关闭", "串口已断开" (the device went away); empty for none.
 QString BreakText(TrendBreak reason);
+// What the export's last column names, read back in either language; none for
+// a text it does not know. A break's outcome is Decoded.
+struct NoValueReason {
+    ReplyOutcome outcome = ReplyOutcome::Decoded;
+    TrendBreak reason = TrendBreak::None;
+};
+std::optional<NoValueReason> ParseNoValueText(const QString& cell);
+// "错误" in either language.
+bool IsBrokenSensorText(const QString& cell);
 // The reason a sample has no values (a break's or a failed reply's), or empty.
 QString NoValueText(const TrendSample& sample);
 // A channel's value at a tick as the table and the readout show it: the value

@@ -149,6 +149,10 @@ std::array<TrendSeriesPoints, kTrendChannels> PointsForChannels(const TrendHisto
     // One walk over the samples for all channels: a day is 5 MB of them.
     const double span = static_cast<double>(toMsecs - fromMsecs) + 1.0;
     std::array<bool, kTrendChannels> previousHasValue{};
+    std::array<double, kTrendChannels> lastValue;
+    lastValue.fill(kGap);
+    std::array<int, kTrendChannels> brokenKey;
+    brokenKey.fill(std::numeric_limits<int>::min());
     for (int i = first; i < last; ++i) {
         const TrendSample& s = history.at(i);
         int key = i;
@@ -163,8 +167,13 @@ std::array<TrendSeriesPoints, kTrendChannels> PointsForChannels(const TrendHisto
             if (std::isnan(v)) {
                 cutters[size_t(k)].endRun();
                 previousHasValue[size_t(k)] = false;
+                if (s.isBroken(ch) && !s.isBreak() && brokenKey[size_t(k)] != key) {
+                    brokenKey[size_t(k)] = key;
+                    out[size_t(ch)].broken.append(QPointF(x, lastValue[size_t(k)]));
+                }
                 continue;
             }
+            lastValue[size_t(k)] = v;
             cutters[size_t(k)].reading(i, key, x, v,
                                        previousHasValue[size_t(k)] && s.followsPrevious);
             previousHasValue[size_t(k)] = true;

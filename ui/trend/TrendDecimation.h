@@ -14,6 +14,9 @@ struct TrendSeriesPoints {
     QList<QPointF> line;
     // Readings that are joined to neither neighbour, drawn as points.
     QList<QPointF> lone;
+    // Readings of a broken sensor: at the channel's last value before them in
+    // the walk (NaN when there was none), one per pixel column when decimated.
+    QList<QPointF> broken;
 };
 
 // The points of one channel for a plot `columns` pixels wide that shows the

@@ -31,9 +31,20 @@ public:
     // replyFinished is handled).
     virtual QVector<TemperatureReading> temperatures() const = 0;
     virtual TrendSource source() const { return {}; }
+    // While portOpenChanged(false) is handled: the device went away (not closed by the user).
+    virtual bool portLost() const { return false; }
 
 signals:
     // After each processed reply (fields already set) and on a reply time-out.
     void replyFinished(int32_t replyKind, ReplyOutcome outcome);
     void portOpenChanged(bool open);
+};
+
+// The feed of a window that reads nothing (a recorded run): no port, nothing asked.
+class NoLineFeed : public TrendFeed {
+public:
+    bool portOpen() const override { return false; }
+    bool awaitingReply() const override { return false; }
+    void requestAllChannels() override {}
+    QVector<TemperatureReading> temperatures() const override { return {}; }
 };

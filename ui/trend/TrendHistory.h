@@ -11,7 +11,8 @@ constexpr int kTrendChannels = 6;
 
 // Why reading stopped: a row of its own in the history, so no line is drawn
 // across the time nothing was read and an export says what happened.
-enum class TrendBreak : uint8_t { None, Paused, PortClosed, WindowClosed };
+// PortLost: the device went away under the open port (the user did not close it).
+enum class TrendBreak : uint8_t { None, Paused, PortClosed, WindowClosed, PortLost };
 
 // One tick of the trend: when it asked, what came of it and the six readings.
 // A reading that is not a number (a broken sensor, or no decoded reply at

@@ -1,6 +1,7 @@
 #include "TrendLauncher.h"
 
 #include "MainWindowFeed.h"
+#include "MonitorBox.h"
 #include "TrendPlacement.h"
 #include "UiTranslations.h"
 #include "frmMain.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <algorithm>
@@ -80,6 +82,21 @@ void TrendLauncher::showFieldMenu(QWidget* field, const QPoint& pos) {
     menu->popup(edit->mapToGlobal(pos));
 }
 
+QVector<QRect> TrendLauncher::mainWindowFields() const {
+    // The frames of the main window (every field is in one) and the monitor.
+    QVector<QRect> fields;
+    for (QGroupBox* box : window_.findChildren<QGroupBox*>()) {
+        if (box->isVisible() && !qobject_cast<QGroupBox*>(box->parentWidget()))
+            fields << QRect(box->mapToGlobal(QPoint(0, 0)), box->size());
+    }
+    for (QWidget* w : {static_cast<QWidget*>(controls_.txtMonitor),
+                       static_cast<QWidget*>(controls_.Command23)}) {
+        if (w && w->isVisible())
+            fields << QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    }
+    return fields;
+}
+
 void TrendLauncher::placeBesideMainWindow() {
     const QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
     if (!screen)
@@ -92,10 +109,8 @@ void TrendLauncher::placeBesideMainWindow() {
                          mainFrame.right() - window_.geometry().right(),
                          mainFrame.bottom() - window_.geometry().bottom());
     const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
-    const QRect fields(controls_.Frame20->mapToGlobal(QPoint(0, 0)), controls_.Frame20->size());
-    const QRect placed =
-        TrendPlacement(screen->availableGeometry(), mainFrame, fields.marginsAdded(frame),
-                       trend_->size() + extra, trend_->minimumSizeHint() + extra);
+    const QRect placed = TrendPlacement(screen->availableGeometry(), mainFrame, mainWindowFields(),
+                                        trend_->size() + extra, trend_->minimumSize() + extra);
     trend_->resize(placed.size() - extra);
     trend_->move(placed.topLeft());
 }

@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+#include <QVector>
 
 class MessageBoxService;
 class QPoint;
@@ -33,6 +35,8 @@ private:
     void showFrameMenu(const QPoint& pos);
     void showFieldMenu(QWidget* field, const QPoint& pos);
     void placeBesideMainWindow();
+    // The main window's frames and monitor on the screen: never covered where avoidable.
+    QVector<QRect> mainWindowFields() const;
 
     frmMain& window_;
     const frmMainControls controls_;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 namespace {
 
 constexpr int kGap = 8;
 
 enum class Side { Right, Left, Below, Above };
+constexpr std::array<Side, 4> kOrder = {Side::Right, Side::Left, Side::Below, Side::Above};
 
 // The free part of the screen on one side of the main window.
 QRect FreeArea(Side side, const QRect& available, const QRect& mainFrame) {
@@ -49,11 +51,54 @@ QRect Fit(Side side, const QRect& area, const QRect& mainFrame, const QSize& wan
     return QRect(QPoint(left, top), size);
 }
 
+qint64 Area(const QRect& r) {
+    return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+}
+
+// What a place covers: of the fields first, then of the main window.
+std::tuple<qint64, qint64> Covered(const QRect& place, const QRect& mainFrame,
+                                   const QVector<QRect>& fields) {
+    qint64 ofFields = 0;
+    for (const QRect& field : fields)
+        ofFields += Area(place & field);
+    return {ofFields, Area(place & mainFrame)};
+}
+
+// The least covering place of a window of `size` on the screen: tried against
+// the screen's edges, the main window's and every field's, so the gaps between
+// fields are found too.
+QRect LeastCovering(const QRect& available, const QRect& mainFrame, const QVector<QRect>& fields,
+                    const QSize& size) {
+    QVector<int> lefts = {available.left(), available.right() - size.width() + 1, mainFrame.left(),
+                          mainFrame.right() - size.width() + 1};
+    QVector<int> tops = {available.top(), available.bottom() - size.height() + 1, mainFrame.top(),
+                         mainFrame.bottom() - size.height() + 1};
+    for (const QRect& field : fields) {
+        lefts << field.right() + 1 + kGap << field.left() - kGap - size.width();
+        tops << field.bottom() + 1 + kGap << field.top() - kGap - size.height();
+    }
+    QRect best;
+    std::tuple<qint64, qint64> bestCover{-1, -1};
+    for (int left : lefts) {
+        for (int top : tops) {
+            const QRect place(
+                QPoint(std::clamp(left, available.left(), available.right() - size.width() + 1),
+                       std::clamp(top, available.top(), available.bottom() - size.height() + 1)),
+                size);
+            const auto cover = Covered(place, mainFrame, fields);
+            if (std::get<0>(bestCover) < 0 || cover < bestCover) {
+                bestCover = cover;
+                best = place;
+            }
+        }
+    }
+    return best;
+}
+
 } // namespace
 
-QRect TrendPlacement(const QRect& available, const QRect& mainFrame, const QRect& keepClear,
+QRect TrendPlacement(const QRect& available, const QRect& mainFrame, const QVector<QRect>& fields,
                      const QSize& wanted, const QSize& minimum) {
-    constexpr std::array<Side, 4> kOrder = {Side::Right, Side::Left, Side::Below, Side::Above};
     for (Side side : kOrder) {
         const QRect area = FreeArea(side, available, mainFrame);
         if (Holds(area, wanted))
@@ -64,21 +109,18 @@ QRect TrendPlacement(const QRect& available, const QRect& mainFrame, const QRect
     Side best = Side::Right;
     for (Side side : kOrder) {
         const QRect area = FreeArea(side, available, mainFrame);
-        const qint64 room = qint64(area.width()) * area.height();
-        if (Holds(area, minimum) && room > bestRoom) {
-            bestRoom = room;
+        if (Holds(area, minimum) && Area(area) > bestRoom) {
+            bestRoom = Area(area);
             best = side;
         }
     }
     if (bestRoom >= 0)
         return Fit(best, FreeArea(best, available, mainFrame), mainFrame, wanted);
-    // Over the main window then, but beside or below its temperature fields.
-    const QRect right(QPoint(keepClear.right() + 1 + kGap, available.top()),
-                      available.bottomRight());
-    const QRect below(QPoint(available.left(), keepClear.bottom() + 1 + kGap),
-                      available.bottomRight());
-    if (Holds(right, minimum) ||
-        qint64(right.width()) * right.height() >= qint64(below.width()) * below.height())
-        return Fit(Side::Right, right, mainFrame, wanted);
-    return Fit(Side::Below, below, mainFrame, wanted);
+    // Over the main window then, at the least size that is still readable, as
+    // tall as the screen allows where that covers no more.
+    const QSize least = minimum.boundedTo(available.size());
+    const QSize tall(least.width(), std::min(wanted.height(), available.height()));
+    const QRect low = LeastCovering(available, mainFrame, fields, least);
+    const QRect high = LeastCovering(available, mainFrame, fields, tall);
+    return Covered(high, mainFrame, fields) <= Covered(low, mainFrame, fields) ? high : low;
 }

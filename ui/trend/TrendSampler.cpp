@@ -162,7 +162,7 @@ void TrendSampler::appendBreak(TrendBreak reason) {
 
 void TrendSampler::onPortOpenChanged(bool open) {
     if (!open && running_ && !paused_)
-        appendBreak(TrendBreak::PortClosed);
+        appendBreak(feed_.portLost() ? TrendBreak::PortLost : TrendBreak::PortClosed);
     if (!open)
         pending_ = false; // no reply comes over a closed port
     emit stateChanged();

@@ -1,0 +1,139 @@
+// tqm6c250-cli over lines behind Ethernet, against the simulator on this
+// host: the reads per second of `watch` over rtu+tcp:// set beside the same
+// simulator's pty (the same modules served on both), plain and with each
+// reply held for its 9600-baud line time; and the whole-process time of one
+// register read over tcp:// beside mbpoll -m tcp's on the same listener.
+//
+//   tqm-bench-network --cli PATH --sim PATH [--runs N] [--rows N]
+
+#include "BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+struct Sim {
+    QProcess process;
+    QString pty;
+    QString rtuOverTcp;
+    QString modbusTcp;
+};
+
+bool startSim(Sim& sim, const QString& program, const QStringList& args) {
+    // Linked (in the benchmark's own config folder): with --no-link there would be no pty.
+    sim.process.start(program, QStringList{"--rtu-over-tcp", "0", "--modbus-tcp", "0"} + args);
+    if (!sim.process.waitForStarted(5000))
+        return false;
+    while (!sim.process.canReadLine()) {
+        if (!sim.process.waitForReadyRead(5000))
+            return false;
+    }
+    const QStringList fields = QString::fromLocal8Bit(sim.process.readLine()).trimmed().split(' ');
+    sim.pty = fields.value(1);
+    sim.rtuOverTcp = fields.value(2);
+    sim.modbusTcp = fields.value(3);
+    return !sim.modbusTcp.isEmpty();
+}
+
+void stopSim(Sim& sim) {
+    sim.process.terminate();
+    sim.process.waitForFinished(5000);
+}
+
+double watchRate(const QString& cli, const QString& port, int rows) {
+    const double ms = bench::timedRun(
+        {cli, "--port", port, "watch", "--interval", "0", "--count", QString::number(rows)});
+    return ms > 0 ? rows * 1000.0 / ms : -1;
+}
+
+// watch over the pty and over rtu+tcp://, in turns; the figures' prefix says which simulator.
+void compareWatch(const QString& cli, const Sim& sim, const QString& prefix, int rows) {
+    QVector<double> pty;
+    QVector<double> tcp;
+    for (int turn = 0; turn < 3; ++turn) {
+        pty << watchRate(cli, sim.pty, rows);
+        tcp << watchRate(cli, sim.rtuOverTcp, rows);
+    }
+    const double ptyRate = bench::median(pty);
+    const double tcpRate = bench::median(tcp);
+    bench::printFigure(prefix + ".pty_reads_per_s", ptyRate);
+    bench::printFigure(prefix + ".rtu_tcp_reads_per_s", tcpRate);
+    bench::printFigure(prefix + ".ratio", ptyRate > 0 ? tcpRate / ptyRate : NAN);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QString cli;
+    QString simProgram;
+    int runs = 30;
+    int rows = 300;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--cli")
+            cli = args[i + 1];
+        else if (args[i] == "--sim")
+            simProgram = args[i + 1];
+        else if (args[i] == "--runs")
+            runs = args[i + 1].toInt();
+        else if (args[i] == "--rows")
+            rows = args[i + 1].toInt();
+    }
+    if (cli.isEmpty() || simProgram.isEmpty()) {
+        std::fprintf(stderr,
+                     "usage: tqm-bench-network --cli PATH --sim PATH [--runs N] [--rows N]\n");
+        return 2;
+    }
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+
+    Sim sim;
+    if (!startSim(sim, simProgram, {})) {
+        std::fprintf(stderr, "bench: the simulator did not start\n");
+        return 1;
+    }
+    compareWatch(cli, sim, QStringLiteral("net.watch"), rows);
+
+    // One register (the station address) over Modbus TCP, in turns with mbpoll.
+    const QString host = sim.modbusTcp.section("://", 1).section(':', 0, 0);
+    const QString port = sim.modbusTcp.section(':', -1);
+    const QStringList mbpoll{"mbpoll", "-m", "tcp", "-p", port, "-a", "1",
+                             "-1",     "-q", "-r",  "31", "-c", "1",  host};
+    const QStringList ours{cli, "--port", sim.modbusTcp, "read", "address"};
+    QVector<double> mbpollMs;
+    QVector<double> cliMs;
+    int failures = 0;
+    for (int i = 0; i < runs; ++i) {
+        const double m = bench::timedRun(mbpoll);
+        const double c = bench::timedRun(ours);
+        if (m > 0)
+            mbpollMs << m;
+        if (c > 0)
+            cliMs << c;
+        failures += (m <= 0) + (c <= 0);
+    }
+    const double mbpollMedian = bench::median(mbpollMs);
+    const double cliMedian = bench::median(cliMs);
+    bench::printFigure("net.tcp_one_read.mbpoll_ms.median", mbpollMedian);
+    bench::printFigure("net.tcp_one_read.cli_ms.median", cliMedian);
+    bench::printFigure("net.tcp_one_read.ratio", mbpollMedian > 0 ? cliMedian / mbpollMedian : NAN);
+    bench::printFigure("net.tcp_one_read.failures", failures);
+    stopSim(sim);
+
+    // Each reply held for its request's and its own line time at 9600 baud.
+    Sim paced;
+    const int bytesMs = static_cast<int>(std::lround((8 + 17) * 10 * 1000.0 / 9600));
+    if (!startSim(paced, simProgram, {"--delay", QString::number(bytesMs)})) {
+        std::fprintf(stderr, "bench: the paced simulator did not start\n");
+        return 1;
+    }
+    compareWatch(cli, paced, QStringLiteral("net.paced_watch"), rows / 3);
+    stopSim(paced);
+    return 0;
+}
