@@ -43,26 +43,41 @@ MasterResult<int> ModuleClient::readAddress() {
     const auto r = readRegister(REG_STATION_ADDR);
     if (!r.ok())
         return failed<int>(r);
+    noteHighByte(QStringLiteral("address"), r.value);
     return value<int>(CodeOfRegister(r.value));
 }
 
-MasterResult<uint8_t> ModuleClient::readCode(uint16_t reg) {
+MasterResult<uint8_t> ModuleClient::readCode(uint16_t reg, const QString& name) {
     const auto r = readRegister(reg);
     if (!r.ok())
         return failed<uint8_t>(r);
+    noteHighByte(name, r.value);
     return value(CodeOfRegister(r.value));
 }
 
+void ModuleClient::noteHighByte(const QString& name, uint16_t raw) {
+    if (raw >> 8)
+        highBytes_ << QStringLiteral("%1 register holds 0x%2: its high byte is not shown")
+                          .arg(name)
+                          .arg(raw, 4, 16, QLatin1Char('0'));
+}
+
+QStringList ModuleClient::takeHighByteNotes() {
+    QStringList notes;
+    notes.swap(highBytes_);
+    return notes;
+}
+
 MasterResult<uint8_t> ModuleClient::readBaudCode() {
-    return readCode(REG_BAUD);
+    return readCode(REG_BAUD, QStringLiteral("baud"));
 }
 
 MasterResult<uint8_t> ModuleClient::readStopBitsCode() {
-    return readCode(REG_STOP_BITS);
+    return readCode(REG_STOP_BITS, QStringLiteral("stop"));
 }
 
 MasterResult<uint8_t> ModuleClient::readParityCode() {
-    return readCode(REG_PARITY);
+    return readCode(REG_PARITY, QStringLiteral("parity"));
 }
 
 MasterResult<Temperature> ModuleClient::readDeviceTemperature() {
@@ -87,8 +102,10 @@ MasterResult<QVector<uint8_t>> ModuleClient::readInputTypes(int channel) {
     if (!r.ok())
         return failed<QVector<uint8_t>>(r);
     QVector<uint8_t> codes;
-    for (uint16_t reg : r.value)
-        codes << CodeOfRegister(reg);
+    for (qsizetype i = 0; i < r.value.size(); ++i) {
+        noteHighByte(QStringLiteral("CH%1 input-type").arg(channel ? channel : i + 1), r.value[i]);
+        codes << CodeOfRegister(r.value[i]);
+    }
     return value(codes);
 }
 

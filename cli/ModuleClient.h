@@ -27,8 +27,14 @@ public:
     // Everything a profile holds, read in full; the first failure ends it.
     MasterResult<ModuleSettingsRecord> readSettings();
 
+    // The code registers read so far whose high byte was not 0 (it is shown
+    // by its low byte alone), as warnings; they are forgotten here.
+    QStringList takeHighByteNotes();
+
 private:
+    void noteHighByte(const QString& name, uint16_t raw);
+    QStringList highBytes_;
     // A settings register's code (its low byte).
-    MasterResult<uint8_t> readCode(uint16_t reg);
+    MasterResult<uint8_t> readCode(uint16_t reg, const QString& name);
     RegisterMaster& master_;
 };

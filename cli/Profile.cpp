@@ -77,10 +77,12 @@ int sectionOf(const QString& line, QString& why) {
     return *ch.value;
 }
 
-// One key of a section into the settings; why it is refused, or empty.
-QString takeKey(int section, const QString& key, const QString& value, ModuleSettingsRecord& s) {
-    auto take = [&key](auto& slot, const auto& checked) -> QString {
-        if (slot.has_value())
+// One key of a section into the settings; why it is refused, or empty. A
+// key given before is refused, unless it is to be replaced (--set).
+QString takeKey(int section, const QString& key, const QString& value, ModuleSettingsRecord& s,
+                bool replace = false) {
+    auto take = [&key, replace](auto& slot, const auto& checked) -> QString {
+        if (slot.has_value() && !replace)
             return QStringLiteral("'%1' given twice").arg(key);
         if (!checked.ok())
             return checked.error;
@@ -198,23 +200,12 @@ QStringList Unappliable(const ModuleSettingsRecord& s) {
 QString SetItem(const QString& item, ModuleSettingsRecord& s) {
     const qsizetype eq = item.indexOf(QLatin1Char('='));
     const QString key = item.left(eq).trimmed().toLower();
-    const QString value = item.mid(eq + 1).trimmed();
-    auto take = [](auto& slot, const auto& checked) -> QString {
-        if (!checked.ok())
-            return checked.error;
-        slot = *checked.value;
-        return QString();
-    };
-    if (key == QLatin1String("address"))
-        return take(s.address, ValueParsers::StationAddress(value));
-    if (key == QLatin1String("baud"))
-        return take(s.baudCode, ValueParsers::BaudCode(value));
-    if (key == QLatin1String("stop"))
-        return take(s.stopBits, ValueParsers::StopBitsCode(value));
-    if (key == QLatin1String("parity"))
-        return take(s.parity, ValueParsers::ParityCode(value));
-    return QStringLiteral("--set: unknown key '%1' (accepted: address, baud, stop, parity)")
-        .arg(key);
+    static const QStringList lineKeys = {QStringLiteral("address"), QStringLiteral("baud"),
+                                         QStringLiteral("stop"), QStringLiteral("parity")};
+    if (!lineKeys.contains(key))
+        return QStringLiteral("--set: unknown key '%1' (accepted: address, baud, stop, parity)")
+            .arg(key);
+    return takeKey(0, key, item.mid(eq + 1).trimmed(), s, true);
 }
 
 } // namespace Profile

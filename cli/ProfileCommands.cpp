@@ -59,6 +59,7 @@ StationTurn dumpStation(Session& s, const QString& file, int station) {
     QJsonObject entry = s.reportHeader();
     if (s.recording())
         s.addModuleId(entry);
+    s.module().takeHighByteNotes();
     const auto settings = s.module().readSettings();
     StationTurn turn;
     int& status = turn.status;
@@ -66,7 +67,8 @@ StationTurn dumpStation(Session& s, const QString& file, int station) {
     if (!settings.ok()) {
         status = s.fail(QStringLiteral("dump"), settings.error);
     } else {
-        warnings = Profile::Unappliable(settings.value);
+        // A profile would give the module its low byte alone: not what it holds.
+        warnings = Profile::Unappliable(settings.value) + s.module().takeHighByteNotes();
         for (const QString& w : warnings)
             console.error(QStringLiteral("dump: station %1 holds what apply refuses: %2")
                               .arg(station)

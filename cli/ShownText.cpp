@@ -34,14 +34,16 @@ QJsonValue temperatureJson(const Temperature& t) {
     return t.broken ? QJsonValue(QJsonValue::Null) : QJsonValue(t.degrees());
 }
 
+// A number, or null for a code outside the table (the text form names the
+// code): a script reading the number never meets a string in its place.
 QJsonValue baudJson(uint8_t code) {
     const auto rate = BaudRateOfCode(code);
-    return rate ? QJsonValue(*rate) : QJsonValue(codeText(code));
+    return rate ? QJsonValue(*rate) : QJsonValue(QJsonValue::Null);
 }
 
 QJsonValue stopJson(uint8_t code) {
     const auto text = StopBitsText(code);
-    return text ? QJsonValue(text->toDouble()) : QJsonValue(codeText(code));
+    return text ? QJsonValue(text->toDouble()) : QJsonValue(QJsonValue::Null);
 }
 
 QJsonValue offsetJson(int16_t tenths) {

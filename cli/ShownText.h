@@ -16,7 +16,8 @@ QString stopText(uint8_t code);      // "1", "1.5", "2"
 QString parityText(uint8_t code);    // "none", "odd", "even"
 QString inputTypeText(uint8_t code); // "PT100", "K", ...
 
-// The values in the commands' JSON output.
+// The values in the commands' JSON output; baud and stop are numbers, null
+// for a code outside their table.
 QJsonValue temperatureJson(const DeviceValues::Temperature& t);
 QJsonValue baudJson(uint8_t code);
 QJsonValue stopJson(uint8_t code);

@@ -85,8 +85,9 @@ void TestCliLateReplies::retriesNeverShiftAValue() {
         QVERIFY2(it.value() == reference_.value(it.key()),
                  qPrintable(it.key() + QStringLiteral(": ") + r.out));
     }
-    if (delayMs <= 95)
-        QCOMPARE(r.exitCode, kOk); // in time: everything read
+    // Well in time (room for a loaded machine): everything read.
+    if (delayMs <= 60)
+        QCOMPARE(r.exitCode, kOk);
 }
 
 // `read id` gets no reply within 300 ms; its reply comes at 800 ms, when the

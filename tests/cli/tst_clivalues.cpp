@@ -131,6 +131,8 @@ private slots:
     void reportKeepsWhatALateFailureLeft();
     void restartWaitSeesAModuleThatStaysAwake();
     void trimSeesAnOffsetWithoutEffect();
+    void unknownCodesAreNullInJson_data();
+    void unknownCodesAreNullInJson();
     void oversizedProfileIsOneRefusal_data();
     void oversizedProfileIsOneRefusal();
     void setGivenTwiceIsRefused();
@@ -563,13 +565,23 @@ void TestCliValues::dumpWarnsOfWhatApplyRefuses_data() {
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("named");
-    QTest::newRow("offset -3276.8") << int(REG_OFFSET + 1) << 0x8000 << "CH2 offset -3276.8";
-    QTest::newRow("offset 12.8") << int(REG_OFFSET + 5) << 128 << "CH6 offset 12.8";
+    QTest::addColumn<bool>("profileRefused"); // the profile written is refused by apply
+    QTest::newRow("offset -3276.8")
+        << int(REG_OFFSET + 1) << 0x8000 << "CH2 offset -3276.8" << true;
+    QTest::newRow("offset 12.8") << int(REG_OFFSET + 5) << 128 << "CH6 offset 12.8" << true;
     QTest::newRow("input type outside the names")
-        << int(REG_INPUT_TYPE + 2) << 0x3F << "CH3 input-type code 0x3F";
-    QTest::newRow("baud 43000") << int(REG_BAUD) << 8 << "baud 43000";
-    QTest::newRow("stop 1.5") << int(REG_STOP_BITS) << 1 << "stop 1.5";
-    QTest::newRow("address 0") << int(REG_STATION_ADDR) << 0 << "address 0";
+        << int(REG_INPUT_TYPE + 2) << 0x3F << "CH3 input-type code 0x3F" << true;
+    QTest::newRow("baud 43000") << int(REG_BAUD) << 8 << "baud 43000" << true;
+    QTest::newRow("stop 1.5") << int(REG_STOP_BITS) << 1 << "stop 1.5" << true;
+    QTest::newRow("address 0") << int(REG_STATION_ADDR) << 0 << "address 0" << true;
+    // A code register shown by its low byte: the profile would give the module
+    // less than it holds, though apply takes it.
+    QTest::newRow("baud's high byte")
+        << int(REG_BAUD) << 0x0105 << "baud register holds 0x0105" << false;
+    QTest::newRow("input type's high byte")
+        << int(REG_INPUT_TYPE + 1) << 0x0100 << "CH2 input-type register holds 0x0100" << false;
+    QTest::newRow("address's high byte")
+        << int(REG_STATION_ADDR) << 0x0101 << "address register holds 0x0101" << false;
 }
 
 void TestCliValues::dumpWarnsOfWhatApplyRefuses() {
@@ -584,7 +596,7 @@ void TestCliValues::dumpWarnsOfWhatApplyRefuses() {
     QCOMPARE(lines(r.err).size(), 1);
     // What it wrote is what apply refuses, and says so.
     const Profile::Parsed parsed = Profile::Parse(r.out.toUtf8());
-    QVERIFY(!parsed.ok());
+    QTEST(!parsed.ok(), "profileRefused");
     r = run({"dump", "--strict"});
     QCOMPARE(r.status, ExitCode::Mismatch);
     fillModule(fake_);
@@ -699,6 +711,29 @@ void TestCliValues::trimSeesAnOffsetWithoutEffect() {
     QCOMPARE(rec["exit"].toInt(), ExitCode::Mismatch);
     QVERIFY2(rec["error"].toString().contains(QStringLiteral("the offset has no effect on CH2")),
              qPrintable(rec["error"].toString()));
+}
+
+void TestCliValues::unknownCodesAreNullInJson_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("baud") << "baud" << int(REG_BAUD) << 0x34 << "code 0x34";
+    QTest::newRow("stop") << "stop" << int(REG_STOP_BITS) << 0x05 << "code 0x05";
+}
+
+// JSON keeps one type a key: a number, or null where the code names none.
+void TestCliValues::unknownCodesAreNullInJson() {
+    QFETCH(QString, what);
+    QFETCH(int, reg);
+    QFETCH(int, code);
+    fillModule(fake_);
+    fake_.registers[static_cast<uint16_t>(reg)] = static_cast<uint16_t>(code);
+    Ran r = run({"--json", "read", what});
+    QCOMPARE(r.status, ExitCode::Ok);
+    QVERIFY2(QJsonDocument::fromJson(r.out.toUtf8()).object()[what].isNull(), qPrintable(r.out));
+    r = run({"read", what});
+    QTEST(r.out.trimmed(), "text");
 }
 
 void TestCliValues::oversizedProfileIsOneRefusal_data() {

@@ -1,6 +1,8 @@
 #include "SafeFile.h"
 #include "SmallFileSystem.h"
+#include "StreamedReplacement.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -40,6 +42,8 @@ private slots:
     void appendOnFullDiskFails();
     void readRefusesFifoAtOnce();
     void readRefusesOversizedFile();
+    void streamedRowsStandBesideTheFile();
+    void streamedFileKeepsThePermissions();
 };
 
 void tst_SafeFile::replacesRegularFileWhole() {
@@ -144,6 +148,8 @@ void tst_SafeFile::refusesWhatIsNotRegular() {
     QVERIFY(!appending.open(path).ok);
     QByteArray contents;
     QVERIFY(!ReadRegularFile(path, 1024, contents).ok);
+    StreamedReplacement streamed(path);
+    QVERIFY(!streamed.open().ok);
 
     struct stat after {};
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
@@ -211,6 +217,39 @@ void tst_SafeFile::readRefusesOversizedFile() {
     QVERIFY(!ReadRegularFile(path, 1024, contents).ok);
     QVERIFY(ReadRegularFile(path, 4096, contents).ok);
     QCOMPARE(contents.size(), 2048);
+}
+
+// Each row is in a named file beside FILE as soon as it is written (a kill
+// leaves it there); FILE keeps the old contents until the commit.
+void tst_SafeFile::streamedRowsStandBesideTheFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    QVERIFY(writeRaw(path, kOld));
+    StreamedReplacement streamed(path);
+    QVERIFY(streamed.open().ok);
+    QVERIFY(streamed.write("row 1\n").ok);
+    QVERIFY(streamed.write("row 2\n").ok);
+    QCOMPARE(QFileInfo(streamed.streamPath()).dir().absolutePath(), QFileInfo(path).absolutePath());
+    QVERIFY(QFileInfo(streamed.streamPath()).fileName().startsWith(QStringLiteral("run.csv.")));
+    QCOMPARE(contentsOf(streamed.streamPath()), QByteArray("row 1\nrow 2\n"));
+    QCOMPARE(contentsOf(path), kOld);
+    QVERIFY(streamed.commit().ok);
+    QCOMPARE(contentsOf(path), QByteArray("row 1\nrow 2\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("run.csv")});
+}
+
+void tst_SafeFile::streamedFileKeepsThePermissions() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.csv"));
+    QVERIFY(writeRaw(path, kOld));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    StreamedReplacement streamed(path);
+    QVERIFY(streamed.open().ok);
+    QVERIFY(streamed.write("new\n").ok);
+    QVERIFY(streamed.commit().ok);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(static_cast<int>(st.st_mode & 0777), 0640);
 }
 
 QTEST_GUILESS_MAIN(tst_SafeFile)
