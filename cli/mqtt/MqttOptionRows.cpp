@@ -42,8 +42,6 @@ QList<CliOption> MqttOptionRows() {
          "at most 1000000); beyond that the newest are dropped\n"
          "and counted",
          nullptr},
-        {"--cert", {}, "FILE", watch, "a TLS client certificate, with --key (mqtts://)", nullptr},
-        {"--key", {}, "FILE", watch, "the client certificate's private key", nullptr},
         {"--ha-discovery",
          {},
          {},
