@@ -16,6 +16,17 @@ extern char** environ;
 
 namespace bench {
 
+NamedArguments::NamedArguments(const QStringList& arguments) {
+    for (int i = 1; i + 1 < arguments.size(); i += 2)
+        values_.insert(arguments[i], arguments[i + 1]);
+}
+
+int NamedArguments::number(const QString& name, int otherwise) const {
+    bool ok = false;
+    const int n = values_.value(name).toInt(&ok);
+    return ok ? n : otherwise;
+}
+
 double timedRun(const QStringList& command) {
     std::vector<QByteArray> args;
     for (const QString& a : command)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,6 +25,17 @@ uint64_t residentBytes();
 // Runs a program to its end with its output thrown away; wall time in ms, or
 // a negative number when it failed (did not start, or exited other than 0).
 double timedRun(const QStringList& command);
+
+// The "--name value" pairs of a benchmark's command line (the program's name
+// left out): scripts/bench.sh passes each by name, in any order.
+struct NamedArguments {
+    explicit NamedArguments(const QStringList& arguments);
+    QString text(const QString& name) const { return values_.value(name); }
+    int number(const QString& name, int otherwise) const;
+
+private:
+    QHash<QString, QString> values_;
+};
 
 // One figure for scripts/bench.sh: "FIG <name> <value>" on stdout, flushed.
 void printFigure(const QString& name, double value);

@@ -89,21 +89,11 @@ double scanLimitMs(int baud, int addresses, int present, int timeoutMs) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    QString cli;
-    QString simProgram;
-    int runs = 30;
-    int rows = 300;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--cli")
-            cli = args[i + 1];
-        else if (args[i] == "--sim")
-            simProgram = args[i + 1];
-        else if (args[i] == "--runs")
-            runs = args[i + 1].toInt();
-        else if (args[i] == "--rows")
-            rows = args[i + 1].toInt();
-    }
+    const bench::NamedArguments args(app.arguments());
+    const QString cli = args.text(QStringLiteral("--cli"));
+    const QString simProgram = args.text(QStringLiteral("--sim"));
+    const int runs = args.number(QStringLiteral("--runs"), 30);
+    const int rows = args.number(QStringLiteral("--rows"), 300);
     if (cli.isEmpty() || simProgram.isEmpty()) {
         std::fprintf(stderr, "usage: tqm-bench-cli --cli PATH --sim PATH [--runs N] [--rows N]\n");
         return 2;

@@ -117,20 +117,11 @@ QString stampOf(const QString& text) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    QString cli, simProgram;
-    int samples = 3000;
-    int latencySamples = 500;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--cli")
-            cli = args[i + 1];
-        else if (args[i] == "--sim")
-            simProgram = args[i + 1];
-        else if (args[i] == "--samples")
-            samples = args[i + 1].toInt();
-        else if (args[i] == "--latency-samples")
-            latencySamples = args[i + 1].toInt();
-    }
+    const bench::NamedArguments args(app.arguments());
+    const QString cli = args.text(QStringLiteral("--cli"));
+    const QString simProgram = args.text(QStringLiteral("--sim"));
+    const int samples = args.number(QStringLiteral("--samples"), 3000);
+    const int latencySamples = args.number(QStringLiteral("--latency-samples"), 500);
     if (cli.isEmpty() || simProgram.isEmpty()) {
         std::fprintf(stderr, "usage: tqm-bench-mqtt --cli PATH --sim PATH [--samples N] "
                              "[--latency-samples N]\n");
