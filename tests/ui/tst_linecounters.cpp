@@ -44,11 +44,12 @@ void TestLineCounters::outcomeLandsInItsClass_data() {
     QTest::addColumn<int>("exceptionCode");
     QTest::newRow("device temperature 25.0")
         << HexBytes("01 03 02 00 FA 38 07") << int(rkDeviceTemp) << "decoded" << 0;
-    QTest::newRow("ID 4660") << HexBytes("01 03 02 12 34 B5 33") << int(rkDeviceId) << "decoded" << 0;
+    QTest::newRow("ID 4660") << HexBytes("01 03 02 12 34 B5 33") << int(rkDeviceId) << "decoded"
+                             << 0;
     QTest::newRow("write echo") << HexBytes("01 06 00 1F 00 05 78 0F") << int(rkNone) << "decoded"
                                 << 0;
-    QTest::newRow("exception 02") << HexBytes("01 83 02 C0 F1") << int(rkDeviceTemp) << "exception 02"
-                                  << 2;
+    QTest::newRow("exception 02") << HexBytes("01 83 02 C0 F1") << int(rkDeviceTemp)
+                                  << "exception 02" << 2;
     QTest::newRow("one byte changed")
         << HexBytes("01 03 02 00 02 79 84") << int(rkStationAddr) << "crc" << 0;
     QTest::newRow("single byte") << HexBytes("01") << int(rkDeviceId) << "fragment" << 0;
