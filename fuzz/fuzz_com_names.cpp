@@ -79,7 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ResolvedPort r = ResolvePort(text, folder.names);
     const std::optional<int> n = comNumber(text);
     if (!n) {
-        FUZZ_CHECK(r.device == text && r.label == text);
+        // Meant as a network line but not one of its forms: a usage error
+        // that says why; anything else is taken as the path it is.
+        if (r.usage)
+            FUZZ_CHECK(text.contains(QLatin1Char(':')) && !r.error.isEmpty());
+        else
+            FUZZ_CHECK(r.device == text && r.label == text);
         return 0;
     }
     const QString name = QStringLiteral("COM%1").arg(*n);
