@@ -166,8 +166,9 @@ void TestCliRecord::refusedRunLeavesARecord_data() {
     QTest::addColumn<QString>("error");
     QTest::newRow("no such port") << QStringList{"--port", "/dev/tqm-no-such-tty", "read", "id"}
                                   << kPort << "does not exist";
+    // Not /dev/null: another test takes that one, and its lock, at the same time.
     QTest::newRow("a port that is no serial line")
-        << QStringList{"--port", "/dev/null", "read", "id"} << kPort << "ioctl";
+        << QStringList{"--port", "/dev/zero", "read", "id"} << kPort << "ioctl";
     QTest::newRow("a bad value") << QStringList{"--port", "SIM", "write", "offset", "2", "99"}
                                  << kUsage << "-12.8";
     QTest::newRow("a bad option") << QStringList{"--port", "SIM",       "read",
