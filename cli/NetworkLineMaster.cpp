@@ -6,14 +6,6 @@
 
 #include <algorithm>
 
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 using std::chrono::duration_cast;
@@ -47,26 +39,26 @@ NetworkLineMaster::open(const NetworkPortName& name, const LineConfig& line, Ope
     }
     NetworkFailure failed = NetworkFailure::None;
     QString detail;
-    const int fd = ConnectTcp(name, line.connectTimeoutMs, &failed, &detail);
-    if (fd < 0) {
+    std::unique_ptr<QTcpSocket> socket = ConnectTcp(name, line.connectTimeoutMs, &failed, &detail);
+    if (!socket) {
         failure->kind = failed == NetworkFailure::HostNotFound ? OpenFailure::NoSuchDevice
                                                                : OpenFailure::Refused;
         failure->message = NetworkFailureText(failed, line.connectTimeoutMs, detail);
         return nullptr;
     }
     return std::unique_ptr<NetworkLineMaster>(
-        new NetworkLineMaster(fd, name, line, std::move(lock)));
+        new NetworkLineMaster(std::move(socket), name, line, std::move(lock)));
 }
 
-NetworkLineMaster::NetworkLineMaster(int socket, const NetworkPortName& name,
-                                     const LineConfig& line, std::unique_ptr<PortLock> lock)
-    : fd_(socket), name_(name), line_(line), lock_(std::move(lock)), lastTraffic_(Clock::now()) {}
+NetworkLineMaster::NetworkLineMaster(std::unique_ptr<QTcpSocket> socket,
+                                     const NetworkPortName& name, const LineConfig& line,
+                                     std::unique_ptr<PortLock> lock)
+    : socket_(std::move(socket)), name_(name), line_(line), lock_(std::move(lock)),
+      lastTraffic_(Clock::now()) {}
 
 NetworkLineMaster::~NetworkLineMaster() {
-#ifndef Q_OS_WIN
-    if (fd_ >= 0)
-        ::close(fd_);
-#endif
+    socket_->abort();
+    socket_.reset();
     lock_.reset(); // after the close: the next owner finds the gateway free
 }
 
@@ -114,13 +106,8 @@ MasterReply NetworkLineMaster::exchange(const RegisterRequest& request) {
     const QByteArray out =
         rtu ? request.frame() : Mbap::Frame(transaction, request.station, request.pdu().mid(1));
     MasterError error;
-#ifndef Q_OS_WIN
-    if (::send(fd_, out.constData(), static_cast<size_t>(out.size()), MSG_NOSIGNAL) != out.size())
-        return MasterReply{fault(QStringLiteral("connection lost (%1)")
-                                     .arg(QString::fromLocal8Bit(std::strerror(errno)))),
-                           -1,
-                           {}};
-#endif
+    if (!send(out, error))
+        return MasterReply{error, -1, {}};
     noteTraffic();
     const Clock::time_point deadline = Clock::now() + microseconds(request.lineTimeUs(timing())) +
                                        milliseconds(std::max(1, line_.timeoutMs));
@@ -157,38 +144,43 @@ MasterReply NetworkLineMaster::exchange(const RegisterRequest& request) {
     return reply;
 }
 
-#ifndef Q_OS_WIN
+MasterError NetworkLineMaster::lost() const {
+    if (socket_->error() == QAbstractSocket::RemoteHostClosedError)
+        return fault(QStringLiteral("connection lost"));
+    return fault(QStringLiteral("connection lost (%1)").arg(socket_->errorString()));
+}
+
+bool NetworkLineMaster::send(const QByteArray& out, MasterError& error) {
+    if (socket_->state() != QAbstractSocket::ConnectedState || socket_->write(out) != out.size()) {
+        error = lost();
+        return false;
+    }
+    // A request is a few bytes: it leaves at once unless the connection is gone.
+    while (socket_->bytesToWrite() > 0) {
+        if (!socket_->waitForBytesWritten(std::max(1, line_.timeoutMs))) {
+            error = lost();
+            return false;
+        }
+    }
+    return true;
+}
 
 bool NetworkLineMaster::readSome(QByteArray& into, int waitMs, MasterError& error) {
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, waitMs);
-    if (ready < 0)
-        return errno == EINTR;
-    if (ready == 0)
-        return true;
-    char buffer[kMaxGathered];
-    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-    if (n > 0) {
-        into.append(buffer, static_cast<qsizetype>(n));
-        noteTraffic();
+    if (socket_->bytesAvailable() == 0 && !socket_->waitForReadyRead(waitMs)) {
+        // Nothing within waitMs is no fault; a closed or reset connection is.
+        if (socket_->state() != QAbstractSocket::ConnectedState) {
+            error = lost();
+            return false;
+        }
         return true;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR))
-        return true;
-    error = fault(n == 0 ? QStringLiteral("connection lost")
-                         : QStringLiteral("connection lost (%1)")
-                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    return false;
+    const QByteArray came = socket_->readAll();
+    if (!came.isEmpty()) {
+        into.append(came);
+        noteTraffic();
+    }
+    return true;
 }
-
-#else
-
-bool NetworkLineMaster::readSome(QByteArray&, int, MasterError& error) {
-    error = fault(QStringLiteral("network lines are not in this build for Windows"));
-    return false;
-}
-
-#endif
 
 MasterError NetworkLineMaster::dropStray(int forMs, int* dropped) {
     MasterError error;

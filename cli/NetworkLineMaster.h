@@ -4,6 +4,7 @@
 #include "NetworkPortName.h"
 
 #include <QByteArray>
+#include <QTcpSocket>
 #include <memory>
 
 // The master on a line behind Ethernet, with the serial line's rules: one
@@ -37,10 +38,13 @@ public:
     MasterError writeRegister(uint16_t reg, uint16_t value) override;
 
 private:
-    NetworkLineMaster(int socket, const NetworkPortName& name, const LineConfig& line,
-                      std::unique_ptr<PortLock> lock);
+    NetworkLineMaster(std::unique_ptr<QTcpSocket> socket, const NetworkPortName& name,
+                      const LineConfig& line, std::unique_ptr<PortLock> lock);
     MasterReply transact(const RegisterRequest& request);
     MasterReply exchange(const RegisterRequest& request);
+    // The whole request onto the connection; false when it is gone (error set).
+    bool send(const QByteArray& out, MasterError& error);
+    MasterError lost() const;
     // Appends what comes within waitMs; false when the connection failed (error set).
     bool readSome(QByteArray& into, int waitMs, MasterError& error);
     // RTU bytes until the announced length, a gap, or the deadline with nothing.
@@ -54,7 +58,7 @@ private:
     void noteTraffic() { lastTraffic_ = Clock::now(); }
     LineTiming timing() const { return {line_.baud, line_.bitsPerByte()}; }
 
-    int fd_ = -1; // the connected socket
+    std::unique_ptr<QTcpSocket> socket_; // connected, used through its blocking calls
     NetworkPortName name_;
     LineConfig line_;
     std::unique_ptr<PortLock> lock_;
