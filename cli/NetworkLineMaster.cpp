@@ -53,7 +53,7 @@ NetworkLineMaster::open(const NetworkPortName& name, const LineConfig& line, Ope
 NetworkLineMaster::NetworkLineMaster(std::unique_ptr<QTcpSocket> socket,
                                      const NetworkPortName& name, const LineConfig& line,
                                      std::unique_ptr<PortLock> lock)
-    : socket_(std::move(socket)), name_(name), line_(line), lock_(std::move(lock)),
+    : RetryingMaster(line), socket_(std::move(socket)), name_(name), lock_(std::move(lock)),
       lastTraffic_(Clock::now()) {}
 
 NetworkLineMaster::~NetworkLineMaster() {
@@ -62,107 +62,55 @@ NetworkLineMaster::~NetworkLineMaster() {
     lock_.reset(); // after the close: the next owner finds the gateway free
 }
 
-MasterResult<QVector<uint16_t>> NetworkLineMaster::readRegisters(uint16_t first, uint16_t count) {
-    MasterResult<QVector<uint16_t>> result;
-    if (count == 0 || count > 125) {
-        result.error.kind = MasterError::BadReply;
-        result.error.detail = QStringLiteral("cannot read %1 registers").arg(count);
-        return result;
-    }
-    const MasterReply reply =
-        transact(RegisterRequest::read(static_cast<uint8_t>(station_), first, count));
-    result.error = reply.error;
-    if (reply.error.ok())
-        result.value = reply.registers;
-    return result;
+MasterError NetworkLineMaster::awaitQuietLine() {
+    if (!rtu())
+        return MasterError{};
+    QByteArray stray;
+    listenUntil(lastTraffic_ + microseconds(timing().quietUs()), stray);
+    // A connection lost meanwhile is told by the request's own send.
+    return MasterError{};
 }
 
-MasterError NetworkLineMaster::writeRegister(uint16_t reg, uint16_t value) {
-    return transact(RegisterRequest::write(static_cast<uint8_t>(station_), reg, value)).error;
-}
-
-MasterReply NetworkLineMaster::transact(const RegisterRequest& request) {
-    MasterReply reply;
-    for (int attempt = 0; attempt <= line_.retries; ++attempt) {
-        reply = exchange(request);
-        if (!reply.error.noSoundReply())
-            break;
+MasterError NetworkLineMaster::send(const RegisterRequest& request) {
+    const QByteArray out = rtu()
+                               ? request.frame()
+                               : Mbap::Frame(++transaction_, request.station, request.pdu().mid(1));
+    if (socket_->state() != QAbstractSocket::ConnectedState || socket_->write(out) != out.size())
+        return lost();
+    // A request is a few bytes: it leaves at once unless the connection is gone.
+    while (socket_->bytesToWrite() > 0) {
+        if (!socket_->waitForBytesWritten(std::max(1, line().timeoutMs)))
+            return lost();
     }
-    return reply;
-}
-
-MasterReply NetworkLineMaster::exchange(const RegisterRequest& request) {
-    const bool rtu = name_.kind == NetworkPortName::Kind::RtuOverTcp;
-    MasterReply reply;
-    if (rtu) {
-        // The serial side's silent interval before a frame (3.5 characters);
-        // what came meanwhile is no reply of ours. (Over Modbus TCP the
-        // transaction id tells a late reply, and the stream is never cut.)
-        reply.error = dropStray(msUntil(lastTraffic_ + microseconds(timing().quietUs())), nullptr);
-        if (!reply.error.ok())
-            return reply;
-    }
-    const uint16_t transaction = ++transaction_;
-    const QByteArray out =
-        rtu ? request.frame() : Mbap::Frame(transaction, request.station, request.pdu().mid(1));
-    MasterError error;
-    if (!send(out, error))
-        return MasterReply{error, -1, {}};
     noteTraffic();
-    const Clock::time_point deadline = Clock::now() + microseconds(request.lineTimeUs(timing())) +
-                                       milliseconds(std::max(1, line_.timeoutMs));
-    QByteArray gathered;
-    const bool gatheredOk = rtu ? gatherRtu(request, deadline, gathered, error)
-                                : gatherMbap(transaction, deadline, gathered, error);
-    if (!gatheredOk)
-        return MasterReply{error, -1, {}};
-    reply = MasterReplyOf(request, gathered);
-    if (rtu &&
-        (reply.error.kind == MasterError::NoReply || reply.error.kind == MasterError::Incomplete)) {
-        // A late reply, or the rest of a cut-off one, is nobody's answer.
-        int late = 0;
-        const MasterError lost =
-            dropStray(lateReplyWaitMs_ >= 0 ? lateReplyWaitMs_ : line_.timeoutMs, &late);
-        if (!lost.ok())
-            return MasterReply{lost, -1, {}};
-        if (late > 0)
-            reply.error.detail += QStringLiteral("%1%2 bytes came after it and were dropped")
-                                      .arg(reply.error.detail.isEmpty() ? "" : "; ")
-                                      .arg(late);
-    }
-    if (reply.error.kind == MasterError::CrcError && ++crcErrorsInARow_ >= 2) {
-        reply.error.kind = MasterError::Garbled;
-        reply.error.detail =
-            QStringLiteral("%1 replies in a row failed the CRC check; the last: %2")
-                .arg(crcErrorsInARow_)
-                .arg(reply.error.detail);
-    } else if (reply.error.kind != MasterError::CrcError && reply.station >= 0) {
-        crcErrorsInARow_ = 0;
-    }
-    if (reply.station >= 0)
-        answeredBy_ = reply.station;
-    return reply;
+    return MasterError{};
+}
+
+bool NetworkLineMaster::gather(const RegisterRequest& request, Clock::time_point deadline,
+                               QByteArray& gathered, MasterError& error) {
+    return rtu() ? gatherRtu(request, deadline, gathered, error)
+                 : gatherMbap(transaction_, deadline, gathered, error);
+}
+
+int NetworkLineMaster::listenUntil(Clock::time_point until, QByteArray& heard) {
+    // Bytes behind the last reply came first.
+    const qsizetype before = heard.size();
+    heard += held_;
+    held_.clear();
+    MasterError error;
+    do {
+        if (!readSome(heard, msUntil(until), error))
+            break;
+    } while (Clock::now() < until);
+    // What is already there goes too.
+    readSome(heard, 0, error);
+    return static_cast<int>(heard.size() - before);
 }
 
 MasterError NetworkLineMaster::lost() const {
     if (socket_->error() == QAbstractSocket::RemoteHostClosedError)
         return fault(QStringLiteral("connection lost"));
     return fault(QStringLiteral("connection lost (%1)").arg(socket_->errorString()));
-}
-
-bool NetworkLineMaster::send(const QByteArray& out, MasterError& error) {
-    if (socket_->state() != QAbstractSocket::ConnectedState || socket_->write(out) != out.size()) {
-        error = lost();
-        return false;
-    }
-    // A request is a few bytes: it leaves at once unless the connection is gone.
-    while (socket_->bytesToWrite() > 0) {
-        if (!socket_->waitForBytesWritten(std::max(1, line_.timeoutMs))) {
-            error = lost();
-            return false;
-        }
-    }
-    return true;
 }
 
 bool NetworkLineMaster::readSome(QByteArray& into, int waitMs, MasterError& error) {
@@ -182,31 +130,12 @@ bool NetworkLineMaster::readSome(QByteArray& into, int waitMs, MasterError& erro
     return true;
 }
 
-MasterError NetworkLineMaster::dropStray(int forMs, int* dropped) {
-    MasterError error;
-    const Clock::time_point until = Clock::now() + milliseconds(forMs);
-    QByteArray stray = held_;
-    held_.clear();
-    do {
-        if (!readSome(stray, msUntil(until), error))
-            return error;
-        if (stray.size() > 4096)
-            stray.clear(); // only the count matters
-    } while (Clock::now() < until);
-    // What is already there goes too.
-    if (!readSome(stray, 0, error))
-        return error;
-    if (dropped)
-        *dropped = static_cast<int>(stray.size());
-    return MasterError{};
-}
-
 bool NetworkLineMaster::gatherRtu(const RegisterRequest& request, Clock::time_point deadline,
                                   QByteArray& gathered, MasterError& error) {
     // Between the pieces of one reply: a few characters' time, and what the
     // network adds (a gateway sends what its line gave in pieces).
     const int gapMs = static_cast<int>(std::max<int64_t>(100, 4 * timing().characterUs() / 1000));
-    const Clock::time_point hardEnd = deadline + milliseconds(std::max(1, line_.timeoutMs));
+    const Clock::time_point hardEnd = deadline + milliseconds(std::max(1, line().timeoutMs));
     for (;;) {
         const int announced = request.replyLength(gathered);
         if ((announced > 0 && gathered.size() >= announced) || gathered.size() >= kMaxGathered)
