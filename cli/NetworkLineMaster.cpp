@@ -32,7 +32,7 @@ std::unique_ptr<NetworkLineMaster>
 NetworkLineMaster::open(const NetworkPortName& name, const LineConfig& line, OpenFailure* failure) {
     auto lock = std::make_unique<PortLock>();
     QString why;
-    if (!lock->acquire(name.lockName(), &why)) {
+    if (!lock->acquireFile(name.lockName(), &why)) {
         failure->kind = OpenFailure::InUse;
         failure->message = why;
         return nullptr;
