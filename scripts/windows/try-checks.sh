@@ -266,7 +266,7 @@ check_splash_after_no_port() {
 # settings ("NetworkPorts" in [Config]) after its COM ports. Needs SIM, SIM_ID and
 # the window's click and field_text of try-wine.sh.
 check_network_lines() { # ini
-    local ini=$1 line url out main free
+    local ini=$1 url out free
     "$SIM" --no-link --rtu-over-tcp 0 --modbus-tcp 0 >"$WORK/sim-net.out" 2>"$WORK/sim-net.err" &
     pids+=($!)
     sim_urls() { [[ $(wc -w < <(head -n1 "$WORK/sim-net.out")) -ge 4 ]]; }
