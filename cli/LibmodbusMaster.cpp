@@ -140,7 +140,7 @@ std::unique_ptr<LibmodbusMaster> LibmodbusMaster::open(const LineConfig& line,
 
 LibmodbusMaster::LibmodbusMaster(_modbus* ctx, const LineConfig& line,
                                  std::unique_ptr<PortLock> lock)
-    : ctx_(ctx), line_(line), lock_(std::move(lock)), lastTraffic_(Clock::now()) {
+    : RetryingMaster(line), ctx_(ctx), lock_(std::move(lock)), lastTraffic_(Clock::now()) {
 #ifndef Q_OS_WIN
     fd_ = modbus_get_socket(ctx_);
 #else
@@ -173,18 +173,18 @@ void LibmodbusMaster::waitOutLateReplies() {
     // A clock set back far would make it wait for ever: a minute at most.
     discardUntil(Clock::now() + milliseconds(std::min<qint64>(leftMs, 60000)));
     // A reply later still would be taken for the first one's: the first is confirmed.
-    unsureSince_ = Clock::now() - milliseconds(theirTimeoutMs);
+    becomeUnsure(Clock::now() - milliseconds(theirTimeoutMs));
 #endif
 }
 
 void LibmodbusMaster::leaveLateReplyNote() const {
 #ifndef Q_OS_WIN
-    if (!unsureSince_ || devicePath_.isEmpty())
+    if (!unsure() || devicePath_.isEmpty())
         return;
     // One more time-out from now, as a run waits after a time-out of its own.
-    const qint64 untilMs = QDateTime::currentMSecsSinceEpoch() + std::max(1, line_.timeoutMs);
+    const qint64 untilMs = QDateTime::currentMSecsSinceEpoch() + std::max(1, line().timeoutMs);
     ReplaceFile(PortLock::lateReplyNotePath(devicePath_),
-                QByteArray::number(untilMs) + ' ' + QByteArray::number(line_.timeoutMs) + '\n');
+                QByteArray::number(untilMs) + ' ' + QByteArray::number(line().timeoutMs) + '\n');
 #endif
 }
 
@@ -203,131 +203,15 @@ LibmodbusMaster::~LibmodbusMaster() {
 microseconds LibmodbusMaster::byteGap() const {
     const microseconds gap =
         std::max<microseconds>(milliseconds(50), 4 * microseconds(timing().characterUs()));
-    return std::min<microseconds>(gap, milliseconds(std::max(1, line_.timeoutMs)));
+    return std::min<microseconds>(gap, milliseconds(std::max(1, line().timeoutMs)));
 }
 
-MasterResult<QVector<uint16_t>> LibmodbusMaster::readRegisters(uint16_t first, uint16_t count) {
-    MasterResult<QVector<uint16_t>> result;
-    if (count == 0 || count > MODBUS_MAX_READ_REGISTERS) {
-        result.error.kind = MasterError::BadReply;
-        result.error.detail = QStringLiteral("cannot read %1 registers").arg(count);
-        return result;
-    }
-    const MasterReply reply =
-        transact(RegisterRequest::read(static_cast<uint8_t>(station_), first, count));
-    result.error = reply.error;
-    if (reply.error.ok())
-        result.value = reply.registers;
-    return result;
-}
-
-MasterError LibmodbusMaster::writeRegister(uint16_t reg, uint16_t value) {
-    return transact(RegisterRequest::write(static_cast<uint8_t>(station_), reg, value)).error;
-}
-
-MasterReply LibmodbusMaster::transact(const RegisterRequest& request) {
-    MasterReply reply;
-    for (int attempt = 0; attempt <= line_.retries; ++attempt) {
-        reply = exchange(request);
-        if (!reply.error.noSoundReply())
-            break;
-    }
-    return reply;
-}
-
-MasterReply LibmodbusMaster::exchange(const RegisterRequest& request) {
-    MasterReply reply;
-    reply.error = awaitQuietLine();
-    if (!reply.error.ok())
-        return reply;
+MasterError LibmodbusMaster::send(const RegisterRequest& request) {
     const QByteArray pdu = request.pdu();
     if (modbus_send_raw_request(ctx_, reinterpret_cast<const uint8_t*>(pdu.constData()),
-                                static_cast<int>(pdu.size())) < 0) {
-        reply.error = lineFault(QString::fromLocal8Bit(modbus_strerror(errno)));
-        return reply;
-    }
-    const Clock::time_point sent = Clock::now();
-    const Clock::time_point deadline = sent + microseconds(lineTimeUs(line_, request)) +
-                                       milliseconds(std::max(1, line_.timeoutMs));
-    QByteArray gathered;
-    MasterError fault;
-    if (!gather(request, deadline, gathered, fault)) {
-        reply.error = fault;
-        return reply;
-    }
-    reply = MasterReplyOf(request, gathered);
-    if (reply.error.kind == MasterError::NoReply || reply.error.kind == MasterError::Incomplete ||
-        reply.error.kind == MasterError::BadReply)
-        dropLateReply(reply, sent, deadline);
-    else if (unsureSince_ && (reply.error.ok() || reply.error.kind == MasterError::Exception))
-        confirmReply(reply, sent, gathered);
-    countCrcErrors(request, reply);
-    if (reply.station >= 0)
-        answeredBy_ = reply.station;
-    return reply;
-}
-
-void LibmodbusMaster::dropLateReply(MasterReply& reply, Clock::time_point sent,
-                                    Clock::time_point deadline) {
-    // Its own reply may still come, and take the place of the next one's.
-    if (!unsureSince_)
-        unsureSince_ = sent;
-    // A reply that comes after its time-out, or the rest of a cut-off one,
-    // is nobody's answer: it goes before the next request does.
-    const int lateWaitMs = lateReplyWaitMs_ >= 0 ? lateReplyWaitMs_ : line_.timeoutMs;
-    const int late =
-        discardUntil(std::max(deadline, Clock::now()) + milliseconds(std::max(1, lateWaitMs)));
-    if (late > 0) {
-        const QString note = QStringLiteral("%1 bytes came after it and were dropped").arg(late);
-        reply.error.detail =
-            reply.error.detail.isEmpty() ? note : reply.error.detail + QStringLiteral("; ") + note;
-    }
-}
-
-void LibmodbusMaster::confirmReply(MasterReply& reply, Clock::time_point sent,
-                                   const QByteArray& frame) {
-    // A late reply to the earlier request would have been taken for this
-    // one's, and this one's own would follow it about as far behind as the
-    // two requests were apart: listened for that long, and a time-out more.
-    // (At most a time-out and the late wait apart: an older request's late
-    // reply would have come in its own late wait.)
-    const int lateWaitMs = lateReplyWaitMs_ >= 0 ? lateReplyWaitMs_ : line_.timeoutMs;
-    const auto apart = std::min<Clock::duration>(
-        sent - *unsureSince_, milliseconds(std::max(1, line_.timeoutMs) + lateWaitMs));
-    QByteArray heard;
-    listenUntil(Clock::now() + apart + milliseconds(std::max(1, line_.timeoutMs)), heard);
-    if (heard.isEmpty() || heard == frame) {
-        // Nothing more, or the same reply again (a retry's and its first
-        // try's): the value is the one this request has.
-        unsureSince_.reset();
-        return;
-    }
-    unsureSince_ = sent;
-    reply.error.kind = MasterError::BadReply;
-    reply.error.detail = QStringLiteral("a second reply (%1 bytes) came after it: it may have "
-                                        "answered an earlier request that had timed out")
-                             .arg(heard.size());
-    reply.registers.clear();
-}
-
-void LibmodbusMaster::countCrcErrors(const RegisterRequest& request, MasterReply& reply) {
-    if (reply.error.kind == MasterError::CrcError) {
-        // One damaged reply is noise; one after another is a line set up
-        // differently from the module's.
-        if (++crcErrorsInARow_ >= 2) {
-            reply.error.kind = MasterError::Garbled;
-            reply.error.detail = QStringLiteral("%1 replies in a row failed the CRC check; the "
-                                                "last: %2")
-                                     .arg(crcErrorsInARow_)
-                                     .arg(reply.error.detail);
-        }
-    } else if (reply.station >= 0) {
-        crcErrorsInARow_ = 0;
-    }
-    if (request.station == 0 &&
-        (reply.error.kind == MasterError::CrcError || reply.error.kind == MasterError::Garbled))
-        reply.error.detail += QStringLiteral("; every module on the line answers address 0, "
-                                             "so two or more collide");
+                                static_cast<int>(pdu.size())) < 0)
+        return lineFault(QString::fromLocal8Bit(modbus_strerror(errno)));
+    return MasterError{};
 }
 
 #ifndef Q_OS_WIN
@@ -371,7 +255,7 @@ MasterError LibmodbusMaster::awaitQuietLine() {
     // script more than its exchange; the open's flush and the fit checks cover it).
     const microseconds quiet(timing().quietUs());
     const Clock::time_point giveUp =
-        Clock::now() + milliseconds(std::max(1, line_.timeoutMs)) + quiet;
+        Clock::now() + milliseconds(std::max(1, line().timeoutMs)) + quiet;
     int discarded = 0;
     MasterError error;
     for (;;) {
@@ -391,7 +275,7 @@ MasterError LibmodbusMaster::awaitQuietLine() {
             busy.kind = MasterError::LineBusy;
             busy.detail = QStringLiteral("bytes kept coming for %1 ms before the request "
                                          "(%2 dropped; another master or module sending?)")
-                              .arg(line_.timeoutMs)
+                              .arg(line().timeoutMs)
                               .arg(discarded);
             return busy;
         }
@@ -401,7 +285,7 @@ MasterError LibmodbusMaster::awaitQuietLine() {
 bool LibmodbusMaster::gather(const RegisterRequest& request, Clock::time_point deadline,
                              QByteArray& gathered, MasterError& error) {
     // Bytes that keep coming end the gathering too, one more time-out on.
-    const Clock::time_point hardEnd = deadline + milliseconds(std::max(1, line_.timeoutMs));
+    const Clock::time_point hardEnd = deadline + milliseconds(std::max(1, line().timeoutMs));
     for (;;) {
         const int announced = request.replyLength(gathered);
         if (announced > 0 && gathered.size() >= announced)
@@ -435,11 +319,6 @@ bool LibmodbusMaster::gather(const RegisterRequest& request, Clock::time_point d
     }
 }
 
-int LibmodbusMaster::discardUntil(Clock::time_point until) {
-    QByteArray dropped;
-    return listenUntil(until, dropped);
-}
-
 int LibmodbusMaster::listenUntil(Clock::time_point until, QByteArray& heard) {
     const qsizetype before = heard.size();
     MasterError error;
@@ -454,7 +333,7 @@ int LibmodbusMaster::listenUntil(Clock::time_point until, QByteArray& heard) {
             readSome(heard, kMaxGathered, duration_cast<microseconds>(end - now).count(), error);
         if (n < 0)
             return got;
-        if (now >= until + milliseconds(std::max(1, line_.timeoutMs)))
+        if (now >= until + milliseconds(std::max(1, line().timeoutMs)))
             return static_cast<int>(heard.size() - before); // the next quiet-line wait takes over
     }
 }
@@ -499,11 +378,6 @@ bool LibmodbusMaster::gather(const RegisterRequest& request, Clock::time_point d
     gathered = QByteArray(reinterpret_cast<const char*>(rsp),
                           std::clamp(length, 3, MODBUS_RTU_MAX_ADU_LENGTH));
     return true;
-}
-
-int LibmodbusMaster::discardUntil(Clock::time_point until) {
-    QByteArray dropped;
-    return listenUntil(until, dropped);
 }
 
 // What comes meanwhile is not seen here; it is flushed.

@@ -6,14 +6,6 @@
 
 #include <algorithm>
 
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 using std::chrono::duration_cast;
@@ -40,173 +32,102 @@ std::unique_ptr<NetworkLineMaster>
 NetworkLineMaster::open(const NetworkPortName& name, const LineConfig& line, OpenFailure* failure) {
     auto lock = std::make_unique<PortLock>();
     QString why;
-    if (!lock->acquire(name.lockName(), &why)) {
+    if (!lock->acquireFile(name.lockName(), &why)) {
         failure->kind = OpenFailure::InUse;
         failure->message = why;
         return nullptr;
     }
     NetworkFailure failed = NetworkFailure::None;
     QString detail;
-    const int fd = ConnectTcp(name, line.connectTimeoutMs, &failed, &detail);
-    if (fd < 0) {
+    std::unique_ptr<QTcpSocket> socket = ConnectTcp(name, line.connectTimeoutMs, &failed, &detail);
+    if (!socket) {
         failure->kind = failed == NetworkFailure::HostNotFound ? OpenFailure::NoSuchDevice
                                                                : OpenFailure::Refused;
         failure->message = NetworkFailureText(failed, line.connectTimeoutMs, detail);
         return nullptr;
     }
     return std::unique_ptr<NetworkLineMaster>(
-        new NetworkLineMaster(fd, name, line, std::move(lock)));
+        new NetworkLineMaster(std::move(socket), name, line, std::move(lock)));
 }
 
-NetworkLineMaster::NetworkLineMaster(int socket, const NetworkPortName& name,
-                                     const LineConfig& line, std::unique_ptr<PortLock> lock)
-    : fd_(socket), name_(name), line_(line), lock_(std::move(lock)), lastTraffic_(Clock::now()) {}
+NetworkLineMaster::NetworkLineMaster(std::unique_ptr<QTcpSocket> socket,
+                                     const NetworkPortName& name, const LineConfig& line,
+                                     std::unique_ptr<PortLock> lock)
+    : RetryingMaster(line), socket_(std::move(socket)), name_(name), lock_(std::move(lock)),
+      lastTraffic_(Clock::now()) {}
 
 NetworkLineMaster::~NetworkLineMaster() {
-#ifndef Q_OS_WIN
-    if (fd_ >= 0)
-        ::close(fd_);
-#endif
+    socket_->abort();
+    socket_.reset();
     lock_.reset(); // after the close: the next owner finds the gateway free
 }
 
-MasterResult<QVector<uint16_t>> NetworkLineMaster::readRegisters(uint16_t first, uint16_t count) {
-    MasterResult<QVector<uint16_t>> result;
-    if (count == 0 || count > 125) {
-        result.error.kind = MasterError::BadReply;
-        result.error.detail = QStringLiteral("cannot read %1 registers").arg(count);
-        return result;
-    }
-    const MasterReply reply =
-        transact(RegisterRequest::read(static_cast<uint8_t>(station_), first, count));
-    result.error = reply.error;
-    if (reply.error.ok())
-        result.value = reply.registers;
-    return result;
+MasterError NetworkLineMaster::awaitQuietLine() {
+    if (!rtu())
+        return MasterError{};
+    QByteArray stray;
+    listenUntil(lastTraffic_ + microseconds(timing().quietUs()), stray);
+    // A connection lost meanwhile is told by the request's own send.
+    return MasterError{};
 }
 
-MasterError NetworkLineMaster::writeRegister(uint16_t reg, uint16_t value) {
-    return transact(RegisterRequest::write(static_cast<uint8_t>(station_), reg, value)).error;
-}
-
-MasterReply NetworkLineMaster::transact(const RegisterRequest& request) {
-    MasterReply reply;
-    for (int attempt = 0; attempt <= line_.retries; ++attempt) {
-        reply = exchange(request);
-        if (!reply.error.noSoundReply())
-            break;
+MasterError NetworkLineMaster::send(const RegisterRequest& request) {
+    const QByteArray out = rtu()
+                               ? request.frame()
+                               : Mbap::Frame(++transaction_, request.station, request.pdu().mid(1));
+    if (socket_->state() != QAbstractSocket::ConnectedState || socket_->write(out) != out.size())
+        return lost();
+    // A request is a few bytes: it leaves at once unless the connection is gone.
+    while (socket_->bytesToWrite() > 0) {
+        if (!socket_->waitForBytesWritten(std::max(1, line().timeoutMs)))
+            return lost();
     }
-    return reply;
-}
-
-MasterReply NetworkLineMaster::exchange(const RegisterRequest& request) {
-    const bool rtu = name_.kind == NetworkPortName::Kind::RtuOverTcp;
-    MasterReply reply;
-    if (rtu) {
-        // The serial side's silent interval before a frame (3.5 characters);
-        // what came meanwhile is no reply of ours. (Over Modbus TCP the
-        // transaction id tells a late reply, and the stream is never cut.)
-        reply.error = dropStray(msUntil(lastTraffic_ + microseconds(timing().quietUs())), nullptr);
-        if (!reply.error.ok())
-            return reply;
-    }
-    const uint16_t transaction = ++transaction_;
-    const QByteArray out =
-        rtu ? request.frame() : Mbap::Frame(transaction, request.station, request.pdu().mid(1));
-    MasterError error;
-#ifndef Q_OS_WIN
-    if (::send(fd_, out.constData(), static_cast<size_t>(out.size()), MSG_NOSIGNAL) != out.size())
-        return MasterReply{fault(QStringLiteral("connection lost (%1)")
-                                     .arg(QString::fromLocal8Bit(std::strerror(errno)))),
-                           -1,
-                           {}};
-#endif
     noteTraffic();
-    const Clock::time_point deadline = Clock::now() + microseconds(request.lineTimeUs(timing())) +
-                                       milliseconds(std::max(1, line_.timeoutMs));
-    QByteArray gathered;
-    const bool gatheredOk = rtu ? gatherRtu(request, deadline, gathered, error)
-                                : gatherMbap(transaction, deadline, gathered, error);
-    if (!gatheredOk)
-        return MasterReply{error, -1, {}};
-    reply = MasterReplyOf(request, gathered);
-    if (rtu &&
-        (reply.error.kind == MasterError::NoReply || reply.error.kind == MasterError::Incomplete)) {
-        // A late reply, or the rest of a cut-off one, is nobody's answer.
-        int late = 0;
-        const MasterError lost =
-            dropStray(lateReplyWaitMs_ >= 0 ? lateReplyWaitMs_ : line_.timeoutMs, &late);
-        if (!lost.ok())
-            return MasterReply{lost, -1, {}};
-        if (late > 0)
-            reply.error.detail += QStringLiteral("%1%2 bytes came after it and were dropped")
-                                      .arg(reply.error.detail.isEmpty() ? "" : "; ")
-                                      .arg(late);
-    }
-    if (reply.error.kind == MasterError::CrcError && ++crcErrorsInARow_ >= 2) {
-        reply.error.kind = MasterError::Garbled;
-        reply.error.detail =
-            QStringLiteral("%1 replies in a row failed the CRC check; the last: %2")
-                .arg(crcErrorsInARow_)
-                .arg(reply.error.detail);
-    } else if (reply.error.kind != MasterError::CrcError && reply.station >= 0) {
-        crcErrorsInARow_ = 0;
-    }
-    if (reply.station >= 0)
-        answeredBy_ = reply.station;
-    return reply;
+    return MasterError{};
 }
 
-#ifndef Q_OS_WIN
-
-bool NetworkLineMaster::readSome(QByteArray& into, int waitMs, MasterError& error) {
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, waitMs);
-    if (ready < 0)
-        return errno == EINTR;
-    if (ready == 0)
-        return true;
-    char buffer[kMaxGathered];
-    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-    if (n > 0) {
-        into.append(buffer, static_cast<qsizetype>(n));
-        noteTraffic();
-        return true;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR))
-        return true;
-    error = fault(n == 0 ? QStringLiteral("connection lost")
-                         : QStringLiteral("connection lost (%1)")
-                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    return false;
+bool NetworkLineMaster::gather(const RegisterRequest& request, Clock::time_point deadline,
+                               QByteArray& gathered, MasterError& error) {
+    return rtu() ? gatherRtu(request, deadline, gathered, error)
+                 : gatherMbap(transaction_, deadline, gathered, error);
 }
 
-#else
-
-bool NetworkLineMaster::readSome(QByteArray&, int, MasterError& error) {
-    error = fault(QStringLiteral("network lines are not in this build for Windows"));
-    return false;
-}
-
-#endif
-
-MasterError NetworkLineMaster::dropStray(int forMs, int* dropped) {
-    MasterError error;
-    const Clock::time_point until = Clock::now() + milliseconds(forMs);
-    QByteArray stray = held_;
+int NetworkLineMaster::listenUntil(Clock::time_point until, QByteArray& heard) {
+    // Bytes behind the last reply came first.
+    const qsizetype before = heard.size();
+    heard += held_;
     held_.clear();
+    MasterError error;
     do {
-        if (!readSome(stray, msUntil(until), error))
-            return error;
-        if (stray.size() > 4096)
-            stray.clear(); // only the count matters
+        if (!readSome(heard, msUntil(until), error))
+            break;
     } while (Clock::now() < until);
     // What is already there goes too.
-    if (!readSome(stray, 0, error))
-        return error;
-    if (dropped)
-        *dropped = static_cast<int>(stray.size());
-    return MasterError{};
+    readSome(heard, 0, error);
+    return static_cast<int>(heard.size() - before);
+}
+
+MasterError NetworkLineMaster::lost() const {
+    if (socket_->error() == QAbstractSocket::RemoteHostClosedError)
+        return fault(QStringLiteral("connection lost"));
+    return fault(QStringLiteral("connection lost (%1)").arg(socket_->errorString()));
+}
+
+bool NetworkLineMaster::readSome(QByteArray& into, int waitMs, MasterError& error) {
+    if (socket_->bytesAvailable() == 0 && !socket_->waitForReadyRead(waitMs)) {
+        // Nothing within waitMs is no fault; a closed or reset connection is.
+        if (socket_->state() != QAbstractSocket::ConnectedState) {
+            error = lost();
+            return false;
+        }
+        return true;
+    }
+    const QByteArray came = socket_->readAll();
+    if (!came.isEmpty()) {
+        into.append(came);
+        noteTraffic();
+    }
+    return true;
 }
 
 bool NetworkLineMaster::gatherRtu(const RegisterRequest& request, Clock::time_point deadline,
@@ -214,7 +135,7 @@ bool NetworkLineMaster::gatherRtu(const RegisterRequest& request, Clock::time_po
     // Between the pieces of one reply: a few characters' time, and what the
     // network adds (a gateway sends what its line gave in pieces).
     const int gapMs = static_cast<int>(std::max<int64_t>(100, 4 * timing().characterUs() / 1000));
-    const Clock::time_point hardEnd = deadline + milliseconds(std::max(1, line_.timeoutMs));
+    const Clock::time_point hardEnd = deadline + milliseconds(std::max(1, line().timeoutMs));
     for (;;) {
         const int announced = request.replyLength(gathered);
         if ((announced > 0 && gathered.size() >= announced) || gathered.size() >= kMaxGathered)

@@ -4,6 +4,7 @@
 #include "NetworkPortName.h"
 
 #include <QByteArray>
+#include <QTcpSocket>
 #include <memory>
 
 // The master on a line behind Ethernet, with the serial line's rules: one
@@ -19,28 +20,28 @@
 //
 // A lost connection is a line fault, so watch opens it again as it reopens a
 // lost port. The connection is locked among our programs like a device.
-class NetworkLineMaster : public RegisterMaster {
+class NetworkLineMaster : public RetryingMaster {
 public:
-    using Clock = std::chrono::steady_clock;
-
     static std::unique_ptr<NetworkLineMaster> open(const NetworkPortName& name,
                                                    const LineConfig& line, OpenFailure* failure);
     ~NetworkLineMaster() override;
 
-    void setStation(int station) override { station_ = station; }
-    int station() const override { return station_; }
-    int timeoutMs() const override { return line_.timeoutMs; }
-    int answeredBy() const override { return answeredBy_; }
-    void setLateReplyWaitMs(int ms) override { lateReplyWaitMs_ = ms; }
-
-    MasterResult<QVector<uint16_t>> readRegisters(uint16_t first, uint16_t count) override;
-    MasterError writeRegister(uint16_t reg, uint16_t value) override;
+protected:
+    // rtu+tcp://: the serial side's silent interval before a frame (3.5
+    // characters); what came meanwhile is no reply of ours. (Over Modbus TCP
+    // the transaction id tells a late reply, and the stream is never cut.)
+    MasterError awaitQuietLine() override;
+    MasterError send(const RegisterRequest& request) override;
+    bool gather(const RegisterRequest& request, Clock::time_point deadline, QByteArray& gathered,
+                MasterError& error) override;
+    int listenUntil(Clock::time_point until, QByteArray& heard) override;
+    bool repliesNameTheirRequest() const override { return !rtu(); }
 
 private:
-    NetworkLineMaster(int socket, const NetworkPortName& name, const LineConfig& line,
-                      std::unique_ptr<PortLock> lock);
-    MasterReply transact(const RegisterRequest& request);
-    MasterReply exchange(const RegisterRequest& request);
+    NetworkLineMaster(std::unique_ptr<QTcpSocket> socket, const NetworkPortName& name,
+                      const LineConfig& line, std::unique_ptr<PortLock> lock);
+    bool rtu() const { return name_.kind == NetworkPortName::Kind::RtuOverTcp; }
+    MasterError lost() const;
     // Appends what comes within waitMs; false when the connection failed (error set).
     bool readSome(QByteArray& into, int waitMs, MasterError& error);
     // RTU bytes until the announced length, a gap, or the deadline with nothing.
@@ -49,20 +50,12 @@ private:
     // The reply of this transaction as the RTU frame it stands for; empty on none.
     bool gatherMbap(uint16_t transaction, Clock::time_point deadline, QByteArray& frame,
                     MasterError& error);
-    // Drops what came between requests (and, after a time-out, for one more).
-    MasterError dropStray(int forMs, int* dropped);
     void noteTraffic() { lastTraffic_ = Clock::now(); }
-    LineTiming timing() const { return {line_.baud, line_.bitsPerByte()}; }
 
-    int fd_ = -1; // the connected socket
+    std::unique_ptr<QTcpSocket> socket_; // connected, used through its blocking calls
     NetworkPortName name_;
-    LineConfig line_;
     std::unique_ptr<PortLock> lock_;
-    QByteArray held_; // bytes of the connection not yet judged (MBAP)
-    int station_ = 1;
-    int answeredBy_ = -1;
-    int lateReplyWaitMs_ = -1;
-    int crcErrorsInARow_ = 0;
+    QByteArray held_; // bytes of the connection not yet judged
     uint16_t transaction_ = 0;
     Clock::time_point lastTraffic_{};
 };

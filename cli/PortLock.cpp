@@ -22,7 +22,6 @@ QString lockFolder() {
     return QDir::tempPath();
 }
 
-#ifndef Q_OS_WIN
 // Who holds the lock, as its file says. A holder that is still writing it
 // is waited for a little; a holder that is gone but whose file this user may
 // not remove (another user's, in a sticky folder) is named as such.
@@ -39,6 +38,7 @@ QString holderOf(QLockFile& lock, const QString& path) {
         return QStringLiteral("in use (lock file %1)").arg(path);
     const bool here = host.isEmpty() || host == QSysInfo::machineHostName();
     const QString who = program.isEmpty() ? QStringLiteral("another program") : program;
+#ifndef Q_OS_WIN
     if (here && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
         const QFileInfo file(path);
         return QStringLiteral("locked by %1 (PID %2), which is no longer running, but its lock "
@@ -47,12 +47,12 @@ QString holderOf(QLockFile& lock, const QString& path) {
             .arg(pid)
             .arg(path, file.owner().isEmpty() ? QString::number(file.ownerId()) : file.owner());
     }
+#endif
     return QStringLiteral("in use by %1 (PID %2%3)")
         .arg(who)
         .arg(pid)
         .arg(here ? QString() : QStringLiteral(" on %1").arg(host));
 }
-#endif
 
 } // namespace
 
@@ -78,7 +78,12 @@ bool PortLock::acquire(const QString& canonicalDevice, QString* why) {
     Q_UNUSED(why);
     return true;
 #else
-    const QString path = lockFilePath(canonicalDevice);
+    return acquireFile(canonicalDevice, why);
+#endif
+}
+
+bool PortLock::acquireFile(const QString& name, QString* why) {
+    const QString path = lockFilePath(name);
     auto lock = std::make_unique<QLockFile>(path);
     if (lock->tryLock(0)) {
         lock_ = std::move(lock);
@@ -93,7 +98,6 @@ bool PortLock::acquire(const QString& canonicalDevice, QString* why) {
                               ? QStringLiteral(": permission denied")
                               : QString());
     return false;
-#endif
 }
 
 void PortLock::release() {

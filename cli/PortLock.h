@@ -26,6 +26,9 @@ public:
     // Takes the lock, or says why not: "in use by tqm6c250 (PID 4711)". A
     // lock left by a program that ended is taken over.
     bool acquire(const QString& canonicalDevice, QString* why);
+    // The lock file itself, on every system: a network line has no open of
+    // its own that Windows could keep exclusive, as it does a port's.
+    bool acquireFile(const QString& name, QString* why);
     void release();
 
 private:

@@ -201,13 +201,17 @@ QTHOST_OPTIONS=(
     -DFEATURE_icu=OFF -DFEATURE_glib=OFF -DFEATURE_zstd=OFF -DFEATURE_libudev=OFF
     -DFEATURE_system_pcre2=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_doubleconversion=OFF
 )
-# For Windows only Core, Gui and Widgets with the Windows platform plugin are needed
-# (and Test for tests/serial/windows, which runs under Wine and is not shipped).
+# For Windows only Core, Gui and Widgets with the Windows platform plugin are needed,
+# and Network's TCP sockets for the lines behind Ethernet (no TLS, HTTP or network
+# information: nothing uses them), and Test for tests/serial/windows, which runs
+# under Wine and is not shipped.
 # Third-party code comes from Qt's own copies, so the package needs no other DLLs.
 # Removed by Debian (non-free): wintab, which only tablet input needs.
 QTBASE_OPTIONS=(
     -DBUILD_SHARED_LIBS=ON
-    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
+    -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
+    -DFEATURE_network=ON -DFEATURE_ssl=OFF -DFEATURE_schannel=OFF -DFEATURE_openssl=OFF
+    -DFEATURE_http=OFF -DFEATURE_networklistmanager=OFF
     -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
     -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF
     -DFEATURE_zstd=OFF -DFEATURE_icu=OFF -DFEATURE_pkg_config=OFF

@@ -260,3 +260,70 @@ check_splash_after_no_port() {
     [[ -n $(window_id "TQM6C250 调试软件" prefix) ]] || problem "no port: no main window after the box"
     close_tool
 }
+
+# The lines behind Ethernet: the Linux simulator's RTU-over-TCP and Modbus TCP
+# listeners, read by the command line and by the window, which finds them in its
+# settings ("NetworkPorts" in [Config]) after its COM ports. Needs SIM, SIM_ID and
+# the window's click and field_text of try-wine.sh.
+check_network_lines() { # ini
+    local ini=$1 url out free
+    "$SIM" --no-link --rtu-over-tcp 0 --modbus-tcp 0 >"$WORK/sim-net.out" 2>"$WORK/sim-net.err" &
+    pids+=($!)
+    sim_urls() { [[ $(wc -w < <(head -n1 "$WORK/sim-net.out")) -ge 4 ]]; }
+    wait_for 10 sim_urls || { problem "the network simulator named no listeners: $(cat "$WORK/sim-net.err")"; return; }
+    read -r _ _ RTU_URL TCP_URL < <(head -n1 "$WORK/sim-net.out")
+    say "simulated module on $RTU_URL and $TCP_URL"
+    for url in "$RTU_URL" "$TCP_URL"; do
+        out=$(cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port "$url" read id 2>&1 | tr -d '\r') || true
+        if [[ $out == "$SIM_ID" ]]; then
+            say "tqm6c250-cli.exe --port $url read id: $out"
+        else
+            problem "tqm6c250-cli.exe --port $url read id: '$out', not $SIM_ID"
+        fi
+        out=$(cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port "$url" read temp 2>&1 | tr -d '\r') || true
+        say "tqm6c250-cli.exe --port $url read temp: $(tr '\n' ' ' <<<"$out")"
+    done
+    free=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    out=$(cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port "rtu+tcp://127.0.0.1:$free" read id 2>&1 | tr -d '\r') || true
+    [[ $out == *"connection refused"* ]] || problem "tqm6c250-cli.exe on a port nobody listens on: '$out'"
+    say "tqm6c250-cli.exe --port rtu+tcp://127.0.0.1:$free read id: $out"
+
+    # The window: both lines kept, the last two entries of the port list.
+    sed -i '/^NetworkPorts=/d' "$ini"
+    sed -i "s|^\[Config\]\r\?$|&\nNetworkPorts=\"$RTU_URL,$TCP_URL\"\r|" "$ini"
+    "$WINE" "$APP/tqm6c250.exe" --lang zh >"$WORK/tool-net.out" 2>&1 &
+    net_main_up() { [[ -n $(window_id "$CAPTION_START" prefix) ]]; }
+    wait_for 30 net_main_up || { problem "no main window with the network lines kept"; return; }
+    MAIN=$(window_id "$CAPTION_START" prefix)
+    sleep 1
+    local keys
+    for keys in "End Up" "End"; do
+        click 56 82 # ComboPort
+        sleep 0.5
+        # shellcheck disable=SC2086
+        xdotool key $keys Return
+        sleep 0.3
+        click 136 83 # Combt: the gateway's line speed
+        sleep 0.3
+        xdotool type 9600
+        xdotool key Return
+        click 423 105 # Slaveaddr
+        xdotool key ctrl+a
+        xdotool type 1
+        click 131 106 # cmdOpenPort "打开"
+        sleep 1
+        url=$([[ $keys == End ]] && echo "$TCP_URL" || echo "$RTU_URL")
+        click 403 433 # Command29 "读取" of the ID
+        id_read() { [[ $(field_text 303 433) == "$SIM_ID" ]]; }
+        if wait_for 5 id_read; then
+            say "the window on $url: \"读取\" of the ID shows $SIM_ID"
+        else
+            problem "the window on $url: the ID field shows '$(field_text 303 433)', not $SIM_ID"
+        fi
+        [[ $keys == End ]] && shoot windows-network.png "$MAIN"
+        click 131 106 # "关闭": the line free for the next one
+        sleep 0.5
+    done
+    close_tool
+    sed -i '/^NetworkPorts=/d' "$ini"
+}

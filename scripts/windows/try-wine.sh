@@ -6,7 +6,9 @@
 # (Linux) simulated module, the tool is started through its Start-menu link and
 # driven with xdotool: splash, main window and its caption, the port in the list,
 # "打开", "读取" of the ID (the simulator's ID is 4660), "读取全部", Ctrl+T and the
-# trend drawing. The installed command line reads the ID and the temperatures.
+# trend drawing. The installed command line reads the ID and the temperatures. The
+# simulator's RTU-over-TCP and Modbus TCP listeners are read by the command line and
+# by the window (the lines kept in its settings).
 # Last the uninstaller runs silently: no installed file, link or key may be left,
 # and the user's settings stay.
 # Beside that (scripts/windows/try-checks.sh): the icon, version and manifest of both
@@ -18,7 +20,7 @@
 # uninstall, with TQM_TRY_OLDER_SETUP (an installer of version 0.9.0): upgrade,
 # downgrade (refused silently) and a second install location.
 # Pictures: docs/windows-splash.png, -ports.png, -main.png, -trend.png, -language.png,
-# -export.png, -english.png, -noport.png.
+# -export.png, -english.png, -noport.png, -network.png.
 # First the Windows checks of the port layer (tests/serial/windows) run on two Wine COM
 # ports joined by a socat pty pair, when their program and Qt's DLL folder are given.
 #   scripts/windows/try-wine.sh <setup.exe> <linux-build-dir> [<tst_windowsports.exe> <qt-bin>]
@@ -321,6 +323,7 @@ if [[ -f $APP/tqm6c250-cli.exe ]]; then
     cli ports | sed 's/^/  /' >&2
     check_missing_port
     check_mqtt "$COM"
+    check_network_lines "$ini"
     # A second module whose channel 3 reads as a broken sensor, on COM13.
     "$SIM" --no-link --broken 3 >"$WORK/sim2.out" 2>"$WORK/sim2.err" &
     pids+=($!)

@@ -53,22 +53,35 @@ void TestCliLateReplies::initTestCase() {
 void TestCliLateReplies::retriesNeverShiftAValue_data() {
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<QString>("retries");
+    QTest::addColumn<bool>("overTcp"); // the simulator's RTU-over-TCP listener, not its pty
     // --timeout 100; a one-register read is some 16 ms on the line at 9600.
     // From 250 to 330 ms each late reply lands in a later request's window.
     for (int delay : {60, 95, 110, 130, 160, 250, 290, 310, 330, 360}) {
         for (const char* retries : {"1", "2"})
-            QTest::addRow("delay %d, retries %s", delay, retries) << delay << QString(retries);
+            QTest::addRow("delay %d, retries %s", delay, retries)
+                << delay << QString(retries) << false;
+    }
+    // A serial device server passes the late bytes on as the line gave them.
+    for (int delay : {60, 110, 160, 250, 310}) {
+        for (const char* retries : {"1", "2"})
+            QTest::addRow("rtu+tcp, delay %d, retries %s", delay, retries)
+                << delay << QString(retries) << true;
     }
 }
 
 void TestCliLateReplies::retriesNeverShiftAValue() {
     QFETCH(int, delayMs);
     QFETCH(QString, retries);
+    QFETCH(bool, overTcp);
     SimProgram sim;
-    QVERIFY(sim.start(kPinned + QStringList{"--delay", QString::number(delayMs)}, nullptr,
+    const QStringList line =
+        overTcp ? QStringList{"--rtu-over-tcp", "0", "--no-link"} : QStringList{};
+    QVERIFY(sim.start(kPinned + line + QStringList{"--delay", QString::number(delayMs)}, nullptr,
                       config_.path()));
+    const QString port = overTcp ? sim.urls().value(0) : sim.port();
+    QVERIFY(!port.isEmpty());
     const CliResult r = programs_->cli(
-        {"--port", sim.port(), "--timeout", "100", "--retries", retries, "--json", "read", "all"});
+        {"--port", port, "--timeout", "100", "--retries", retries, "--json", "read", "all"});
     QVERIFY2(r.exitCode == kOk || r.exitCode == kNoReply, qPrintable(r.err));
     const QJsonObject got = jsonOf(r.out);
     // Every value printed is the module's own; what could not be sure is not printed.
