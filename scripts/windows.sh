@@ -507,6 +507,8 @@ build_programs() {
         prefixes+=";$MOSQUITTO_PREFIX"
         pc_dirs+=":$MOSQUITTO_PREFIX/lib/pkgconfig"
     fi
+    # The command line checks MQTT's TLS files with OpenSSL: without it, no watch --mqtt.
+    [[ -d $OPENSSL_PREFIX ]] && prefixes+=";$OPENSSL_PREFIX"
     log "cross-building the programs in ${BUILD#"$ROOT"/}"
     # A build folder configured against another Qt keeps that Qt's paths in its cache.
     if [[ -f $BUILD/CMakeCache.txt ]] && ! grep -q "^Qt6_DIR:PATH=$QT_PREFIX/" "$BUILD/CMakeCache.txt"; then

@@ -296,8 +296,9 @@ check_network_lines() { # ini
     wait_for 30 net_main_up || { problem "no main window with the network lines kept"; return; }
     MAIN=$(window_id "$CAPTION_START" prefix)
     sleep 1
-    local keys
+    local keys seen
     for keys in "End Up" "End"; do
+        seen=$(wc -l <"$WORK/sim-net.err")
         click 56 82 # ComboPort
         sleep 0.5
         # shellcheck disable=SC2086
@@ -315,7 +316,11 @@ check_network_lines() { # ini
         url=$([[ $keys == End ]] && echo "$TCP_URL" || echo "$RTU_URL")
         click 403 433 # Command29 "读取" of the ID
         id_read() { [[ $(field_text 303 433) == "$SIM_ID" ]]; }
-        if wait_for 5 id_read; then
+        # The ID is the serial simulator's too: only the listener's log tells the
+        # window read it over the network.
+        if ! tail -n +$((seen + 1)) "$WORK/sim-net.err" | grep -q "^${url}: client .* connected"; then
+            problem "the window on $url: its listener saw no connection (the ID read is another line's)"
+        elif wait_for 5 id_read; then
             say "the window on $url: \"读取\" of the ID shows $SIM_ID"
         else
             problem "the window on $url: the ID field shows '$(field_text 303 433)', not $SIM_ID"

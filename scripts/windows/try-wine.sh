@@ -270,11 +270,31 @@ xdotool windowfocus --sync "$MAIN" key ctrl+t
 trend_up() { [[ -n $(window_id "趋势图") ]]; }
 wait_for 10 trend_up || fail "Ctrl+T opened no trend window"
 TREND=$(window_id "趋势图")
-# "导出CSV..." at the right of the trend window's second row.
+# "导出CSV..." at the right of the trend window's file row, the last row above the
+# chart: its x is the button's place left of "导出图片..." and "记录到文件..."; its y is
+# found in a picture, since the rows above it change with the layout. Down the column
+# at that x, the runs of pixels unlike the window's margin are buttons (short) and the
+# chart (tall); the button is the last short run above the chart.
 click_trend_export() {
-    local w
+    local w x y
     w=$(xwininfo -id "$TREND" | awk '/Width:/ {print $2}')
-    xdotool mousemove --window "$TREND" $((w - 247)) 51 click 1
+    x=$((w - 247))
+    import -display "$DISPLAY" -window root -crop "$(geometry "$TREND")" +repage "$WORK/trend-rows.png"
+    y=$(convert "$WORK/trend-rows.png" -crop "1x240+$x+0" +repage -colorspace Gray -depth 8 \
+        -compress none pgm:- | tail -n +4 | tr -s ' ' '\n' | grep . |
+        awk 'BEGIN { start = -1; last = "" }
+            { y = NR - 1; if (NR == 1) bg = $1; off = ($1 - bg > 6 || bg - $1 > 6) }
+            off && start < 0 { start = y }
+            !off && start >= 0 {
+                len = y - start
+                if (len > 60) exit
+                if (len >= 14) last = start + int(len / 2)
+                start = -1
+            }
+            END { print last }')
+    [[ -n $y ]] || { problem "no button in the trend window's column x=$x (picture: $WORK/trend-rows.png)"; return 1; }
+    say "\"导出CSV...\" of the trend window at $x,$y"
+    xdotool mousemove --window "$TREND" "$x" "$y" click 1
 }
 say "Ctrl+T: the trend window is open ($(geometry "$TREND"))"
 trend_shot() { # file: a picture of the trend window; prints its strongly coloured pixels
