@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kWaitMs = 15000;
-// The replies of Part 2.3's examples: 25.0 degrees, ID 4660, and the six
+// The module's known replies: 25.0 degrees, ID 4660, and the six
 // channels 25.0, 25.1, -0.5, broken, 0.0 and 30.0.
 const QStringList kChannels{"25.0", "25.1", "-0.5", QStringLiteral("错误"), "0.0", "30.0"};
 
