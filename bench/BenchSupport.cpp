@@ -27,6 +27,20 @@ int NamedArguments::number(const QString& name, int otherwise) const {
     return ok ? n : otherwise;
 }
 
+TimesInTurns timedInTurns(const QStringList& first, const QStringList& second, int runs) {
+    TimesInTurns t;
+    for (int i = 0; i < runs; ++i) {
+        const double a = timedRun(first);
+        const double b = timedRun(second);
+        if (a > 0)
+            t.firstMs << a;
+        if (b > 0)
+            t.secondMs << b;
+        t.failures += (a <= 0) + (b <= 0);
+    }
+    return t;
+}
+
 double timedRun(const QStringList& command) {
     std::vector<QByteArray> args;
     for (const QString& a : command)

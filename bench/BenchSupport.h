@@ -37,6 +37,15 @@ private:
     QHash<QString, QString> values_;
 };
 
+// Two programs run in turns, so that both see the same machine: the wall
+// times of the runs that succeeded, and how many of either failed.
+struct TimesInTurns {
+    QVector<double> firstMs;
+    QVector<double> secondMs;
+    int failures = 0;
+};
+TimesInTurns timedInTurns(const QStringList& first, const QStringList& second, int runs);
+
 // One figure for scripts/bench.sh: "FIG <name> <value>" on stdout, flushed.
 void printFigure(const QString& name, double value);
 

@@ -96,18 +96,10 @@ int main(int argc, char* argv[]) {
     const QStringList mbpoll{"mbpoll", "-m", "tcp", "-p", port, "-a", "1",
                              "-1",     "-q", "-r",  "31", "-c", "1",  host};
     const QStringList ours{cli, "--port", sim.modbusTcp, "read", "address"};
-    QVector<double> mbpollMs;
-    QVector<double> cliMs;
-    int failures = 0;
-    for (int i = 0; i < runs; ++i) {
-        const double m = bench::timedRun(mbpoll);
-        const double c = bench::timedRun(ours);
-        if (m > 0)
-            mbpollMs << m;
-        if (c > 0)
-            cliMs << c;
-        failures += (m <= 0) + (c <= 0);
-    }
+    const bench::TimesInTurns times = bench::timedInTurns(mbpoll, ours, runs);
+    const QVector<double>& mbpollMs = times.firstMs;
+    const QVector<double>& cliMs = times.secondMs;
+    const int failures = times.failures;
     const double mbpollMedian = bench::median(mbpollMs);
     const double cliMedian = bench::median(cliMs);
     bench::printFigure("net.tcp_one_read.mbpoll_ms.median", mbpollMedian);
