@@ -334,6 +334,7 @@ void TestCliMqtt::fullQueueCountsItsDrops() {
     // Four stations read as fast as the pty lets them, 6 s are some 600 samples:
     // 100 kept, the rest dropped.
     QTest::qWait(6000);
+    const QDateTime restarting = QDateTime::currentDateTimeUtc();
     QString error;
     QVERIFY2(broker.restart(&error), qPrintable(error));
     const int before = peer.linesStartingWith(kPrefix).size();
@@ -358,7 +359,9 @@ void TestCliMqtt::fullQueueCountsItsDrops() {
 
     // The newest are dropped: one run of missing rows, after the queue's worth
     // of samples taken once the broker had gone (fewer by those still
-    // unconfirmed when it went, 16 at most).
+    // unconfirmed when it went, 16 at most). Only once the broker is back can
+    // a row inside the run be kept: the resent messages' confirmations free
+    // their places (16 at most) before the queue starts to drain.
     qsizetype firstMissing = -1, lastMissing = -1;
     int keptWhileAway = 0;
     for (qsizetype i = 0; i < csv.size(); ++i) {
@@ -371,7 +374,14 @@ void TestCliMqtt::fullQueueCountsItsDrops() {
             ++keptWhileAway;
         }
     }
-    QCOMPARE(int(lastMissing - firstMissing + 1), dropped);
+    QStringList keptInsideTheRun;
+    for (qsizetype i = firstMissing; i >= 0 && i <= lastMissing; ++i)
+        if (arrivedKeys.contains(rowKey(csv.at(i))))
+            keptInsideTheRun << csv.at(i).section(QLatin1Char(','), 0, 0);
+    QCOMPARE(int(lastMissing - firstMissing + 1 - keptInsideTheRun.size()), dropped);
+    QVERIFY2(keptInsideTheRun.size() <= 16, qPrintable(keptInsideTheRun.join(QLatin1Char(' '))));
+    for (const QString& time : keptInsideTheRun)
+        QVERIFY2(QDateTime::fromString(time, Qt::ISODateWithMs) > restarting, qPrintable(time));
     QVERIFY2(keptWhileAway <= 100 && keptWhileAway >= 100 - 16,
              qPrintable(QString::number(keptWhileAway)));
     QCOMPARE(RetainedValue(broker, kUser, kPrefix + QStringLiteral("/dropped")),
