@@ -39,6 +39,14 @@ NetworkLineEndpoint::NetworkLineEndpoint(Framing framing, QObject* parent)
 }
 
 NetworkLineEndpoint::~NetworkLineEndpoint() {
+    // The client is the server's child: left to the server's destructor it
+    // would tell its disconnection to members already destroyed.
+    if (client_) {
+        client_->disconnect(this);
+        client_->abort();
+        delete client_;
+    }
+    server_.close();
     fromModule_.reset();
     if (moduleSide_ >= 0)
         ::close(moduleSide_);

@@ -6,6 +6,7 @@
 #include "SimProgram.h"
 
 #include <QProcess>
+#include <csignal>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -53,6 +54,8 @@ private slots:
     void mbpollReadsModbusTcp_data();
     void mbpollReadsModbusTcp();
     void secondClientIsRefused();
+    void endsCleanlyWithAClientConnected_data();
+    void endsCleanlyWithAClientConnected();
     void bothListenersAndThePty();
 
 private:
@@ -159,6 +162,35 @@ void TestSimNetwork::secondClientIsRefused() {
     QVERIFY(third.waitForConnected(3000));
     third.write(QByteArray::fromHex("010300210001D400"));
     QTRY_COMPARE(third.bytesAvailable(), qint64(7));
+}
+
+void TestSimNetwork::endsCleanlyWithAClientConnected_data() {
+    QTest::addColumn<QString>("listener");
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("rtu+tcp, SIGTERM") << QStringLiteral("--rtu-over-tcp") << int(SIGTERM);
+    QTest::newRow("tcp, SIGTERM") << QStringLiteral("--modbus-tcp") << int(SIGTERM);
+    QTest::newRow("tcp, Ctrl-C") << QStringLiteral("--modbus-tcp") << int(SIGINT);
+}
+
+// Stopped while a client holds the line (a watch of the command line, a
+// gateway's poller): it ends by itself with exit code 0, and its last words
+// name the client that left.
+void TestSimNetwork::endsCleanlyWithAClientConnected() {
+    QFETCH(QString, listener);
+    QFETCH(int, signalNumber);
+    SimProgram sim;
+    QVERIFY(sim.start({listener, "0", "--no-link"}, nullptr, config_.path()));
+    const Endpoint at = endpointOf(sim.urls().value(0));
+    QTcpSocket client;
+    client.connectToHost(at.host, at.port.toUShort());
+    QVERIFY(client.waitForConnected(3000));
+    const QString peer = QStringLiteral("client 127.0.0.1:%1").arg(client.localPort());
+    QTRY_VERIFY(sim.stderrText().contains(peer + QStringLiteral(" connected")));
+    QVERIFY(sim.stop(signalNumber));
+    QCOMPARE(sim.process().exitCode(), 0);
+    const QString said = sim.stderrText();
+    QVERIFY2(!said.contains(QStringLiteral("QObject")), qPrintable(said));
+    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
 }
 
 void TestSimNetwork::bothListenersAndThePty() {
