@@ -1,6 +1,7 @@
 #include "PortLock.h"
 
-#include <QDir>
+#include "LockFolder.h"
+
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
@@ -11,16 +12,6 @@
 #endif
 
 namespace {
-
-// Debian's /var/lock is a link to /run/lock; /tmp where neither is writable.
-QString lockFolder() {
-    for (const char* folder : {"/run/lock", "/var/lock"}) {
-        const QFileInfo info(QString::fromLatin1(folder));
-        if (info.isDir() && info.isWritable())
-            return info.filePath();
-    }
-    return QDir::tempPath();
-}
 
 // Who holds the lock, as its file says. A holder that is still writing it
 // is waited for a little; a holder that is gone but whose file this user may
@@ -36,7 +27,9 @@ QString holderOf(QLockFile& lock, const QString& path) {
     }
     if (!known)
         return QStringLiteral("in use (lock file %1)").arg(path);
-    const bool here = host.isEmpty() || host == QSysInfo::machineHostName();
+    // Host names are case-blind (Windows writes its computer name in capitals).
+    const bool here =
+        host.isEmpty() || host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
     const QString who = program.isEmpty() ? QStringLiteral("another program") : program;
 #ifndef Q_OS_WIN
     if (here && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
@@ -64,7 +57,7 @@ QString PortLock::lockFilePath(const QString& canonicalDevice) {
     if (name.startsWith(QLatin1String("/dev/")))
         name.remove(0, 5);
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return lockFolder() + QStringLiteral("/LCK..") + name;
+    return LockFolder() + QStringLiteral("/LCK..") + name;
 }
 
 QString PortLock::lateReplyNotePath(const QString& canonicalDevice) {

@@ -1,24 +1,15 @@
 #include "NetworkLineLock.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "LockFolder.h"
+
 #include <QLockFile>
 
 NetworkLineLock::NetworkLineLock() = default;
 NetworkLineLock::~NetworkLineLock() = default;
 
 QString NetworkLineLock::lockFilePath(const NetworkPortName& line) {
-    // The folder the command line's port locks use (Debian's /var/lock is
-    // /run/lock), so both programs find the same file.
-    QString folder = QDir::tempPath();
-    for (const char* candidate : {"/run/lock", "/var/lock"}) {
-        const QFileInfo info(QString::fromLatin1(candidate));
-        if (info.isDir() && info.isWritable()) {
-            folder = info.filePath();
-            break;
-        }
-    }
-    return folder + QStringLiteral("/LCK..") + line.lockName();
+    // The folder the command line's port locks use, so both programs find the same file.
+    return LockFolder() + QStringLiteral("/LCK..") + line.lockName();
 }
 
 bool NetworkLineLock::acquire(const NetworkPortName& line) {

@@ -299,10 +299,14 @@ check_network_lines() { # ini
     local keys seen
     for keys in "End Up" "End"; do
         seen=$(wc -l <"$WORK/sim-net.err")
+        # Under Wine the keys never reach the list's popup: it is closed again
+        # and the keys go to the combo box itself, which picks by them too.
         click 56 82 # ComboPort
         sleep 0.5
+        xdotool key Escape
+        sleep 0.2
         # shellcheck disable=SC2086
-        xdotool key $keys Return
+        xdotool key $keys
         sleep 0.3
         click 136 83 # Combt: the gateway's line speed
         sleep 0.3
@@ -326,7 +330,14 @@ check_network_lines() { # ini
             problem "the window on $url: the ID field shows '$(field_text 303 433)', not $SIM_ID"
         fi
         [[ $keys == End ]] && shoot windows-network.png "$MAIN"
-        click 131 106 # "关闭": the line free for the next one
+        # The window owns the line now: the command line is refused and names it.
+        out=$(cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port "$url" read id 2>&1 | tr -d '\r') || true
+        if [[ $out == *"in use by tqm6c250"* ]]; then
+            say "tqm6c250-cli.exe on $url while the window has it: $out"
+        else
+            problem "tqm6c250-cli.exe on $url while the window has it: '$out'"
+        fi
+        click 66 106 # "关闭": the line free for the next one
         sleep 0.5
     done
     close_tool

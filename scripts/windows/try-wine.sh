@@ -237,7 +237,10 @@ field_text() { # x y: the text of a text box, through Wine's clipboard
 click 56 82 # ComboPort: its list opens
 sleep 1
 shoot windows-ports.png "$MAIN"
-xdotool key End Return # the last entry: the highest number, COM10
+# The keys go to the combo box, not to its popup (Wine): the last entry, COM10.
+xdotool key Escape
+sleep 0.2
+xdotool key End
 sleep 0.3
 click 136 83 # Combt, the PC's baud rate: typing picks the entry
 sleep 0.5
