@@ -6,13 +6,13 @@
 #include "SimProgram.h"
 
 #include <QProcess>
-#include <csignal>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
