@@ -1,8 +1,5 @@
 #include "LibmodbusMaster.h"
 
-#include "SafeFile.h"
-
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -133,8 +130,10 @@ std::unique_ptr<LibmodbusMaster> LibmodbusMaster::open(const LineConfig& line,
     // Whatever the device had gathered before the open is no reply of ours.
     modbus_flush(ctx);
     std::unique_ptr<LibmodbusMaster> master(new LibmodbusMaster(ctx, line, std::move(lock)));
-    master->devicePath_ = device;
-    master->waitOutLateReplies();
+#ifndef Q_OS_WIN
+    // (On Windows a port has no lock file to put the note beside.)
+    master->waitOutLateReplies(PortLock::lateReplyNotePath(device));
+#endif
     return master;
 }
 
@@ -151,40 +150,6 @@ LibmodbusMaster::LibmodbusMaster(_modbus* ctx, const LineConfig& line,
     modbus_set_byte_timeout(ctx_, static_cast<uint32_t>(gap / 1000),
                             static_cast<uint32_t>((gap % 1000) * 1000));
     modbus_set_slave(ctx_, 0);
-#endif
-}
-
-// The note is the wall-clock time until which a late reply may come and the
-// time-out of the program that left it, "UNTIL_MS TIMEOUT_MS".
-void LibmodbusMaster::waitOutLateReplies() {
-#ifndef Q_OS_WIN
-    const QString note = PortLock::lateReplyNotePath(devicePath_);
-    QByteArray text;
-    if (!ReadRegularFile(note, 64, text).ok)
-        return;
-    QFile::remove(note); // this program holds the port now; it leaves its own
-    const QList<QByteArray> fields = text.trimmed().split(' ');
-    bool ok = false;
-    const qint64 untilMs = fields.value(0).toLongLong(&ok);
-    const int theirTimeoutMs = std::clamp(fields.value(1).toInt(), 1, 60000);
-    const qint64 leftMs = untilMs - QDateTime::currentMSecsSinceEpoch();
-    if (!ok || leftMs <= 0)
-        return;
-    // A clock set back far would make it wait for ever: a minute at most.
-    discardUntil(Clock::now() + milliseconds(std::min<qint64>(leftMs, 60000)));
-    // A reply later still would be taken for the first one's: the first is confirmed.
-    becomeUnsure(Clock::now() - milliseconds(theirTimeoutMs));
-#endif
-}
-
-void LibmodbusMaster::leaveLateReplyNote() const {
-#ifndef Q_OS_WIN
-    if (!unsure() || devicePath_.isEmpty())
-        return;
-    // One more time-out from now, as a run waits after a time-out of its own.
-    const qint64 untilMs = QDateTime::currentMSecsSinceEpoch() + std::max(1, line().timeoutMs);
-    ReplaceFile(PortLock::lateReplyNotePath(devicePath_),
-                QByteArray::number(untilMs) + ' ' + QByteArray::number(line().timeoutMs) + '\n');
 #endif
 }
 

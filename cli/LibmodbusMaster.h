@@ -55,11 +55,6 @@ protected:
 
 private:
     LibmodbusMaster(_modbus* ctx, const LineConfig& line, std::unique_ptr<PortLock> lock);
-    // Across programs: one that ends unsure leaves a note beside the port's
-    // lock (PortLock::lateReplyNotePath); the next waits it out, dropping
-    // what comes, before its first request.
-    void waitOutLateReplies();
-    void leaveLateReplyNote() const;
     // Up to max bytes appended, waiting at most waitUs for the first; 0 when
     // nothing came, -1 on a line fault (error set).
     int readSome(QByteArray& into, int max, int64_t waitUs, MasterError& error);
@@ -68,6 +63,5 @@ private:
     _modbus* ctx_;
     std::unique_ptr<PortLock> lock_;
     int fd_ = -1;
-    QString devicePath_; // canonical, for the late-reply note
     Clock::time_point lastTraffic_{};
 };

@@ -46,8 +46,12 @@ NetworkLineMaster::open(const NetworkPortName& name, const LineConfig& line, Ope
         failure->message = NetworkFailureText(failed, line.connectTimeoutMs, detail);
         return nullptr;
     }
-    return std::unique_ptr<NetworkLineMaster>(
+    std::unique_ptr<NetworkLineMaster> master(
         new NetworkLineMaster(std::move(socket), name, line, std::move(lock)));
+    // A device server hands what its serial side gave between two connections
+    // to the next one: a late reply to the program before comes here.
+    master->waitOutLateReplies(PortLock::lateReplyNotePath(name.lockName()));
+    return master;
 }
 
 NetworkLineMaster::NetworkLineMaster(std::unique_ptr<QTcpSocket> socket,
@@ -57,6 +61,7 @@ NetworkLineMaster::NetworkLineMaster(std::unique_ptr<QTcpSocket> socket,
       lastTraffic_(Clock::now()) {}
 
 NetworkLineMaster::~NetworkLineMaster() {
+    leaveLateReplyNote();
     socket_->abort();
     socket_.reset();
     lock_.reset(); // after the close: the next owner finds the gateway free

@@ -19,7 +19,9 @@
 // judged as the RTU frame it stands for.
 //
 // A lost connection is a line fault, so watch opens it again as it reopens a
-// lost port. The connection is locked among our programs like a device.
+// lost port. The connection is locked among our programs like a device, and
+// over rtu+tcp:// a late reply is waited out across programs as on a serial
+// port, through the note beside the line's lock.
 class NetworkLineMaster : public RetryingMaster {
 public:
     static std::unique_ptr<NetworkLineMaster> open(const NetworkPortName& name,

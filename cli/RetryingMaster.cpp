@@ -127,6 +127,24 @@ void RetryingMaster::countCrcErrors(const RegisterRequest& request, MasterReply&
                                              "so two or more collide");
 }
 
+void RetryingMaster::waitOutLateReplies(const QString& notePath) {
+    // Where each reply names its request a late one is told apart anyway.
+    if (repliesNameTheirRequest())
+        return;
+    note_.emplace(notePath);
+    const std::optional<LateReplyNote::Wait> wait = note_->take();
+    if (!wait)
+        return;
+    discardUntil(Clock::now() + wait->left);
+    // A reply later still would be taken for the first one's: the first is confirmed.
+    unsureSince_ = Clock::now() - milliseconds(wait->theirTimeoutMs);
+}
+
+void RetryingMaster::leaveLateReplyNote() const {
+    if (note_ && unsureSince_)
+        note_->leave(line_.timeoutMs);
+}
+
 int RetryingMaster::discardUntil(Clock::time_point until) {
     QByteArray dropped;
     return listenUntil(until, dropped);

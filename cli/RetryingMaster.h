@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LateReplyNote.h"
 #include "LineConfig.h"
 #include "RegisterMaster.h"
 #include "RegisterRequest.h"
@@ -14,6 +15,10 @@
 // for one more time-out and what comes is dropped; from then on the master is
 // unsure, and a sound reply counts only when no second one follows it. CRC
 // errors one after another name a line set up differently from the module's.
+//
+// Across programs the same holds through a note beside the line's lock
+// (LateReplyNote): a master that ends unsure leaves one, and the next master
+// on the line waits it out, dropping what comes, before its first request.
 //
 // A master puts its own transport behind the hooks: the quiet line before a
 // request, the request's bytes, gathering the reply and listening afterwards.
@@ -50,9 +55,12 @@ protected:
 
     int discardUntil(Clock::time_point until);
     LineTiming timing() const { return {line_.baud, line_.bitsPerByte()}; }
-    bool unsure() const { return unsureSince_.has_value(); }
-    // A late reply to a request sent then may still come.
-    void becomeUnsure(Clock::time_point since) { unsureSince_ = since; }
+    // Once the line is open: waits out the note a program before this one
+    // left at path, and keeps the path for this master's own note.
+    void waitOutLateReplies(const QString& notePath);
+    // From the master's destructor, while it still holds the line: the note,
+    // when a late reply may still come.
+    void leaveLateReplyNote() const;
 
 private:
     MasterReply transact(const RegisterRequest& request);
@@ -67,6 +75,7 @@ private:
     int answeredBy_ = -1;
     int lateReplyWaitMs_ = -1; // -1: one more time-out
     int crcErrorsInARow_ = 0;
+    std::optional<LateReplyNote> note_;
     // When the earliest request was sent whose late reply may still come.
     std::optional<Clock::time_point> unsureSince_;
 };

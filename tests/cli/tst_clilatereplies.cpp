@@ -1,14 +1,22 @@
 // Late replies never give a printed value that is not its own: a module that
 // answers around the time-out under --retries (the simulator's --delay), and
-// a late reply between two calls of the program (a scripted slave).
+// a late reply between two calls of the program (a scripted slave, on its
+// port or behind socat as a serial device server).
 
 #include "CliPrograms.h"
 #include "Registers.h"
 #include "ScriptedSlave.h"
 #include "SimProgram.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +30,68 @@ QJsonObject jsonOf(const QString& out) {
     return QJsonDocument::fromJson(out.trimmed().toUtf8()).object();
 }
 
+// socat as a serial device server in front of a device: it keeps its serial
+// side open between TCP connections and hands what came meanwhile to the
+// next client. The device is the first address, so the listening parent
+// opens it once and every connection's child inherits that open (with the
+// device second, each child opens it anew). -t 0 ends a child as soon as its
+// client has gone; by default it reads the device on for half a second and
+// loses what comes to the closed connection. A child that ends puts back the
+// terminal settings the device had before socat, so the device is made raw
+// first, as a device server's serial port stays set up (a pty's default
+// would echo the module's bytes back to it and hold them for a line end).
+// Port 0: socat says the port it took.
+class SocatDeviceServer {
+public:
+    ~SocatDeviceServer() {
+        socat_.kill();
+        socat_.waitForFinished();
+    }
+    bool start(const QString& device) {
+        if (!makeRaw(device))
+            return false;
+        socat_.setProcessChannelMode(QProcess::MergedChannels);
+        socat_.start("socat",
+                     {"-d", "-d", "-t", "0", QStringLiteral("FILE:%1,raw,echo=0").arg(device),
+                      "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork"});
+        if (!socat_.waitForStarted())
+            return false;
+        const QRegularExpression listening(
+            QStringLiteral("listening on AF=2 127\\.0\\.0\\.1:(\\d+)"));
+        QString said;
+        const bool listens = QTest::qWaitFor(
+            [&] {
+                said += QString::fromLocal8Bit(socat_.readAll());
+                return listening.match(said).hasMatch() || socat_.state() == QProcess::NotRunning;
+            },
+            5000);
+        const QRegularExpressionMatch port = listening.match(said);
+        if (!listens || !port.hasMatch())
+            return false;
+        url_ = QStringLiteral("rtu+tcp://127.0.0.1:") + port.captured(1);
+        return true;
+    }
+    QString url() const { return url_; }
+
+private:
+    static bool makeRaw(const QString& device) {
+        const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY);
+        if (fd < 0)
+            return false;
+        termios settings{};
+        bool ok = ::tcgetattr(fd, &settings) == 0;
+        if (ok) {
+            ::cfmakeraw(&settings);
+            ok = ::tcsetattr(fd, TCSANOW, &settings) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    QProcess socat_;
+    QString url_;
+};
+
 } // namespace
 
 class TestCliLateReplies : public QObject {
@@ -30,6 +100,7 @@ private slots:
     void initTestCase();
     void retriesNeverShiftAValue_data();
     void retriesNeverShiftAValue();
+    void lateReplyBetweenTwoCalls_data();
     void lateReplyBetweenTwoCalls();
     void lateFirstReplyUnderARetry();
 
@@ -103,18 +174,33 @@ void TestCliLateReplies::retriesNeverShiftAValue() {
         QCOMPARE(r.exitCode, kOk);
 }
 
+void TestCliLateReplies::lateReplyBetweenTwoCalls_data() {
+    QTest::addColumn<bool>("behindDeviceServer");
+    QTest::newRow("serial port") << false;
+    QTest::newRow("rtu+tcp, socat as the device server") << true;
+}
+
 // `read id` gets no reply within 300 ms; its reply comes at 800 ms, when the
-// next call, `read address`, has the line: the note beside the port's lock
+// next call, `read address`, has the line: the note beside the line's lock
 // makes that call wait it out, so it prints its own 1, not 255 from FF FF.
+// A device server passes the late bytes to the next call's connection.
 void TestCliLateReplies::lateReplyBetweenTwoCalls() {
+    QFETCH(bool, behindDeviceServer);
     ScriptedSlave slave({{REG_DEVICE_ID, 0xFFFF}, {REG_STATION_ADDR, 1}});
     QVERIFY(slave.isOpen());
+    QString port = slave.devicePath();
+    SocatDeviceServer server;
+    if (behindDeviceServer) {
+        if (QStandardPaths::findExecutable("socat").isEmpty())
+            QSKIP("socat is not installed");
+        QVERIFY(server.start(slave.devicePath()));
+        port = server.url();
+    }
     slave.setDelays({800});
-    const CliResult first =
-        programs_->cli({"--port", slave.devicePath(), "--timeout", "300", "read", "id"});
+    const CliResult first = programs_->cli({"--port", port, "--timeout", "300", "read", "id"});
     QCOMPARE(first.exitCode, kNoReply);
     const CliResult second =
-        programs_->cli({"--port", slave.devicePath(), "--timeout", "300", "read", "address"});
+        programs_->cli({"--port", port, "--timeout", "300", "read", "address"});
     QVERIFY2(second.exitCode == kOk, qPrintable(second.err));
     QCOMPARE(second.out.trimmed(), QStringLiteral("1"));
     QCOMPARE(slave.requests(), 2);
