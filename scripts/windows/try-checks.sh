@@ -288,26 +288,22 @@ check_network_lines() { # ini
     [[ $out == *"connection refused"* ]] || problem "tqm6c250-cli.exe on a port nobody listens on: '$out'"
     say "tqm6c250-cli.exe --port rtu+tcp://127.0.0.1:$free read id: $out"
 
-    # The window: both lines kept, the last two entries of the port list.
+    # The window: both lines kept, after the COM ports in its list. Each is picked
+    # as the port chosen last time ("ComPortName"), one start of the window each:
+    # keys in the list's popup do not reach it under Wine.
     sed -i '/^NetworkPorts=/d' "$ini"
     sed -i "s|^\[Config\]\r\?$|&\nNetworkPorts=\"$RTU_URL,$TCP_URL\"\r|" "$ini"
-    "$WINE" "$APP/tqm6c250.exe" --lang zh >"$WORK/tool-net.out" 2>&1 &
-    net_main_up() { [[ -n $(window_id "$CAPTION_START" prefix) ]]; }
-    wait_for 30 net_main_up || { problem "no main window with the network lines kept"; return; }
-    MAIN=$(window_id "$CAPTION_START" prefix)
-    sleep 1
-    local keys seen
-    for keys in "End Up" "End"; do
+    local seen
+    for url in "$RTU_URL" "$TCP_URL"; do
+        sed -i '/^ComPortName=/d' "$ini"
+        sed -i "s|^\[Config\]\r\?$|&\nComPortName=$url\r|" "$ini"
         seen=$(wc -l <"$WORK/sim-net.err")
-        # Under Wine the keys never reach the list's popup: it is closed again
-        # and the keys go to the combo box itself, which picks by them too.
-        click 56 82 # ComboPort
-        sleep 0.5
-        xdotool key Escape
-        sleep 0.2
-        # shellcheck disable=SC2086
-        xdotool key $keys
-        sleep 0.3
+        "$WINE" "$APP/tqm6c250.exe" --lang zh >"$WORK/tool-net.out" 2>&1 &
+        net_main_up() { [[ -n $(window_id "$CAPTION_START" prefix) ]]; }
+        wait_for 30 net_main_up || { problem "no main window with the network lines kept"; return; }
+        MAIN=$(window_id "$CAPTION_START" prefix)
+        sleep 1
+        xdotool windowfocus --sync "$MAIN"
         click 136 83 # Combt: the gateway's line speed
         sleep 0.3
         xdotool type 9600
@@ -317,7 +313,6 @@ check_network_lines() { # ini
         xdotool type 1
         click 131 106 # cmdOpenPort "打开"
         sleep 1
-        url=$([[ $keys == End ]] && echo "$TCP_URL" || echo "$RTU_URL")
         click 403 433 # Command29 "读取" of the ID
         id_read() { [[ $(field_text 303 433) == "$SIM_ID" ]]; }
         # The ID is the serial simulator's too: only the listener's log tells the
@@ -329,7 +324,7 @@ check_network_lines() { # ini
         else
             problem "the window on $url: the ID field shows '$(field_text 303 433)', not $SIM_ID"
         fi
-        [[ $keys == End ]] && shoot windows-network.png "$MAIN"
+        [[ $url == "$TCP_URL" ]] && shoot windows-network.png "$MAIN"
         # The window owns the line now: the command line is refused and names it.
         out=$(cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port "$url" read id 2>&1 | tr -d '\r') || true
         if [[ $out == *"in use by tqm6c250"* ]]; then
@@ -337,9 +332,9 @@ check_network_lines() { # ini
         else
             problem "tqm6c250-cli.exe on $url while the window has it: '$out'"
         fi
-        click 66 106 # "关闭": the line free for the next one
-        sleep 0.5
+        close_tool
     done
-    close_tool
-    sed -i '/^NetworkPorts=/d' "$ini"
+    # The serial module's port as the one chosen last, for the checks after this.
+    sed -i '/^NetworkPorts=/d; /^ComPortName=/d' "$ini"
+    sed -i "s|^\[Config\]\r\?$|&\nComPortName=COM$COM\r|" "$ini"
 }
