@@ -18,9 +18,9 @@ std::string openSslError(const std::string& what) {
     return what + " (" + text + ")";
 }
 
-// Adds each DER certificate to the store; returns how many were added.
-int trust(X509_STORE* store, const std::vector<QByteArray>& authorities, int& unreadable) {
-    int added = 0;
+// Adds each DER certificate to the store; returns how many were no certificate.
+int trust(X509_STORE* store, const std::vector<QByteArray>& authorities) {
+    int unreadable = 0;
     for (const QByteArray& der : authorities) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(der.constData());
         X509* certificate = d2i_X509(nullptr, &bytes, long(der.size()));
@@ -28,13 +28,12 @@ int trust(X509_STORE* store, const std::vector<QByteArray>& authorities, int& un
             ++unreadable;
             continue;
         }
-        // A duplicate is taken as well (OpenSSL 1.1.1 and later).
-        if (X509_STORE_add_cert(store, certificate) == 1)
-            ++added;
+        // A duplicate is no failure (OpenSSL 1.1.1 and later).
+        X509_STORE_add_cert(store, certificate);
         X509_free(certificate);
     }
     ERR_clear_error();
-    return added;
+    return unreadable;
 }
 
 // What libmosquitto's own verification does: the peer's chain and its name.
@@ -84,7 +83,7 @@ BrokerTlsContext MakeBrokerTlsContext(const BrokerTlsSettings& s) {
     // OpenSSL's default paths stay trusted, as they are with a context of libmosquitto's.
     SSL_CTX_set_default_verify_paths(context);
     ERR_clear_error();
-    made.trusted = trust(SSL_CTX_get_cert_store(context), s.authorities, made.unreadable);
+    made.unreadable = trust(SSL_CTX_get_cert_store(context), s.authorities);
     if (!verifyBroker(context, s.host)) {
         made.error = openSslError("the broker's name " + s.host + " cannot be checked");
     } else if (offerCertificate(context, s, made.error)) {

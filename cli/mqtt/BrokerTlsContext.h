@@ -18,7 +18,6 @@ struct BrokerTlsContext {
         void operator()(ssl_ctx_st* context) const;
     };
     std::unique_ptr<ssl_ctx_st, Free> context; // null: error says why
-    int trusted = 0;                           // authorities taken into its store
     int unreadable = 0;                        // certificates left out: not DER
     std::string error;
 };

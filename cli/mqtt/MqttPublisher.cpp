@@ -103,9 +103,9 @@ int MqttPublisher::useOwnTlsContext() {
         notice(std::to_string(tls.unreadable) +
                " of the system's trusted certificates are no X.509 certificates: left out");
     int rc = mosquitto_int_option(mosq_, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
+    // libmosquitto keeps a reference of its own.
     if (rc == MOSQ_ERR_SUCCESS)
-        rc = mosquitto_void_option(mosq_, MOSQ_OPT_SSL_CTX,
-                                   tls.context.get()); // a reference of its own
+        rc = mosquitto_void_option(mosq_, MOSQ_OPT_SSL_CTX, tls.context.get());
     return rc;
 }
 
