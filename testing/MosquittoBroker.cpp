@@ -135,7 +135,7 @@ bool MosquittoBroker::makeServerCertificate(QString* error) {
                          QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
                          QStringLiteral("-nodes")};
     return writeFile(dir_.filePath(QStringLiteral("server.ext")),
-                     "subjectAltName=IP:127.0.0.1,DNS:localhost\n", error) &&
+                     "subjectAltName=" + options_.serverNames.toUtf8() + '\n', error) &&
            run(openssl,
                QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
                    QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"),

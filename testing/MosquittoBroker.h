@@ -16,6 +16,8 @@ public:
         QMap<QString, QString> users; // none: anonymous clients are let in
         bool tls = false;
         bool requireClientCertificate = false; // with tls: one signed by its authority
+        // With tls: the names its certificate is for (openssl's subjectAltName form).
+        QString serverNames = QStringLiteral("IP:127.0.0.1,DNS:localhost");
     };
 
     // The broker program, or empty when mosquitto is not installed.

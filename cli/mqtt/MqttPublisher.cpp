@@ -1,6 +1,9 @@
 #include "MqttPublisher.h"
 
+#include "BrokerTlsContext.h"
+
 #include <mosquitto.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -65,13 +68,44 @@ int MqttPublisher::configure() {
                                 kOffline, 1, true);
     if (rc != MOSQ_ERR_SUCCESS || !settings_.tls)
         return rc;
+    return configureTls();
+}
+
+int MqttPublisher::configureTls() {
+    if (settings_.caFile.empty() && settings_.systemAuthorities)
+        return useOwnTlsContext();
+    int rc = MOSQ_ERR_SUCCESS;
     if (settings_.caFile.empty())
         rc = mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
     if (rc == MOSQ_ERR_SUCCESS && (!settings_.caFile.empty() || !settings_.certFile.empty())) {
         auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
-        rc = mosquitto_tls_set(mosq_, orNull(settings_.caFile), nullptr, orNull(settings_.certFile),
+        // libmosquitto takes a client certificate only with a CA file or folder:
+        // without --ca-file that is OpenSSL's default folder, already among the
+        // system's authorities.
+        const char* folder = settings_.caFile.empty() ? X509_get_default_cert_dir() : nullptr;
+        rc = mosquitto_tls_set(mosq_, orNull(settings_.caFile), folder, orNull(settings_.certFile),
                                orNull(settings_.keyFile), nullptr);
     }
+    return rc;
+}
+
+// A context of ours, used as it is: libmosquitto's own verification of a
+// context it did not make rejects every broker (its index into the
+// connection's data is made only when it makes the context).
+int MqttPublisher::useOwnTlsContext() {
+    const BrokerTlsContext tls = MakeBrokerTlsContext(
+        {settings_.host, *settings_.systemAuthorities, settings_.certFile, settings_.keyFile});
+    if (!tls.context) {
+        settingsError_ = tls.error;
+        return MOSQ_ERR_TLS;
+    }
+    if (tls.unreadable > 0)
+        notice(std::to_string(tls.unreadable) +
+               " of the system's trusted certificates are no X.509 certificates: left out");
+    int rc = mosquitto_int_option(mosq_, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
+    // libmosquitto keeps a reference of its own.
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_void_option(mosq_, MOSQ_OPT_SSL_CTX, tls.context.get());
     return rc;
 }
 
@@ -84,7 +118,8 @@ bool MqttPublisher::start(std::string& error) {
     }
     const int rc = configure();
     if (rc != MOSQ_ERR_SUCCESS) {
-        error = std::string("MQTT settings refused: ") + mosquitto_strerror(rc);
+        error = "MQTT settings refused: " +
+                (settingsError_.empty() ? std::string(mosquitto_strerror(rc)) : settingsError_);
         return false;
     }
     sender_ = std::thread([this] { senderLoop(); });

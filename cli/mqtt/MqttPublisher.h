@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -31,7 +32,10 @@ public:
         std::string host;
         int port = 1883;
         bool tls = false;
-        std::string caFile;   // empty with tls: the system's certificate authorities
+        std::string caFile; // empty with tls: the system's certificate authorities
+        // Without caFile: the system's authorities as DER certificates, where
+        // OpenSSL's default paths do not hold them (Windows); trusted beside those.
+        std::optional<std::vector<QByteArray>> systemAuthorities;
         std::string certFile; // a client certificate and its key, both or none
         std::string keyFile;
         std::string clientId;
@@ -118,6 +122,8 @@ private:
     static void onLog(mosquitto*, void* self, int level, const char* text);
 
     int configure();
+    int configureTls();
+    int useOwnTlsContext();
     void senderLoop();
     void networkLoop();
     // One connection attempt and its traffic until it ends; false when the
@@ -171,6 +177,7 @@ private:
     bool networkEnded_ = false;
     bool finished_ = false;
     std::string refusal_;
+    std::string settingsError_; // why configure failed, where libmosquitto does not say
     std::string lastError_;
     std::string attemptError_; // why the attempt under way failed, as the library said
     ReconnectBackoff backoff_;

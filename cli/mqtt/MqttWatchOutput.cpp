@@ -6,6 +6,7 @@
 #include "MqttFiles.h"
 #include "MqttPublisher.h"
 #include "MqttSettingsWrite.h"
+#include "SystemAuthorities.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -40,6 +41,17 @@ bool readPassword(const MqttOptions& o, const Console& console, std::string& pas
     return read;
 }
 
+// The system's authorities where OpenSSL does not find them itself; a store
+// that cannot be read is named, and the broker then is not trusted.
+std::optional<std::vector<QByteArray>> systemAuthorities(const Console& console) {
+    std::optional<SystemAuthorities> system = ReadSystemAuthorities();
+    if (!system)
+        return std::nullopt;
+    if (!system->problem.empty())
+        console.note(QStringLiteral("mqtt: ") + QString::fromStdString(system->problem));
+    return std::move(system->certificates);
+}
+
 // Everything the options name, before anything is read: a settings error.
 bool settingsOf(const MqttOptions& o, const QString& port, const Console& console,
                 MqttPublisher::Settings& s) {
@@ -55,6 +67,8 @@ bool settingsOf(const MqttOptions& o, const QString& port, const Console& consol
     s.port = o.port;
     s.tls = o.tls;
     s.caFile = o.caFile.toStdString();
+    if (o.tls && o.caFile.isEmpty())
+        s.systemAuthorities = systemAuthorities(console);
     s.certFile = o.certFile.toStdString();
     s.keyFile = o.keyFile.toStdString();
     s.clientId = ClientId(o, port).toStdString();

@@ -153,11 +153,12 @@ check_missing_port() {
     say "tqm6c250-cli.exe --port COM99 read id: $out"
 }
 
-# watch --mqtt to a mosquitto broker on this (Linux) machine.
+# watch --mqtt to a mosquitto broker on this (Linux) machine, over plain MQTT, then
+# over TLS without --ca-file (check_mqtts).
 check_mqtt() { # COM number
     local com=$1 port sub=$WORK/mqtt.txt
     command -v mosquitto >/dev/null || { problem "no mosquitto broker on this machine"; return; }
-    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    port=$(free_port)
     mosquitto -p "$port" >"$WORK/mosquitto.log" 2>&1 &
     pids+=($!)
     sleep 1
@@ -176,6 +177,88 @@ check_mqtt() { # COM number
         grep -m2 'availability' "$sub" | sed 's/^/  /' >&2
     else
         problem "watch --mqtt: mosquitto_sub got $(grep -c '/state {' "$sub") state messages; the program said: $out"
+    fi
+    check_mqtts "$com"
+}
+
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# An authority of the run's own and the broker's certificate signed by it, made as
+# the tests make them (testing/MosquittoBroker): ca.pem, server.pem, server.key in $1.
+make_broker_certificates() { # folder
+    local dir=$1 ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+    mkdir -p "$dir"
+    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >"$dir/server.ext"
+    (cd "$dir" &&
+        openssl req -x509 "${ec[@]}" -keyout ca.key -out ca.pem -days 2 -subj '/CN=try authority' &&
+        openssl req "${ec[@]}" -keyout server.key -out server.csr -subj '/CN=127.0.0.1' &&
+        openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem \
+            -days 2 -extfile server.ext) >"$dir/openssl.log" 2>&1
+}
+
+# Certificate $1 (PEM) among the trusted roots of the Wine prefix's user, where Wine
+# keeps them: a registry key named by the certificate's SHA-1 (upper-case hex) whose
+# Blob is a serialized certificate context, property 32 holding the DER certificate
+# (each property: its id, 1 and its length, little-endian 32-bit words, then its bytes).
+trust_in_wine() { # pem
+    openssl x509 -in "$1" -outform DER -out "$WORK/authority.der"
+    python3 - "$WORK/authority.der" >"$WORK/authority.reg" <<'EOF'
+import hashlib, struct, sys
+der = open(sys.argv[1], "rb").read()
+blob = struct.pack("<III", 32, 1, len(der)) + der
+print("REGEDIT4\n")
+print("[HKEY_CURRENT_USER\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\%s]"
+      % hashlib.sha1(der).hexdigest().upper())
+print('"Blob"=hex:' + ",".join("%02x" % b for b in blob))
+EOF
+    (cd "$WORK" && "$WINE" reg import authority.reg) >"$WORK/reg.log" 2>&1 || return 1
+    "$WINESERVER" -w
+    sed -n 's/^\[.*\\\(.*\)\]$/\1/p' "$WORK/authority.reg"
+}
+
+# watch --mqtt mqtts:// without --ca-file to a TLS mosquitto whose certificate the
+# run's own authority signed: refused as not trusted (exit 9) while Windows' root
+# store lacks that authority, delivered once it is there.
+check_mqtts() { # COM number
+    local com=$1 port dir=$WORK/mqtts sub=$WORK/mqtts.txt out status thumbprint
+    make_broker_certificates "$dir" || { problem "openssl made no certificates: $(tail -n 3 "$dir/openssl.log")"; return; }
+    port=$(free_port)
+    {
+        printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$port"
+        printf 'cafile %s\ncertfile %s\nkeyfile %s\n' "$dir/ca.pem" "$dir/server.pem" "$dir/server.key"
+        # As root the broker would switch to the user "mosquitto", who may not read $dir.
+        if [[ $(id -u) -eq 0 ]]; then printf 'user root\n'; fi
+    } >"$dir/mosquitto.conf"
+    mosquitto -c "$dir/mosquitto.conf" >"$WORK/mosquitto-tls.log" 2>&1 &
+    pids+=($!)
+    sleep 1
+    watch_tls() {
+        (cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port "COM$com" watch --count 3 --interval 500 \
+            --mqtt "mqtts://127.0.0.1:$port" --quiet 2>&1) | tr -d '\r'
+        return "${PIPESTATUS[0]}"
+    }
+    status=0
+    out=$(watch_tls) || status=$?
+    if [[ $status == 9 && $out == *"not trusted"* ]]; then
+        say "watch --mqtt mqtts://127.0.0.1:$port, the authority not in Windows' root store: exit 9"
+        sed 's/^/  /' <<<"$out" >&2
+    else
+        problem "mqtts:// with the authority unknown to Windows: exit $status, said: $out"
+    fi
+    thumbprint=$(trust_in_wine "$dir/ca.pem") || { problem "reg import of the authority failed: $(tr -d '\r' <"$WORK/reg.log")"; return; }
+    mosquitto_sub -h 127.0.0.1 -p "$port" --cafile "$dir/ca.pem" -t 'tqm6c250/#' -v -W 30 >"$sub" 2>&1 &
+    local sub_pid=$!
+    sleep 0.5
+    status=0
+    out=$(watch_tls) || status=$?
+    sleep 1
+    kill "$sub_pid" 2>/dev/null || true
+    wait "$sub_pid" 2>/dev/null || true
+    if [[ $status == 0 && $(grep -c '/state {' "$sub") -ge 3 ]]; then
+        say "the authority in Windows' root store (HKCU\\...\\Root\\Certificates\\$thumbprint): watch --mqtt mqtts://127.0.0.1:$port without --ca-file: exit 0, $(grep -c '/state {' "$sub") state messages, e.g."
+        grep -m1 '/state {' "$sub" | cut -c1-160 | sed 's/^/  /' >&2
+    else
+        problem "mqtts:// with the authority in Windows' root store: exit $status, mosquitto_sub got $(grep -c '/state {' "$sub") state messages; the program said: $out"
     fi
 }
 

@@ -452,12 +452,15 @@ void TestCliMqtt::refusedLoginEndsAtOnce() {
 
 void TestCliMqtt::tlsWithTheTestsOwnAuthority_data() {
     QTest::addColumn<bool>("withCa");
-    QTest::newRow("--ca-file the test's authority") << true;
-    QTest::newRow("the system's authorities only") << false;
+    QTest::addColumn<bool>("withCert");
+    QTest::newRow("--ca-file the test's authority") << true << false;
+    QTest::newRow("the system's authorities only") << false << false;
+    QTest::newRow("a client certificate, the system's authorities") << false << true;
 }
 
 void TestCliMqtt::tlsWithTheTestsOwnAuthority() {
     QFETCH(bool, withCa);
+    QFETCH(bool, withCert);
     MosquittoBroker broker;
     QVERIFY(startBroker(broker, true));
     MosquittoSubscriber peer;
@@ -467,10 +470,18 @@ void TestCliMqtt::tlsWithTheTestsOwnAuthority() {
     QStringList more{"--count", "3", "--interval", "50"};
     if (withCa)
         more << "--ca-file" << broker.caFile();
+    if (withCert) {
+        QString error;
+        QVERIFY2(broker.makeClientCertificate(QStringLiteral("watch"), false, &error),
+                 qPrintable(error));
+        more << "--cert" << broker.filePath(QStringLiteral("watch.pem")) << "--key"
+             << broker.filePath(QStringLiteral("watch.key"));
+    }
     const CliResult r = programs_->cli(watchArgs(sim, broker, more), 30000);
     if (!withCa) {
         // Not signed by an authority the system trusts: no connection, no
-        // silent fallback to plain text.
+        // silent fallback to plain text. A client certificate changes nothing
+        // of that (it is no setting refused before the handshake).
         QCOMPARE(r.exitCode, kBroker);
         QVERIFY2(r.err.contains(QStringLiteral("not trusted")), qPrintable(r.err));
         return;
