@@ -1,7 +1,8 @@
 // tqm6c250-cli beside mbpoll on the same simulated port: the whole-process
 // time of one register read (start to exit, the open and the exchange
 // included), and the reads per second of `watch` at 9600 baud against what
-// the line itself can carry.
+// the line itself can carry; and the start alone (`--version`: the program
+// and the libraries it loads, nothing sent).
 //
 //   tqm-bench-cli --cli PATH --sim PATH [--runs N] [--rows N]
 //
@@ -123,6 +124,17 @@ int main(int argc, char* argv[]) {
     bench::printFigure("cli.one_read.ratio", mbpollMedian > 0 ? cliMedian / mbpollMedian : NAN);
     bench::printFigure("cli.one_read.failures", failures);
     bench::printFigure("cli.one_read.runs", runs);
+
+    // The start alone: what every run pays before it does anything.
+    QVector<double> versionMs;
+    for (int i = 0; i < runs; ++i) {
+        const double ms = bench::timedRun({cli, "--version"});
+        if (ms >= 0)
+            versionMs << ms;
+    }
+    bench::printFigure("cli.version_ms.median", bench::median(versionMs));
+    bench::printFigure("cli.version_ms.p95", bench::percentile(versionMs, 0.95));
+    bench::printFigure("cli.version.failures", runs - versionMs.size());
 
     const double limit = 1000.0 / lineCycleMs(9600);
     bench::printFigure("cli.watch.line_limit_per_s", limit);
