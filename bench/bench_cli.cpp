@@ -1,7 +1,9 @@
 // tqm6c250-cli beside mbpoll on the same simulated port: the whole-process
 // time of one register read (start to exit, the open and the exchange
 // included), and the reads per second of `watch` at 9600 baud against what
-// the line itself can carry.
+// the line itself can carry; the start alone (`--version`: the program and
+// the libraries it loads, nothing sent), and a `check` that writes its PDF
+// certificate (the only run that loads the certificate's writer and Qt Gui).
 //
 //   tqm-bench-cli --cli PATH --sim PATH [--runs N] [--rows N]
 //
@@ -20,6 +22,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -123,6 +126,36 @@ int main(int argc, char* argv[]) {
     bench::printFigure("cli.one_read.ratio", mbpollMedian > 0 ? cliMedian / mbpollMedian : NAN);
     bench::printFigure("cli.one_read.failures", failures);
     bench::printFigure("cli.one_read.runs", runs);
+
+    // The start alone: what every run pays before it does anything.
+    QVector<double> versionMs;
+    for (int i = 0; i < runs; ++i) {
+        const double ms = bench::timedRun({cli, "--version"});
+        if (ms >= 0)
+            versionMs << ms;
+    }
+    bench::printFigure("cli.version_ms.median", bench::median(versionMs));
+    bench::printFigure("cli.version_ms.p95", bench::percentile(versionMs, 0.95));
+    bench::printFigure("cli.version.failures", runs - versionMs.size());
+
+    // A check of the module's ID that writes its one-page certificate.
+    QTemporaryDir work;
+    const QString plan = work.filePath(QStringLiteral("plan.ini"));
+    QFile planFile(plan);
+    if (!planFile.open(QIODevice::WriteOnly) || planFile.write("[limits]\nid = 4660\n") < 0) {
+        std::fprintf(stderr, "bench: cannot write the plan\n");
+        return 1;
+    }
+    planFile.close();
+    QVector<double> certificateMs;
+    for (int i = 0; i < std::max(3, runs / 3); ++i) {
+        const double ms = bench::timedRun({cli, "--port", sim.device, "check", plan,
+                                           "--certificate", work.filePath("check.pdf")});
+        if (ms >= 0)
+            certificateMs << ms;
+    }
+    bench::printFigure("cli.check_certificate_ms.median", bench::median(certificateMs));
+    bench::printFigure("cli.check_certificate.runs", certificateMs.size());
 
     const double limit = 1000.0 / lineCycleMs(9600);
     bench::printFigure("cli.watch.line_limit_per_s", limit);

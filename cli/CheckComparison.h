@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Certificate.h"
+#include "CertificatePage.h"
 #include "DeviceValues.h"
 #include "ModuleSettingsRecord.h"
 #include "PlanFile.h"

@@ -365,6 +365,10 @@ row "CLI: one register read, whole process: ms, median (p95)" \
     "$(calc "$(v cli.one_read.cli_ms.median)") ($(calc "$(v cli.one_read.cli_ms.p95)"))"
 row "mbpoll: the same read on the same port: ms, median" "$(calc "$(v cli.one_read.mbpoll_ms.median)")"
 row "CLI / mbpoll, one read" "$(calc "$cli_ratio" 2) x" "<= 1.2x: $(met "$cli_ratio" "<=" 1.2)"
+row "CLI --version, whole process (the start alone): ms, median (p95)" \
+    "$(calc "$(v cli.version_ms.median)") ($(calc "$(v cli.version_ms.p95)"))"
+row "CLI check writing its PDF certificate, whole process: ms, median" \
+    "$(calc "$(v cli.check_certificate_ms.median)")"
 cli_share=$(v cli.watch.paced_share_of_limit)
 row "CLI watch at 9600 8N1: line limit, reads per second" "$(calc "$(v cli.watch.line_limit_per_s)")"
 row "CLI watch, reply held for its line time: reads/s (share)" \

@@ -579,7 +579,7 @@ bundle_dlls() {
 }
 
 package() {
-    local version name stage start
+    local version name stage start program
     start=$(now)
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
     name=tqm6c250-$version-windows-x64
@@ -589,7 +589,14 @@ package() {
     mkdir -p "$stage/platforms" "$stage/styles" "$stage/licences" "$stage/translations"
 
     PROGRAMS=("$BUILD/app/tqm6c250.exe")
-    [[ -f $BUILD/cli/tqm6c250-cli.exe ]] && PROGRAMS+=("$BUILD/cli/tqm6c250-cli.exe")
+    if [[ -f $BUILD/cli/tqm6c250-cli.exe ]]; then
+        PROGRAMS+=("$BUILD/cli/tqm6c250-cli.exe")
+        # The command line's certificate writer (PDF, Qt Gui), which it loads from
+        # beside itself only when it writes a certificate.
+        [[ -f $BUILD/cli/tqm6c250-certificate.dll ]] ||
+            { log "tqm6c250-cli.exe was built without tqm6c250-certificate.dll"; exit 1; }
+        PROGRAMS+=("$BUILD/cli/tqm6c250-certificate.dll")
+    fi
     cp "${PROGRAMS[@]}" "$stage/"
     cp "$QT_PREFIX/plugins/platforms/qwindows.dll" "$stage/platforms/"
     # The native look of buttons and lists (qmodernwindowsstyle in Qt 6.8); without
@@ -597,7 +604,11 @@ package() {
     cp "$QT_PREFIX"/plugins/styles/*.dll "$stage/styles/"
     cp "$QT_TRANSLATIONS/qtbase_zh_CN.qm" "$stage/translations/"
     SYSTEM_DLLS=()
-    bundle_dlls "$stage" "$stage"/*.exe "$stage"/platforms/*.dll "$stage"/styles/*.dll
+    local -a staged=()
+    for program in "${PROGRAMS[@]}"; do
+        staged+=("$stage/$(basename "$program")")
+    done
+    bundle_dlls "$stage" "${staged[@]}" "$stage"/platforms/*.dll "$stage"/styles/*.dll
     $TRIPLET-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
 
     licences "$stage/licences"
@@ -698,7 +709,8 @@ readme() {
     local cli_line="" mqtt_line=""
     if [[ -f $BUILD/cli/tqm6c250-cli.exe ]]; then
         cli_line='tqm6c250-cli.exe   the command line (tqm6c250-cli.exe --help); the Start
-                   menu link "TQM6C250 command line" opens a console for it'
+                   menu link "TQM6C250 command line" opens a console for it
+tqm6c250-certificate.dll  its PDF certificates (--certificate), kept beside it'
         [[ -f $MOSQUITTO_PREFIX/epl-v20 ]] &&
             mqtt_line="tqm6c250-cli.exe watch --mqtt sends the readings to an MQTT broker."
     fi

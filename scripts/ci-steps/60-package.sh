@@ -17,6 +17,9 @@ source "$ROOT/scripts/lib/xsession.sh"
 BUILD=${TQM_PACKAGE_BUILD_DIR:-$ROOT/build-package}
 APP=/usr/bin/tqm6c250
 SIM=/usr/bin/tqm6c250-sim
+CLI=/usr/bin/tqm6c250-cli
+# The command line's certificate writer, a module in the package's private folder.
+CERTIFICATE_WRITER=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/tqm6c250/tqm6c250-certificate.so
 PORT_NUMBER=90
 ICON_SIZES=(16 22 24 32 48 64 128 256)
 # Both come from the window captions the tool must show.
@@ -42,7 +45,8 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTQM_BUILD_TESTS=OFF -DTQM_BUILD_BENCH=OFF \
     "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-    "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+    "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
+    "-DCMAKE_MODULE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 rm -f "$BUILD"/tqm6c250_*.deb
 (cd "$BUILD" && cpack -G DEB)
@@ -90,6 +94,9 @@ for page in "$ROOT"/packaging/man/*.1; do
 done
 if [[ -e $ROOT/sim/CMakeLists.txt ]]; then
     expected+=("$SIM")
+fi
+if [[ -e $ROOT/cli/CMakeLists.txt ]]; then
+    expected+=("$CLI" "$CERTIFICATE_WRITER")
 fi
 for px in "${ICON_SIZES[@]}"; do
     expected+=("/usr/share/icons/hicolor/${px}x${px}/apps/tqm6c250.png")
@@ -169,7 +176,7 @@ for px in "${ICON_SIZES[@]}"; do
     file -b "$icon" | grep -q "^PNG image data, $px x $px," ||
         fail "$icon is not a $px x $px PNG: $(file -b "$icon")"
 done
-for prog in "$APP" "$SIM"; do
+for prog in "$APP" "$SIM" "$CLI" "$CERTIFICATE_WRITER"; do
     [[ -e $prog ]] || continue
     if readelf -d "$prog" | grep -E 'RPATH|RUNPATH' | grep -qF "$ROOT"; then
         fail "$prog looks for libraries in the build tree"
@@ -179,9 +186,39 @@ for prog in "$APP" "$SIM"; do
     fi
 done
 
-# ---- start the installed tool on a virtual display
 mkdir -p "$SESSION"/{home,config,cache,data,runtime}
 chmod 700 "$SESSION/runtime"
+
+# ---- the installed command line: Qt Gui only in its certificate writer, which a
+# certificate loads from the private folder (checked against the installed simulator)
+if [[ -x $CLI ]]; then
+    if ldd "$CLI" | grep -q 'libQt6Gui'; then
+        fail "$CLI links Qt Gui, which only its certificate writer needs"
+    fi
+fi
+if [[ -x $CLI && -x $SIM ]]; then
+    CLI_ENV=(env -i -C "$SESSION/home" PATH=/usr/bin:/bin HOME="$SESSION/home"
+        XDG_CONFIG_HOME="$SESSION/config" XDG_RUNTIME_DIR="$SESSION/runtime" LANG=C.UTF-8)
+    "${CLI_ENV[@]}" "$SIM" --no-link --id 4660 >"$SESSION/cert-sim.out" 2>"$SESSION/cert-sim.err" &
+    CERT_SIM_PID=$!
+    PIDS+=("$CERT_SIM_PID")
+    for _ in $(seq 100); do
+        [[ -s $SESSION/cert-sim.out ]] && break
+        sleep 0.1
+    done
+    cert_device=$(head -n1 "$SESSION/cert-sim.out" | awk '{print $2}')
+    [[ -c $cert_device ]] || fail "the simulator gave no device: $(cat "$SESSION/cert-sim.out" "$SESSION/cert-sim.err")"
+    printf '[limits]\nid = 4660\n' >"$SESSION/home/plan.ini"
+    "${CLI_ENV[@]}" "$CLI" --port "$cert_device" check plan.ini --certificate cert.pdf \
+        >"$SESSION/cert.out" 2>&1 || fail "$CLI check --certificate failed: $(cat "$SESSION/cert.out")"
+    [[ $(head -c 5 "$SESSION/home/cert.pdf") == "%PDF-" ]] ||
+        fail "$CLI wrote no PDF certificate: $(cat "$SESSION/cert.out")"
+    kill "$CERT_SIM_PID"
+    wait "$CERT_SIM_PID" 2>/dev/null || true
+    say "$CLI: no Qt Gui of its own; a certificate through $CERTIFICATE_WRITER"
+fi
+
+# ---- start the installed tool on a virtual display
 start_xvfb "$SESSION" 1280x1024x24 || fail "Xvfb did not start: $(cat "$SESSION/xvfb.log")"
 PIDS+=("$XVFB_PID")
 DISPLAY_NAME=$DISPLAY

@@ -1,9 +1,11 @@
 // Certificates: a page from each command's production record (the records as
 // the command-line guide shows them), and the PDF itself, read back with
-// pdftotext (poppler-utils), replaced whole or not at all.
+// pdftotext (poppler-utils), replaced whole or not at all. These call the
+// static PDF library directly; the program's way to it, the module loaded at
+// run time, is tried by tst_clicheck and tst_clicertificatemodule.
 
 #include "Certificate.h"
-#include "CertificateRecord.h"
+#include "CertificatePageOfRecord.h"
 #include "SmallFileSystem.h"
 
 #include <QFile>
