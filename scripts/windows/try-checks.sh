@@ -153,6 +153,21 @@ check_missing_port() {
     say "tqm6c250-cli.exe --port COM99 read id: $out"
 }
 
+# check PLAN --certificate: the PDF writer is the DLL beside the command line,
+# loaded for this run only; the page is read back with pdftotext.
+check_certificate() { # COM number
+    local com=$1 plan=$WORK/plan.ini pdf=$WORK/certificate.pdf out text
+    printf '[limits]\r\nid = %s\r\n' "$SIM_ID" >"$plan"
+    out=$(cd "$APP" && "$WINE" ./tqm6c250-cli.exe --port "COM$com" check "Z:$plan" \
+        --certificate "Z:$pdf" --serial TRY-1 --operator wine 2>&1 | tr -d '\r') || true
+    text=$(pdftotext "$pdf" - 2>/dev/null | tr '\n' ' ') || true
+    if [[ $out == *PASS* && $text == *"TRY-1"* && $text == *"$SIM_ID"* ]]; then
+        say "tqm6c250-cli.exe check --certificate: $(tr '\n' ' ' <<<"$out"); the PDF names TRY-1 and $SIM_ID"
+    else
+        problem "tqm6c250-cli.exe check --certificate: '$out'; the PDF: '${text:0:200}'"
+    fi
+}
+
 # watch --mqtt to a mosquitto broker on this (Linux) machine, over plain MQTT, then
 # over TLS without --ca-file (check_mqtts).
 check_mqtt() { # COM number

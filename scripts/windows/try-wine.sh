@@ -345,6 +345,7 @@ if [[ -f $APP/tqm6c250-cli.exe ]]; then
     say "tqm6c250-cli.exe ports:"
     cli ports | sed 's/^/  /' >&2
     check_missing_port
+    check_certificate "$COM"
     check_mqtt "$COM"
     check_network_lines "$ini"
     # A second module whose channel 3 reads as a broken sensor, on COM13.
