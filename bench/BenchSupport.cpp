@@ -94,5 +94,23 @@ void printFigure(const QString& name, double value) {
     std::printf("FIG %s %.6g\n", qPrintable(name), value);
     std::fflush(stdout);
 }
+bool SimulatorProcess::start(const QString& program, const QStringList& arguments) {
+    process_.start(program, arguments);
+    if (!process_.waitForStarted(5000))
+        return false;
+    while (!process_.canReadLine()) {
+        if (!process_.waitForReadyRead(5000))
+            return false;
+    }
+    fields_ = QString::fromLocal8Bit(process_.readLine()).trimmed().split(QLatin1Char(' '));
+    return !device().isEmpty();
+}
+
+void SimulatorProcess::stop() {
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    process_.waitForFinished(5000);
+}
 
 } // namespace bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -45,6 +46,24 @@ struct TimesInTurns {
     int failures = 0;
 };
 TimesInTurns timedInTurns(const QStringList& first, const QStringList& second, int runs);
+
+// The simulator as a child process: its first line ("COMN DEVICE [URL ...]")
+// read at the start; ended (SIGTERM) by stop() or at the latest when it goes.
+class SimulatorProcess {
+public:
+    ~SimulatorProcess() { stop(); }
+    // False when it did not start or named no device within 5 s.
+    bool start(const QString& program, const QStringList& arguments);
+    void stop();
+    QString device() const { return fields_.value(1); }
+    // The network lines it serves (--rtu-over-tcp, --modbus-tcp), in that order.
+    QStringList urls() const { return fields_.mid(2); }
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+    QStringList fields_;
+};
 
 // One figure for scripts/bench.sh: "FIG <name> <value>" on stdout, flushed.
 void printFigure(const QString& name, double value);

@@ -32,29 +32,6 @@
 
 namespace {
 
-struct Sim {
-    QProcess process;
-    QString device;
-};
-
-bool startSim(Sim& sim, const QString& program, const QStringList& args) {
-    sim.process.start(program, QStringList{"--no-link"} + args);
-    if (!sim.process.waitForStarted(5000))
-        return false;
-    while (!sim.process.canReadLine()) {
-        if (!sim.process.waitForReadyRead(5000))
-            return false;
-    }
-    const QStringList fields = QString::fromLocal8Bit(sim.process.readLine()).trimmed().split(' ');
-    sim.device = fields.value(1);
-    return !sim.device.isEmpty();
-}
-
-void stopSim(Sim& sim) {
-    sim.process.terminate();
-    sim.process.waitForFinished(5000);
-}
-
 // Line time in ms of one read of the six 0.1-degree temperatures at 8N1
 // (10 bits a byte): the 8-byte request, the 17-byte reply, and the silent
 // interval of 3.5 characters after each.
@@ -104,16 +81,16 @@ int main(int argc, char* argv[]) {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
 
-    Sim sim;
-    if (!startSim(sim, simProgram, {})) {
+    bench::SimulatorProcess sim;
+    if (!sim.start(simProgram, {"--no-link"})) {
         std::fprintf(stderr, "bench: the simulator did not start\n");
         return 1;
     }
     // One register, the station address (0x001E, mbpoll's reference 31), taken
     // in turns so that both see the same machine.
     const QStringList mbpoll{"mbpoll", "-m", "rtu", "-a", "1",  "-b", "9600", "-P",
-                             "none",   "-1", "-q",  "-r", "31", "-c", "1",    sim.device};
-    const QStringList ours{cli, "--port", sim.device, "read", "address"};
+                             "none",   "-1", "-q",  "-r", "31", "-c", "1",    sim.device()};
+    const QStringList ours{cli, "--port", sim.device(), "read", "address"};
     const bench::TimesInTurns times = bench::timedInTurns(mbpoll, ours, runs);
     const QVector<double>& mbpollMs = times.firstMs;
     const QVector<double>& cliMs = times.secondMs;
@@ -149,7 +126,7 @@ int main(int argc, char* argv[]) {
     planFile.close();
     QVector<double> certificateMs;
     for (int i = 0; i < std::max(3, runs / 3); ++i) {
-        const double ms = bench::timedRun({cli, "--port", sim.device, "check", plan,
+        const double ms = bench::timedRun({cli, "--port", sim.device(), "check", plan,
                                            "--certificate", work.filePath("check.pdf")});
         if (ms >= 0)
             certificateMs << ms;
@@ -159,54 +136,54 @@ int main(int argc, char* argv[]) {
 
     const double limit = 1000.0 / lineCycleMs(9600);
     bench::printFigure("cli.watch.line_limit_per_s", limit);
-    const double plain = watchRate(cli, sim.device, rows);
+    const double plain = watchRate(cli, sim.device(), rows);
     bench::printFigure("cli.watch.pty_reads_per_s", plain);
     bench::printFigure("cli.watch.pty_share_of_limit", plain / limit);
-    stopSim(sim);
+    sim.stop();
 
     // The simulator waits its quiet gap (3.5 characters at 11 bits, 5 ms at
     // 9600) and then holds the reply for the request's and the reply's line time.
-    Sim paced;
+    bench::SimulatorProcess paced;
     const int bytesMs = static_cast<int>(std::lround((8 + 17) * 10 * 1000.0 / 9600));
-    if (!startSim(paced, simProgram, {"--delay", QString::number(bytesMs)})) {
+    if (!paced.start(simProgram, QStringList{"--no-link", "--delay", QString::number(bytesMs)})) {
         std::fprintf(stderr, "bench: the paced simulator did not start\n");
         return 1;
     }
-    const double pacedRate = watchRate(cli, paced.device, rows / 3);
+    const double pacedRate = watchRate(cli, paced.device(), rows / 3);
     bench::printFigure("cli.watch.paced_delay_ms", bytesMs);
     bench::printFigure("cli.watch.paced_reads_per_s", pacedRate);
     bench::printFigure("cli.watch.paced_share_of_limit", pacedRate / limit);
-    stopSim(paced);
+    paced.stop();
 
     // A line of modules, each reply held for its line time.
     for (int stations : {1, 4, 16, 32}) {
-        Sim line;
+        bench::SimulatorProcess line;
         const QString key = QStringLiteral("cli.line_watch.%1").arg(stations);
-        if (!startSim(line, simProgram,
-                      {"--stations", QStringLiteral("1-%1").arg(stations), "--delay",
-                       QString::number(bytesMs)})) {
+        if (!line.start(simProgram,
+                        QStringList{"--no-link", "--stations", QStringLiteral("1-%1").arg(stations),
+                                    "--delay", QString::number(bytesMs)})) {
             std::fprintf(stderr,
                          "bench: the simulator takes no --stations; line figures skipped\n");
-            stopSim(line);
+            line.stop();
             break;
         }
         const int rounds = std::max(3, 120 / stations);
-        const double rate = lineWatchRate(cli, line.device, stations, rounds);
+        const double rate = lineWatchRate(cli, line.device(), stations, rounds);
         bench::printFigure(key + QStringLiteral(".reads_per_s"), rate);
         bench::printFigure(key + QStringLiteral(".share_of_limit"), rate / limit);
         bench::printFigure(key + QStringLiteral(".ms_per_station"), rate > 0 ? 1000.0 / rate : NAN);
-        stopSim(line);
+        line.stop();
     }
 
     // scan 1-247 at 9600 with one module present, at a time-out of 50 ms.
     constexpr int kScanTimeoutMs = 50;
-    Sim scanned;
-    if (!startSim(scanned, simProgram, {"--address", "100"})) {
+    bench::SimulatorProcess scanned;
+    if (!scanned.start(simProgram, QStringList{"--no-link", "--address", "100"})) {
         std::fprintf(stderr, "bench: the simulator did not start for the scan\n");
         return 1;
     }
     const double scanMs =
-        bench::timedRun({cli, "--port", scanned.device, "--timeout",
+        bench::timedRun({cli, "--port", scanned.device(), "--timeout",
                          QString::number(kScanTimeoutMs), "scan", "--addresses", "1-247"});
     // The master waits out the request's and reply's line time by the clock,
     // so the figure on the pty is the figure on a wire.
@@ -217,6 +194,6 @@ int main(int argc, char* argv[]) {
     bench::printFigure("cli.scan_247.pty_ms_per_address", scanMs / 247);
     bench::printFigure("cli.scan_247.share_of_limit", scanMs > 0 ? scanLimit / scanMs : NAN);
     bench::printFigure("cli.scan_247.beyond_timeout_per_address_ms", scanMs / 247 - kScanTimeoutMs);
-    stopSim(scanned);
+    scanned.stop();
     return 0;
 }

@@ -36,24 +36,6 @@ double nowEpochMs() {
         .count();
 }
 
-struct Sim {
-    QProcess process;
-    QString device;
-};
-
-bool startSim(Sim& sim, const QString& program, const QStringList& args = {}) {
-    sim.process.start(program, QStringList{"--no-link"} + args);
-    if (!sim.process.waitForStarted(5000))
-        return false;
-    while (!sim.process.canReadLine()) {
-        if (!sim.process.waitForReadyRead(5000))
-            return false;
-    }
-    const QStringList fields = QString::fromLocal8Bit(sim.process.readLine()).trimmed().split(' ');
-    sim.device = fields.value(1);
-    return !sim.device.isEmpty();
-}
-
 // Lines of a child's standard output with the wall-clock time each was read.
 class TimedLines : public QObject {
 public:
@@ -139,12 +121,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "bench: %s\n", qPrintable(error));
         return 1;
     }
-    Sim sim;
-    if (!startSim(sim, simProgram)) {
+    bench::SimulatorProcess sim;
+    if (!sim.start(simProgram, {"--no-link"})) {
         std::fprintf(stderr, "bench: the simulator did not start\n");
         return 1;
     }
-    const QStringList watch{"--port", sim.device, "watch"};
+    const QStringList watch{"--port", sim.device(), "watch"};
     const QStringList mqtt{"--mqtt", broker.url(), "--topic", "bench"};
 
     // ---- samples per second, CSV rows only
@@ -191,10 +173,10 @@ int main(int argc, char* argv[]) {
     // ---- --on-change 0.1 on a steady module: rows go on at the line's pace,
     // messages only at the first sample (the heartbeat is a minute away)
     {
-        Sim steady;
-        if (!startSim(steady, simProgram,
-                      {"--temp", "1=25.3", "--temp", "2=26.1", "--temp", "3=21.9", "--temp",
-                       "4=65.5", "--temp", "5=180.2", "--temp", "6=-18.3"})) {
+        bench::SimulatorProcess steady;
+        if (!steady.start(simProgram, QStringList{"--no-link", "--temp", "1=25.3", "--temp",
+                                                  "2=26.1", "--temp", "3=21.9", "--temp", "4=65.5",
+                                                  "--temp", "5=180.2", "--temp", "6=-18.3"})) {
             std::fprintf(stderr, "bench: the simulator did not start\n");
             return 1;
         }
@@ -205,7 +187,7 @@ int main(int argc, char* argv[]) {
         TimedLines rows(p);
         QElapsedTimer clock;
         clock.start();
-        p.start(cli, QStringList{"--port", steady.device, "watch", "--interval", "0", "--count",
+        p.start(cli, QStringList{"--port", steady.device(), "watch", "--interval", "0", "--count",
                                  QString::number(samples), "--on-change", "0.1"} +
                          mqtt);
         waitUntil([&] { return p.state() == QProcess::NotRunning; }, 600000);
@@ -218,8 +200,7 @@ int main(int argc, char* argv[]) {
         bench::printFigure("mqtt.on_change.published_per_s", messages.lines.size() / s);
         bench::printFigure("mqtt.on_change.messages", double(messages.lines.size()));
         bench::printFigure("mqtt.on_change.samples", samples);
-        steady.process.terminate();
-        steady.process.waitForFinished(5000);
+        steady.stop();
     }
 
     // ---- the publisher alone: its ceiling without any line
@@ -251,18 +232,18 @@ int main(int argc, char* argv[]) {
 
     // ---- one run, both paths: reply to CSV row, reply to subscriber
     {
-        Sim verbose;
-        if (!startSim(verbose, simProgram, {"--verbose"})) {
+        bench::SimulatorProcess verbose;
+        if (!verbose.start(simProgram, QStringList{"--no-link", "--verbose"})) {
             std::fprintf(stderr, "bench: the simulator did not start\n");
             return 1;
         }
-        TimedLines frames(verbose.process, true);
+        TimedLines frames(verbose.process(), true);
         QProcess sub;
         TimedLines messages(sub);
         startSubscriber(sub, broker);
         QProcess p;
         TimedLines rows(p);
-        p.start(cli, QStringList{"--port", verbose.device, "watch", "--interval", "20", "--count",
+        p.start(cli, QStringList{"--port", verbose.device(), "watch", "--interval", "20", "--count",
                                  QString::number(latencySamples)} +
                          mqtt);
         waitUntil([&] { return p.state() == QProcess::NotRunning; }, 600000);
@@ -297,10 +278,8 @@ int main(int argc, char* argv[]) {
         bench::printFigure("mqtt.latency.reply_to_subscriber_ms.p95",
                            bench::percentile(mqttMs, 0.95));
         bench::printFigure("mqtt.latency.samples", double(mqttMs.size()));
-        verbose.process.terminate();
-        verbose.process.waitForFinished(5000);
+        verbose.stop();
     }
-    sim.process.terminate();
-    sim.process.waitForFinished(5000);
+    sim.stop();
     return 0;
 }

@@ -17,32 +17,11 @@
 
 namespace {
 
-struct Sim {
-    QProcess process;
-    QString pty;
-    QString rtuOverTcp;
-    QString modbusTcp;
-};
-
-bool startSim(Sim& sim, const QString& program, const QStringList& args) {
-    // Linked (in the benchmark's own config folder): with --no-link there would be no pty.
-    sim.process.start(program, QStringList{"--rtu-over-tcp", "0", "--modbus-tcp", "0"} + args);
-    if (!sim.process.waitForStarted(5000))
-        return false;
-    while (!sim.process.canReadLine()) {
-        if (!sim.process.waitForReadyRead(5000))
-            return false;
-    }
-    const QStringList fields = QString::fromLocal8Bit(sim.process.readLine()).trimmed().split(' ');
-    sim.pty = fields.value(1);
-    sim.rtuOverTcp = fields.value(2);
-    sim.modbusTcp = fields.value(3);
-    return !sim.modbusTcp.isEmpty();
-}
-
-void stopSim(Sim& sim) {
-    sim.process.terminate();
-    sim.process.waitForFinished(5000);
+// Linked (in the benchmark's own config folder): with --no-link there would be no pty.
+bool startNetworkSim(bench::SimulatorProcess& sim, const QString& program,
+                     const QStringList& args) {
+    return sim.start(program, QStringList{"--rtu-over-tcp", "0", "--modbus-tcp", "0"} + args) &&
+           sim.urls().size() == 2;
 }
 
 double watchRate(const QString& cli, const QString& port, int rows) {
@@ -52,12 +31,13 @@ double watchRate(const QString& cli, const QString& port, int rows) {
 }
 
 // watch over the pty and over rtu+tcp://, in turns; the figures' prefix says which simulator.
-void compareWatch(const QString& cli, const Sim& sim, const QString& prefix, int rows) {
+void compareWatch(const QString& cli, const bench::SimulatorProcess& sim, const QString& prefix,
+                  int rows) {
     QVector<double> pty;
     QVector<double> tcp;
     for (int turn = 0; turn < 3; ++turn) {
-        pty << watchRate(cli, sim.pty, rows);
-        tcp << watchRate(cli, sim.rtuOverTcp, rows);
+        pty << watchRate(cli, sim.device(), rows);
+        tcp << watchRate(cli, sim.urls().value(0), rows); // rtu+tcp://
     }
     const double ptyRate = bench::median(pty);
     const double tcpRate = bench::median(tcp);
@@ -83,19 +63,20 @@ int main(int argc, char* argv[]) {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
 
-    Sim sim;
-    if (!startSim(sim, simProgram, {})) {
+    bench::SimulatorProcess sim;
+    if (!startNetworkSim(sim, simProgram, {})) {
         std::fprintf(stderr, "bench: the simulator did not start\n");
         return 1;
     }
     compareWatch(cli, sim, QStringLiteral("net.watch"), rows);
 
     // One register (the station address) over Modbus TCP, in turns with mbpoll.
-    const QString host = sim.modbusTcp.section("://", 1).section(':', 0, 0);
-    const QString port = sim.modbusTcp.section(':', -1);
+    const QString modbusTcp = sim.urls().value(1);
+    const QString host = modbusTcp.section("://", 1).section(':', 0, 0);
+    const QString port = modbusTcp.section(':', -1);
     const QStringList mbpoll{"mbpoll", "-m", "tcp", "-p", port, "-a", "1",
                              "-1",     "-q", "-r",  "31", "-c", "1",  host};
-    const QStringList ours{cli, "--port", sim.modbusTcp, "read", "address"};
+    const QStringList ours{cli, "--port", modbusTcp, "read", "address"};
     const bench::TimesInTurns times = bench::timedInTurns(mbpoll, ours, runs);
     const QVector<double>& mbpollMs = times.firstMs;
     const QVector<double>& cliMs = times.secondMs;
@@ -106,16 +87,16 @@ int main(int argc, char* argv[]) {
     bench::printFigure("net.tcp_one_read.cli_ms.median", cliMedian);
     bench::printFigure("net.tcp_one_read.ratio", mbpollMedian > 0 ? cliMedian / mbpollMedian : NAN);
     bench::printFigure("net.tcp_one_read.failures", failures);
-    stopSim(sim);
+    sim.stop();
 
     // Each reply held for its request's and its own line time at 9600 baud.
-    Sim paced;
+    bench::SimulatorProcess paced;
     const int bytesMs = static_cast<int>(std::lround((8 + 17) * 10 * 1000.0 / 9600));
-    if (!startSim(paced, simProgram, {"--delay", QString::number(bytesMs)})) {
+    if (!startNetworkSim(paced, simProgram, {"--delay", QString::number(bytesMs)})) {
         std::fprintf(stderr, "bench: the paced simulator did not start\n");
         return 1;
     }
     compareWatch(cli, paced, QStringLiteral("net.paced_watch"), rows / 3);
-    stopSim(paced);
+    paced.stop();
     return 0;
 }
