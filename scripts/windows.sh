@@ -145,17 +145,10 @@ source_of() {
     dpkg-query -W -f='${source:Package} ${source:Version}' "$1"
 }
 
-# The newest Debian version of source package $1 for upstream QT_VERSION.
+# The newest Debian version of source package $1 for upstream QT_VERSION (followed
+# by "+dfsg" or the Debian revision).
 qt_source_version() {
-    local best="" version
-    while read -r version; do
-        [[ $version == "$QT_VERSION"[+-]* ]] || continue
-        if [[ -z $best ]] || dpkg --compare-versions "$version" gt "$best"; then
-            best=$version
-        fi
-    done < <(private_apt apt-cache showsrc "$1" 2>/dev/null | sed -n "/^Package: $1\$/,/^\$/s/^Version: //p")
-    [[ -n $best ]] || { log "no source of $1 $QT_VERSION in the $QT_SUITE suites"; return 1; }
-    echo "$best"
+    newest_source_version "$1" "$QT_VERSION" '[+-]'
 }
 
 # Fetches and unpacks source package $1 at version $2; prints the folder. apt checks
@@ -340,11 +333,13 @@ OPENSSL_PREFIX=$CACHE/openssl
 MOSQUITTO_PREFIX=$CACHE/mosquitto
 
 # The newest version of source package $1 in the index whose upstream version starts
-# with $2 (Debian 12's series of a library, with its security updates).
+# with $2 (Debian 12's series of a library, with its security updates), and then with
+# a character of the pattern $3 when one is given.
 newest_source_version() {
     local best="" version
     while read -r version; do
-        [[ ${version#*:} == "$2"* ]] || continue
+        # $3 unquoted: a pattern
+        [[ ${version#*:} == "$2"${3:-}* ]] || continue
         if [[ -z $best ]] || dpkg --compare-versions "$version" gt "$best"; then
             best=$version
         fi
